@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FmOscillator.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+
+/** A main and a transient oscillator, each under its own decaying power-curve
+    envelope. The envelopes double as pitch factors, so the pitch falls with the
+    amplitude. The output is mono, written to every channel of the block.
+*/
+class ToneGenerator final
+{
+public:
+    ToneGenerator (FmOscillator* mainOscillatorToOwn, FmOscillator* transientOscillatorToOwn);
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec);
+
+    /** Sets both oscillators (and through them their modulators). */
+    void setFrequency (float hz) noexcept;
+    void setLevel (float newLevel) noexcept { level = newLevel; }
+    void setDecay (float seconds) noexcept { decaySeconds = seconds; }
+    void setShape (float newShape) noexcept { shape = newShape; }
+    void setTransientDecay (float seconds) noexcept { transientDecaySeconds = seconds; }
+    void setPitchFollowsEnvelope (bool shouldFollow) noexcept { pitchFollowsEnvelope = shouldFollow; }
+
+    /** Starts a hit: counters to 0, lengths fixed from the current decay values,
+        phases of the two oscillators to 0 (their modulators keep theirs). */
+    void trigger() noexcept;
+
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    /** True once both envelopes have run out, so every further sample is 0. */
+    bool envelopesFinished() const noexcept
+    {
+        return ! (mainCounter < (float) mainLength) && ! (transientCounter < (float) transientLength);
+    }
+
+    FmOscillator& getMainOscillator() noexcept { return *mainOscillator; }
+    FmOscillator& getTransientOscillator() noexcept { return *transientOscillator; }
+
+    float getDecay() const noexcept { return decaySeconds; }
+    float getTransientDecay() const noexcept { return transientDecaySeconds; }
+    float getShape() const noexcept { return shape; }
+    float getLevel() const noexcept { return level; }
+    int getMainLength() const noexcept { return mainLength; }
+    int getTransientLength() const noexcept { return transientLength; }
+
+private:
+    std::unique_ptr<FmOscillator> mainOscillator;
+    std::unique_ptr<FmOscillator> transientOscillator;
+    juce::dsp::ProcessSpec spec {};
+    float decaySeconds = 0.25f;
+    float shape = 2.0f;
+    float mainCounter = 0.0f;
+    int mainLength = 0;
+    bool pitchFollowsEnvelope = true;
+    float transientDecaySeconds = 0.075f;
+    float transientCounter = 0.0f;
+    int transientLength = 0;
+    float level = 1.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneGenerator)
+};

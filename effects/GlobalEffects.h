@@ -1,0 +1,56 @@
+#pragma once
+
+#include "../dsp/MultiStageDelay.h"
+#include "../voices/ParameterHelpers.h"
+
+namespace GlobalIds
+{
+inline constexpr const char* delay = "GLOBAL_DELAY";
+inline constexpr const char* delayLevel = "GLOBAL_DELAY_LEVEL";
+inline constexpr const char* delayFeedback = "GLOBAL_DELAY_FEEDBACK";
+inline constexpr const char* cutoff = "GLOBAL_CUTOFF";
+inline constexpr const char* resonance = "GLOBAL_RES";
+inline constexpr const char* saturation = "GLOBAL_SATURATION_LEVEL";
+} // namespace GlobalIds
+
+ParameterList createGlobalEffectsParameters();
+
+/** The chain over the summed drums: multi-stage echo, 24 dB ladder low-pass,
+    and a tanh saturation blended with the filtered signal.
+*/
+class GlobalEffects final
+{
+public:
+    explicit GlobalEffects (juce::AudioProcessorValueTreeState& tree);
+
+    /** Prepares (and clears) the whole chain. Runs on every preparation, so the
+        echo time and cutoff follow the current rate and the buffers fit the
+        current block size and channel count. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void updateParameters();
+    void process (const juce::dsp::ProcessContextReplacing<float>& context);
+
+    int getSampleRate() const noexcept { return sampleRate; }
+    bool getIsPrepared() const noexcept { return isPrepared; }
+    const MultiStageDelay& getDelay() const noexcept { return delay; }
+
+private:
+    static float saturate (float x) noexcept { return std::tanh (x); }
+
+    bool isPrepared = false;
+    juce::AudioProcessorValueTreeState& parameters;
+    int sampleRate = 0;
+    MultiStageDelay delay;
+    juce::dsp::LadderFilter<float> filter;
+    juce::dsp::WaveShaper<float, float (*) (float)> saturator { &GlobalEffects::saturate };
+    juce::dsp::DryWetMixer<float> saturationMixer;
+
+    std::atomic<float>& delayParam;
+    std::atomic<float>& delayLevelParam;
+    std::atomic<float>& delayFeedbackParam;
+    std::atomic<float>& cutoffParam;
+    std::atomic<float>& resonanceParam;
+    std::atomic<float>& saturationParam;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalEffects)
+};

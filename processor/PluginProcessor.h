@@ -1,0 +1,55 @@
+#pragma once
+
+#include "../effects/GlobalEffects.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The plug-in: one synthesiser per drum, all fed the same MIDI and the same
+    buffer, then the global chain over the sum. */
+class BrakkaAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    static constexpr const char* treeType = "Parameters";
+    static constexpr int numParameters = 42;
+
+    BrakkaAudioProcessor();
+    ~BrakkaAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Brakka"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState parameters;
+    juce::Synthesiser kickSynth;
+    juce::Synthesiser snareSynth;
+    juce::Synthesiser hiHatSynth;
+    juce::Synthesiser woodSynth;
+    GlobalEffects globalEffects;
+
+private:
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessor)
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace brakka
+{
+/** Makes a restored "PARAM" list safe to hand to the tree: a value outside its
+    parameter's range is clamped into it, and a value that is not a finite
+    number is replaced by the parameter's current value. */
+void sanitiseParameterXml (juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree);
+
+/** Parses the whole text as one finite number; false for anything else. */
+bool parseFiniteNumber (const juce::String& text, double& result);
+} // namespace brakka

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs every test: the Release suite, then the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (errors are fatal).
+# BRAKKA_FAST=1 skips the sanitizer pass locally; CI always runs it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+# The editor tests need a display; start a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+    Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+    export DISPLAY=:97
+    sleep 1
+fi
+
+echo "== Release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --parallel "$jobs"
+ctest --test-dir build --output-on-failure --parallel "$jobs"
+
+if [ "${CI:-}" != "true" ] && [ "${BRAKKA_FAST:-0}" = "1" ]; then
+    echo "== Sanitizer pass skipped (BRAKKA_FAST=1)"
+    exit 0
+fi
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_SANITIZE=ON \
+    -DBRAKKA_BUILD_PLUGIN_FORMATS=OFF -DBRAKKA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-asan --parallel "$jobs"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" -LE no-sanitizer

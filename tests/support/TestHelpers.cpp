@@ -1,0 +1,191 @@
+#include "support/TestHelpers.h"
+
+#include <cmath>
+
+namespace brakka::test
+{
+Rig::Rig (double sampleRate, int numChannels, int blockSize)
+    : proc (std::make_unique<BrakkaAudioProcessor>())
+{
+    prepare (sampleRate, numChannels, blockSize);
+}
+
+void Rig::prepare (double sampleRate, int numChannels, int blockSize)
+{
+    rate = sampleRate;
+    channels = numChannels;
+    block = blockSize;
+    position = 0;
+
+    auto layout = proc->getBusesLayout();
+    layout.outputBuses.getReference (0) = numChannels == 1 ? juce::AudioChannelSet::mono()
+                                                           : juce::AudioChannelSet::stereo();
+    proc->setBusesLayout (layout);
+    proc->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    proc->prepareToPlay (sampleRate, blockSize);
+}
+
+void Rig::setParameter (const juce::String& id, float value)
+{
+    auto* p = proc->parameters.getParameter (id);
+    jassert (p != nullptr);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+float Rig::getParameter (const juce::String& id) const
+{
+    return proc->parameters.getRawParameterValue (id)->load();
+}
+
+juce::AudioBuffer<float> Rig::render (int numSamples, const std::vector<NoteEvent>& notes)
+{
+    juce::AudioBuffer<float> out (channels, numSamples);
+    juce::AudioBuffer<float> buffer (channels, block);
+    juce::MidiBuffer midi;
+
+    for (int pos = 0; pos < numSamples; pos += block)
+    {
+        const auto n = std::min (block, numSamples - pos);
+        buffer.setSize (channels, n, false, false, true);
+        // Stale data in the host buffer must never reach the output.
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.123f, n);
+
+        midi.clear();
+        for (const auto& e : notes)
+            if (e.sample >= pos && e.sample < pos + n)
+                midi.addEvent (e.velocity > 0.0f ? juce::MidiMessage::noteOn (1, e.note, e.velocity)
+                                                 : juce::MidiMessage::noteOff (1, e.note),
+                               e.sample - pos);
+
+        proc->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < channels; ++ch)
+            out.copyFrom (ch, pos, buffer, ch, 0, n);
+    }
+
+    position += numSamples;
+    return out;
+}
+
+juce::AudioBuffer<float> Rig::renderNote (int note, float velocity, int numSamples)
+{
+    return render (numSamples, { { 0, note, velocity } });
+}
+
+std::vector<juce::RangedAudioParameter*> allParameters (BrakkaAudioProcessor& p)
+{
+    std::vector<juce::RangedAudioParameter*> result;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            result.push_back (ranged);
+    return result;
+}
+
+static int resolveEnd (const juce::AudioBuffer<float>& b, int end)
+{
+    return end < 0 ? b.getNumSamples() : std::min (end, b.getNumSamples());
+}
+
+float peak (const juce::AudioBuffer<float>& b, int start, int end)
+{
+    end = resolveEnd (b, end);
+    float m = 0.0f;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = start; i < end; ++i)
+            m = std::max (m, std::abs (b.getSample (ch, i)));
+    return m;
+}
+
+float rms (const juce::AudioBuffer<float>& b, int channel, int start, int end)
+{
+    end = resolveEnd (b, end);
+    if (end <= start)
+        return 0.0f;
+    double sum = 0.0;
+    for (int i = start; i < end; ++i)
+        sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
+    return (float) std::sqrt (sum / (end - start));
+}
+
+bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+bool hasDenormals (const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (std::fpclassify (b.getSample (ch, i)) == FP_SUBNORMAL)
+                return true;
+    return false;
+}
+
+int firstNonSilent (const juce::AudioBuffer<float>& b, float threshold)
+{
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            if (std::abs (b.getSample (ch, i)) > threshold)
+                return i;
+    return -1;
+}
+
+int lastNonSilent (const juce::AudioBuffer<float>& b, float threshold)
+{
+    for (int i = b.getNumSamples(); --i >= 0;)
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            if (std::abs (b.getSample (ch, i)) > threshold)
+                return i;
+    return -1;
+}
+
+double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, double sampleRate, int start, int end)
+{
+    end = resolveEnd (b, end);
+    int first = -1, last = -1, count = 0;
+    for (int i = start + 1; i < end; ++i)
+    {
+        if (b.getSample (0, i - 1) < 0.0f && b.getSample (0, i) >= 0.0f)
+        {
+            if (first < 0)
+                first = i;
+            else
+                ++count;
+            last = i;
+        }
+    }
+    if (count == 0)
+        return 0.0;
+    return sampleRate * count / (double) (last - first);
+}
+
+double toneMagnitude (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int end)
+{
+    end = resolveEnd (b, end);
+    const auto n = end - start;
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
+        const auto x = (double) b.getSample (0, start + i) * w;
+        const auto ph = 2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate;
+        re += x * std::cos (ph);
+        im -= x * std::sin (ph);
+    }
+    return std::sqrt (re * re + im * im) * 2.0 / (n * 0.5);
+}
+
+float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float m = 0.0f;
+    for (int ch = 0; ch < std::min (a.getNumChannels(), b.getNumChannels()); ++ch)
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            m = std::max (m, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return m;
+}
+} // namespace brakka::test

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace brakka::test
+{
+/** Counts global allocations made on the constructing thread while it lives. */
+class AllocationCounter final
+{
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+    long count() const;
+};
+
+struct NoteEvent
+{
+    int sample; // absolute sample position in the render
+    int note;
+    float velocity; // 0 makes a note-off
+};
+
+/** A processor prepared for offline rendering, with helpers to set parameters
+    in their own units and to render a span of samples with notes in it. */
+class Rig final
+{
+public:
+    explicit Rig (double sampleRate = 44100.0, int numChannels = 2, int blockSize = 512);
+
+    void setParameter (const juce::String& id, float value);
+    float getParameter (const juce::String& id) const;
+
+    /** Renders numSamples from the current position, block by block. */
+    juce::AudioBuffer<float> render (int numSamples, const std::vector<NoteEvent>& notes = {});
+
+    /** Renders with the note-ons given relative to the start of this call. */
+    juce::AudioBuffer<float> renderNote (int note, float velocity, int numSamples);
+
+    void prepare (double sampleRate, int numChannels, int blockSize);
+
+    BrakkaAudioProcessor& processor() { return *proc; }
+    double sampleRate() const { return rate; }
+    int blockSize() const { return block; }
+    int numChannels() const { return channels; }
+
+private:
+    std::unique_ptr<BrakkaAudioProcessor> proc;
+    double rate;
+    int channels;
+    int block;
+    long position = 0;
+};
+
+/** Every parameter of the layout, as (id, range) for sweeps. */
+std::vector<juce::RangedAudioParameter*> allParameters (BrakkaAudioProcessor& p);
+
+// Analysis helpers over one channel (or all channels where stated).
+float peak (const juce::AudioBuffer<float>& b, int start = 0, int end = -1);
+float rms (const juce::AudioBuffer<float>& b, int channel, int start = 0, int end = -1);
+bool allFinite (const juce::AudioBuffer<float>& b);
+bool hasDenormals (const juce::AudioBuffer<float>& b);
+int firstNonSilent (const juce::AudioBuffer<float>& b, float threshold = 0.0f);
+int lastNonSilent (const juce::AudioBuffer<float>& b, float threshold = 0.0f);
+/** Estimated frequency from rising zero crossings between start and end on channel 0. */
+double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, double sampleRate, int start, int end);
+/** Magnitude of the DFT bin nearest to hz over [start, end) of channel 0, Hann-windowed. */
+double toneMagnitude (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int end);
+float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+} // namespace brakka::test

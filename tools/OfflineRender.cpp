@@ -1,0 +1,177 @@
+#include "OfflineRender.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace brakka
+{
+juce::MidiMessageSequence makeDemoGroove (int bars, double bpm)
+{
+    juce::MidiMessageSequence seq;
+    const auto sixteenth = 60.0 / bpm / 4.0;
+
+    auto hit = [&seq] (int note, double time, float velocity)
+    {
+        seq.addEvent (juce::MidiMessage::noteOn (10, note, velocity), time);
+        seq.addEvent (juce::MidiMessage::noteOff (10, note), time + 0.05);
+    };
+
+    for (int bar = 0; bar < bars; ++bar)
+    {
+        for (int step = 0; step < 16; ++step)
+        {
+            const auto t = (bar * 16 + step) * sixteenth;
+
+            if (step % 4 == 0)
+                hit (36, t, 1.0f);
+
+            if (step == 4 || step == 12)
+                hit (38, t, 0.9f);
+
+            hit (42, t, step % 2 == 0 ? 0.8f : 0.5f);
+
+            if (step == 14)
+                hit (43, t, 0.7f);
+        }
+    }
+
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = "MIDI file not found: " + file.getFullPathName();
+        return false;
+    }
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+    {
+        error = "cannot open MIDI file: " + file.getFullPathName();
+        return false;
+    }
+
+    juce::MidiFile midi;
+
+    if (! midi.readFrom (stream) || midi.getTimeFormat() == 0)
+    {
+        error = "not a readable standard MIDI file: " + file.getFullPathName();
+        return false;
+    }
+
+    midi.convertTimestampTicksToSeconds();
+    result.clear();
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        result.addSequence (*midi.getTrack (t), 0.0);
+
+    result.updateMatchedPairs();
+    return true;
+}
+
+juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
+                                        const juce::MidiMessageSequence& sequence,
+                                        const RenderSettings& settings,
+                                        const std::function<void (double)>& progress)
+{
+    const auto sr = settings.sampleRate;
+    const auto length = settings.lengthSeconds >= 0.0 ? settings.lengthSeconds : sequence.getEndTime();
+    const auto totalSamples = (int) std::ceil ((length + juce::jmax (0.0, settings.tailSeconds)) * sr);
+
+    processor.setPlayConfigDetails (0, settings.numChannels, sr, settings.blockSize);
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (sr, settings.blockSize);
+
+    juce::AudioBuffer<float> out (settings.numChannels, juce::jmax (0, totalSamples));
+    out.clear();
+
+    juce::AudioBuffer<float> block (juce::jmax (settings.numChannels, processor.getTotalNumInputChannels()),
+                                    settings.blockSize);
+    juce::MidiBuffer midi;
+    int nextEvent = 0;
+
+    for (int pos = 0; pos < totalSamples; pos += settings.blockSize)
+    {
+        const auto n = juce::jmin (settings.blockSize, totalSamples - pos);
+        block.setSize (block.getNumChannels(), n, false, false, true);
+        block.clear();
+        midi.clear();
+
+        const auto blockEnd = (double) (pos + n) / sr;
+
+        for (; nextEvent < sequence.getNumEvents(); ++nextEvent)
+        {
+            const auto& msg = sequence.getEventPointer (nextEvent)->message;
+            const auto time = msg.getTimeStamp();
+
+            if (time >= blockEnd || time > length)
+                break;
+
+            if (msg.isNoteOnOrOff() || msg.isController() || msg.isPitchWheel())
+                midi.addEvent (msg, juce::jlimit (0, n - 1, (int) std::floor (time * sr) - pos));
+        }
+
+        processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < settings.numChannels; ++ch)
+            out.copyFrom (ch, pos, block, ch, 0, n);
+
+        if (progress)
+            progress ((double) (pos + n) / (double) totalSamples);
+    }
+
+    processor.releaseResources();
+    return out;
+}
+
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                   juce::String& error)
+{
+    // Write next to the target, then move into place, so a failure leaves no half file.
+    const auto temp = file.getSiblingFile ("." + file.getFileName() + ".partial");
+    temp.deleteFile();
+
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp);
+
+        if (! stream->openedOk())
+        {
+            error = "cannot write " + file.getFullPathName();
+            return false;
+        }
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+
+        if (writer == nullptr)
+        {
+            temp.deleteFile();
+            error = "cannot create a WAV writer for " + file.getFullPathName();
+            return false;
+        }
+
+        stream.release(); // the writer owns it now
+
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        {
+            writer.reset();
+            temp.deleteFile();
+            error = "failed while writing " + file.getFullPathName();
+            return false;
+        }
+    }
+
+    if (! temp.moveFileTo (file))
+    {
+        temp.deleteFile();
+        error = "cannot move the rendered file into place: " + file.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+} // namespace brakka

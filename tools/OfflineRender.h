@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace brakka
+{
+struct RenderSettings
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int numChannels = 2;
+    double lengthSeconds = -1.0; // below 0: the length of the MIDI sequence
+    double tailSeconds = 2.0;
+};
+
+/** Two bars at 120 BPM: kick on the beats, snare on 2 and 4, 16th hi-hats,
+    and the wood block once a bar. Timestamps are in seconds. */
+juce::MidiMessageSequence makeDemoGroove (int bars = 2, double bpm = 120.0);
+
+/** Reads every track of a standard MIDI file into one sequence timed in seconds.
+    Returns false with a message for a missing or unreadable file. */
+bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error);
+
+/** Plays the sequence through a prepared-on-the-spot processor, block by block,
+    and returns the rendered audio. progress is called with 0..1 now and then. */
+juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
+                                        const juce::MidiMessageSequence& sequence,
+                                        const RenderSettings& settings,
+                                        const std::function<void (double)>& progress = {});
+
+/** Writes a 32-bit float WAV. The file appears only once it is complete. */
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                   juce::String& error);
+} // namespace brakka

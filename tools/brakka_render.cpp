@@ -1,0 +1,273 @@
+// brakka-render: renders MIDI (or the built-in groove) through Brakka offline
+// and writes a 32-bit float WAV. No audio device is opened.
+
+#include "OfflineRender.h"
+#include "processor/PluginProcessor.h"
+
+#include <cstdio>
+#include <unistd.h>
+#include <iostream>
+#include <map>
+
+namespace
+{
+struct Options
+{
+    brakka::RenderSettings render;
+    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut;
+    std::vector<std::pair<juce::String, juce::String>> sets;
+    bool quiet = false;
+    bool listParams = false;
+};
+
+constexpr const char* usage =
+    "usage: brakka-render [options] [midi-file]\n"
+    "  --midi FILE            standard MIDI file to play (default: the built-in groove)\n"
+    "  --out FILE             output WAV, 32-bit float (default: brakka-render.wav)\n"
+    "  --sample-rate HZ       sample rate (default 48000)\n"
+    "  --block N              block size in samples (default 512)\n"
+    "  --channels 1|2         mono or stereo output (default 2)\n"
+    "  --length SECONDS       render length before the tail (default: the MIDI's length)\n"
+    "  --tail SECONDS         extra time after the length (default 2)\n"
+    "  --set ID=VALUE         set a parameter by identifier, in its own units (repeatable)\n"
+    "  --state-in FILE        restore a saved state before rendering\n"
+    "  --state-out FILE       write the state after rendering\n"
+    "  --list-params          print the parameters and exit\n"
+    "  --quiet                no progress output\n";
+
+int fail (const juce::String& message, int code = 1)
+{
+    std::cerr << "brakka-render: error: " << message << "\n";
+    return code;
+}
+
+bool parseNumber (const juce::String& text, double& value)
+{
+    const auto t = text.trim();
+    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+        return false;
+    value = t.getDoubleValue();
+    return std::isfinite (value);
+}
+
+// Returns an empty string on success, otherwise the error.
+juce::String parseArguments (const juce::StringArray& args, Options& o)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        auto next = [&] (juce::String& into) -> bool
+        {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+
+        juce::String v;
+        double number = 0.0;
+
+        if (a == "--help" || a == "-h")
+            return "help";
+        if (a == "--quiet" || a == "-q")
+            o.quiet = true;
+        else if (a == "--list-params")
+            o.listParams = true;
+        else if (a == "--midi")
+        {
+            if (! next (o.midiPath))
+                return "--midi needs a file";
+        }
+        else if (a == "--out" || a == "-o")
+        {
+            if (! next (o.outPath))
+                return "--out needs a file";
+        }
+        else if (a == "--state-in")
+        {
+            if (! next (o.stateIn))
+                return "--state-in needs a file";
+        }
+        else if (a == "--state-out")
+        {
+            if (! next (o.stateOut))
+                return "--state-out needs a file";
+        }
+        else if (a == "--sample-rate" || a == "--sr")
+        {
+            if (! next (v) || ! parseNumber (v, number) || number <= 0.0)
+                return "--sample-rate must be a number above 0";
+            o.render.sampleRate = number;
+        }
+        else if (a == "--block")
+        {
+            if (! next (v) || ! parseNumber (v, number) || number < 1.0 || number != std::floor (number) || number > 65536.0)
+                return "--block must be a whole number from 1 to 65536";
+            o.render.blockSize = (int) number;
+        }
+        else if (a == "--channels")
+        {
+            if (! next (v) || (v != "1" && v != "2"))
+                return "--channels must be 1 or 2";
+            o.render.numChannels = v.getIntValue();
+        }
+        else if (a == "--length")
+        {
+            if (! next (v) || ! parseNumber (v, number) || number < 0.0 || number > 3600.0)
+                return "--length must be a number of seconds from 0 to 3600";
+            o.render.lengthSeconds = number;
+        }
+        else if (a == "--tail")
+        {
+            if (! next (v) || ! parseNumber (v, number) || number < 0.0 || number > 3600.0)
+                return "--tail must be a number of seconds from 0 to 3600";
+            o.render.tailSeconds = number;
+        }
+        else if (a == "--set")
+        {
+            if (! next (v) || ! v.containsChar ('='))
+                return "--set needs ID=VALUE";
+            o.sets.emplace_back (v.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                 v.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (a.startsWith ("-"))
+            return "unknown option " + a;
+        else if (o.midiPath.isEmpty())
+            o.midiPath = a;
+        else
+            return "more than one MIDI file given";
+    }
+
+    return {};
+}
+
+juce::RangedAudioParameter* findParameter (juce::AudioProcessor& p, const juce::String& id)
+{
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            if (ranged->getParameterID() == id)
+                return ranged;
+    return nullptr;
+}
+
+void listParameters (juce::AudioProcessor& p)
+{
+    int index = 0;
+    for (auto* param : p.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        {
+            const auto& r = ranged->getNormalisableRange();
+            std::printf ("%2d  %-24s %-26s [%g .. %g]  default %g  value %g (%s)\n", index,
+                         ranged->getParameterID().toRawUTF8(), ranged->getName (64).toRawUTF8(), (double) r.start,
+                         (double) r.end, (double) r.convertFrom0to1 (ranged->getDefaultValue()),
+                         (double) r.convertFrom0to1 (ranged->getValue()),
+                         ranged->getCurrentValueAsText().toRawUTF8());
+        }
+        ++index;
+    }
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    Options o;
+    const auto parseError = parseArguments (args, o);
+
+    if (parseError == "help")
+    {
+        std::cout << usage;
+        return 0;
+    }
+
+    if (parseError.isNotEmpty())
+        return fail (parseError + " (see --help)", 2);
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    BrakkaAudioProcessor processor;
+
+    if (o.stateIn.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn).loadFileAsData (state))
+            return fail ("cannot read state file " + o.stateIn);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    for (const auto& [id, text] : o.sets)
+    {
+        auto* param = findParameter (processor, id);
+        if (param == nullptr)
+            return fail ("unknown parameter " + id);
+
+        double value = 0.0;
+        const auto& range = param->getNormalisableRange();
+        if (! parseNumber (text, value))
+            return fail ("value for " + id + " is not a number: " + text);
+        if (value < range.start || value > range.end)
+            return fail ("value " + text + " for " + id + " is outside " + juce::String (range.start) + " .. "
+                         + juce::String (range.end));
+
+        param->setValueNotifyingHost (range.convertTo0to1 ((float) value));
+    }
+
+    if (o.listParams)
+    {
+        listParameters (processor);
+        return 0;
+    }
+
+    juce::MidiMessageSequence sequence;
+    if (o.midiPath.isNotEmpty())
+    {
+        juce::String error;
+        if (! brakka::loadMidiFile (juce::File::getCurrentWorkingDirectory().getChildFile (o.midiPath), sequence, error))
+            return fail (error);
+    }
+    else
+    {
+        sequence = brakka::makeDemoGroove();
+    }
+
+    const bool showProgress = ! o.quiet && isatty (2) != 0;
+    int lastShown = -1;
+    auto progress = [&] (double fraction)
+    {
+        if (! showProgress)
+            return;
+        const auto percent = (int) (fraction * 100.0);
+        if (percent == lastShown)
+            return;
+        lastShown = percent;
+        const auto filled = percent / 4;
+        std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
+                      std::string ((size_t) (25 - filled), ' ').c_str(), percent);
+        if (percent >= 100)
+            std::fprintf (stderr, "\n");
+    };
+
+    const auto audio = brakka::renderOffline (processor, sequence, o.render, progress);
+
+    juce::String error;
+    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (o.outPath);
+    if (! brakka::writeWavFile (outFile, audio, o.render.sampleRate, error))
+        return fail (error);
+
+    if (o.stateOut.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateOut).replaceWithData (state.getData(), state.getSize()))
+            return fail ("cannot write state file " + o.stateOut);
+    }
+
+    if (! o.quiet)
+        std::cout << "wrote " << outFile.getFullPathName() << " (" << audio.getNumSamples() << " samples, "
+                  << audio.getNumChannels() << " channels, " << o.render.sampleRate << " Hz)\n";
+
+    return 0;
+}

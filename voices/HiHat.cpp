@@ -1,0 +1,105 @@
+#include "HiHat.h"
+
+ParameterList createHiHatParameters()
+{
+    using namespace brakka;
+    ParameterList list;
+    list.push_back (makeFloatParameter (HiHatIds::decay, "HiHat Decay", 0.01f, 1.0f, 0.01f, 1.0f, 0.15f));
+    list.push_back (makeFloatParameter (HiHatIds::level, "HiHat Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.6f));
+    list.push_back (makeFloatParameter (HiHatIds::shape, "HiHat Shape", 1.0f, 5.0f, 0.1f, 1.0f, 2.0f));
+    list.push_back (makeFloatParameter (HiHatIds::drive, "HiHat Drive", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f));
+    list.push_back (makeFloatParameter (HiHatIds::noise, "HiHat Noise", 0.0f, 1.0f, 0.01f, 1.0f, 0.8f));
+    list.push_back (makeFloatParameter (HiHatIds::delay, "HiHat Delay", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f));
+    list.push_back (makeFloatParameter (HiHatIds::delayLevel, "HiHat Delay Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.0f));
+    list.push_back (makeIntParameter (HiHatIds::delayFeedback, "HiHat Delay Feedback", 0, 10, 1));
+    return list;
+}
+
+HiHat::HiHat (juce::AudioProcessorValueTreeState& tree)
+    : DrumVoice (tree),
+      // The transient oscillator is silent (amplitude 0); the generator always has two.
+      toneGenerator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise),
+                     new FmOscillator (1.0f, 0.0f, FmOscillator::Waveform::Noise)),
+      decayParam (brakka::rawParameter (tree, HiHatIds::decay)),
+      levelParam (brakka::rawParameter (tree, HiHatIds::level)),
+      shapeParam (brakka::rawParameter (tree, HiHatIds::shape)),
+      driveParam (brakka::rawParameter (tree, HiHatIds::drive)),
+      noiseParam (brakka::rawParameter (tree, HiHatIds::noise)),
+      delayParam (brakka::rawParameter (tree, HiHatIds::delay)),
+      delayLevelParam (brakka::rawParameter (tree, HiHatIds::delayLevel)),
+      delayFeedbackParam (brakka::rawParameter (tree, HiHatIds::delayFeedback))
+{
+}
+
+void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numChannels)
+{
+    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
+    rememberSpec (maximumBlockSize, numChannels);
+
+    toneGenerator.prepare (spec);
+    toneGenerator.setDecay (decayParam.load());
+
+    gain.prepare (spec);
+    gain.setGainLinear (0.5f);
+
+    ladderFilter.prepare (spec);
+    ladderFilter.setEnabled (true);
+    ladderFilter.setMode (juce::dsp::LadderFilterMode::HPF24);
+    ladderFilter.setDrive (1.0f);
+    ladderFilter.setResonance (0.0f);
+    ladderFilter.setCutoffFrequencyHz (500.0f);
+
+    limiter.prepare (spec);
+    limiter.setThreshold (-2.0f);
+    limiter.setRelease (25.0f);
+
+    delay.prepare (spec);
+    sampleRate = (float) newSampleRate;
+}
+
+void HiHat::updateParameters()
+{
+    toneGenerator.setDecay (decayParam.load());
+    toneGenerator.getMainOscillator().setAmplitude (noiseParam.load());
+    toneGenerator.setShape (shapeParam.load());
+    gain.setGainLinear (levelParam.load());
+    ladderFilter.setDrive (driveParam.load());
+    delay.setDelay (delayParam.load() * sampleRate);
+    delay.setLevel (delayLevelParam.load());
+    delay.setNumStages ((int) delayFeedbackParam.load());
+}
+
+void HiHat::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+{
+    if (midiNoteNumber != midiNote)
+        return;
+
+    // Every hit takes the envelope length current at its note-on.
+    toneGenerator.setDecay (decayParam.load());
+
+    toneGenerator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (midiNote));
+    toneGenerator.setLevel (velocity);
+    toneGenerator.trigger();
+}
+
+void HiHat::stopNote (float, bool allowTailOff)
+{
+    if (! allowTailOff)
+        clearCurrentNote();
+}
+
+void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)
+{
+    updateParameters();
+
+    auto block = prepareVoiceBuffer (output, n);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+
+    toneGenerator.process (context);
+    ladderFilter.process (context);
+    delay.process (context);
+    gain.process (context);
+    limiter.process (context);
+
+    addVoiceBufferTo (output, startSample, n);
+}

@@ -1,0 +1,115 @@
+#include "Kick.h"
+
+ParameterList createKickParameters()
+{
+    using namespace brakka;
+    ParameterList list;
+    list.push_back (makeFloatParameter (KickIds::decay, "Kick Decay", 0.01f, 1.0f, 0.01f, 1.0f, 0.25f));
+    list.push_back (makeFloatParameter (KickIds::shape, "Kick Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f));
+    list.push_back (makeFloatParameter (KickIds::level, "Kick Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.5f));
+    list.push_back (makeFloatParameter (KickIds::drive, "Kick Drive", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f));
+    list.push_back (makeFloatParameter (KickIds::noise, "Kick Noise", 0.0f, 0.25f, 0.00001f, 0.2f, 0.01f));
+    list.push_back (makeIntParameter (KickIds::note, "Kick Note", 24, 36, 33));
+    list.push_back (makeFloatParameter (KickIds::impact, "Kick Impact", 0.0001f, 1.0f, 0.0001f, 0.25f, 0.05f));
+    list.push_back (makeFloatParameter (KickIds::fm, "Kick FM", 0.0f, 1.0f, 0.001f, 0.25f, 0.5f));
+    return list;
+}
+
+Kick::Kick (juce::AudioProcessorValueTreeState& tree)
+    : DrumVoice (tree),
+      mainOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine)),
+      transientOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise)),
+      toneGenerator (mainOscillator, transientOscillator),
+      decayParam (brakka::rawParameter (tree, KickIds::decay)),
+      shapeParam (brakka::rawParameter (tree, KickIds::shape)),
+      levelParam (brakka::rawParameter (tree, KickIds::level)),
+      driveParam (brakka::rawParameter (tree, KickIds::drive)),
+      noiseParam (brakka::rawParameter (tree, KickIds::noise)),
+      noteParam (brakka::rawParameter (tree, KickIds::note)),
+      impactParam (brakka::rawParameter (tree, KickIds::impact)),
+      fmParam (brakka::rawParameter (tree, KickIds::fm))
+{
+    noiseModulator = new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise);
+    fmModulator = new FmOscillator (2.0f, 1.0f, FmOscillator::Waveform::Sine);
+
+    // The body's phase offset is the FM modulator plus the noise, in that order.
+    mainOscillator->addModulator (fmModulator);
+    mainOscillator->addModulator (noiseModulator);
+}
+
+void Kick::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
+{
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
+    rememberSpec (maximumBlockSize, numChannels);
+
+    toneGenerator.prepare (spec);
+    toneGenerator.setDecay (decayParam.load());
+
+    gain.prepare (spec);
+    gain.setGainLinear (0.5f);
+
+    ladderFilter.prepare (spec);
+    ladderFilter.setEnabled (true);
+    ladderFilter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    ladderFilter.setDrive (1.0f);
+    ladderFilter.setResonance (0.0f);
+    ladderFilter.setCutoffFrequencyHz (500.0f);
+
+    compressor.prepare (spec);
+    compressor.setAttack (10.0f);
+    compressor.setRelease (25.0f);
+    compressor.setRatio (8.0f);
+    compressor.setThreshold (-15.0f);
+
+    limiter.prepare (spec);
+    limiter.setThreshold (-2.0f);
+    limiter.setRelease (25.0f);
+}
+
+void Kick::updateParameters()
+{
+    toneGenerator.setDecay (decayParam.load());
+    toneGenerator.setShape (shapeParam.load());
+    gain.setGainLinear (levelParam.load());
+    ladderFilter.setDrive (driveParam.load());
+    noiseModulator->setAmplitude (noiseParam.load());
+    fmModulator->setAmplitude (fmParam.load());
+    transientOscillator->setAmplitude (impactParam.load());
+    toneGenerator.setTransientDecay (decayParam.load() * 0.33f);
+}
+
+void Kick::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+{
+    if (midiNoteNumber != midiNote)
+        return;
+
+    // Every hit takes the decay current at its note-on, also the first one.
+    toneGenerator.setDecay (decayParam.load());
+    toneGenerator.setTransientDecay (decayParam.load() * 0.33f);
+
+    toneGenerator.setFrequency (brakka::noteToHz ((int) noteParam.load()));
+    toneGenerator.setLevel (velocity);
+    toneGenerator.trigger();
+}
+
+void Kick::stopNote (float, bool allowTailOff)
+{
+    if (! allowTailOff)
+        clearCurrentNote();
+}
+
+void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)
+{
+    updateParameters();
+
+    auto block = prepareVoiceBuffer (output, n);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+
+    toneGenerator.process (context);
+    ladderFilter.process (context);
+    gain.process (context);
+    compressor.process (context);
+    limiter.process (context);
+
+    addVoiceBufferTo (output, startSample, n);
+}

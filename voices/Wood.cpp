@@ -1,0 +1,153 @@
+#include "Wood.h"
+
+#include <cmath>
+
+ParameterList createWoodParameters()
+{
+    using namespace brakka;
+    ParameterList list;
+    list.push_back (makeFloatParameter (WoodIds::decay, "Wood Decay", 0.01f, 0.5f, 0.01f, 1.0f, 0.25f));
+    list.push_back (makeFloatParameter (WoodIds::shape, "Wood Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f));
+    list.push_back (makeFloatParameter (WoodIds::level, "Wood Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.3f));
+    list.push_back (makeFloatParameter (WoodIds::cutoff, "Wood Filter Cutoff", 10.0f, 7500.0f, 10.0f, 0.3f, 7500.0f));
+    list.push_back (makeFloatParameter (WoodIds::fmRatioM1, "Wood FM Ratio M1", 0.5f, 16.0f, 0.5f, 1.0f, 5.0f));
+    list.push_back (makeFloatParameter (WoodIds::fmRatioM2, "Wood FM Ratio M2", 0.5f, 16.0f, 0.5f, 1.0f, 0.5f));
+    list.push_back (makeFloatParameter (WoodIds::reverb, "Wood Reverb", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f));
+    list.push_back (makeFloatParameter (WoodIds::reverbSize, "Wood Reverb Size", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f));
+    // Declared with a default of 57, below its range: the range maps it to 60.
+    list.push_back (makeIntParameter (WoodIds::note, "Wood Note", 60, 72, 57));
+    return list;
+}
+
+Wood::Wood (juce::AudioProcessorValueTreeState& tree)
+    : DrumVoice (tree),
+      oscillator1 (std::make_unique<FmOscillator> (1.0f, carrierAmplitude, FmOscillator::Waveform::Sine)),
+      oscillator2 (std::make_unique<FmOscillator> (1.0f, carrierAmplitude, FmOscillator::Waveform::Sine)),
+      modulator1 (new FmOscillator (5.0f, modulator1Depth, FmOscillator::Waveform::Sine)),
+      modulator2 (new FmOscillator (0.5f, modulator2Depth, FmOscillator::Waveform::Sine)),
+      decayParam (brakka::rawParameter (tree, WoodIds::decay)),
+      shapeParam (brakka::rawParameter (tree, WoodIds::shape)),
+      levelParam (brakka::rawParameter (tree, WoodIds::level)),
+      cutoffParam (brakka::rawParameter (tree, WoodIds::cutoff)),
+      fmRatioM1Param (brakka::rawParameter (tree, WoodIds::fmRatioM1)),
+      fmRatioM2Param (brakka::rawParameter (tree, WoodIds::fmRatioM2)),
+      reverbParam (brakka::rawParameter (tree, WoodIds::reverb)),
+      reverbSizeParam (brakka::rawParameter (tree, WoodIds::reverbSize)),
+      noteParam (brakka::rawParameter (tree, WoodIds::note))
+{
+    // The carriers own their modulators.
+    oscillator1->addModulator (modulator1);
+    oscillator2->addModulator (modulator2);
+
+    envelopeParameters.attack = attackSeconds;
+    envelopeParameters.decay = decayParam.load();
+    envelopeParameters.sustain = 0.0f;
+    envelopeParameters.release = releaseSeconds;
+    envelope.setParameters (envelopeParameters);
+}
+
+void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
+{
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
+    rememberSpec (maximumBlockSize, numChannels);
+
+    oscillator1->prepare (spec);
+    oscillator2->prepare (spec);
+
+    envelope.setSampleRate (sampleRate);
+
+    gain.prepare (spec);
+
+    ladderFilter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    ladderFilter.setCutoffFrequencyHz (16000.0f);
+    ladderFilter.setDrive (1.0f);
+    ladderFilter.setResonance (0.0f);
+    ladderFilter.prepare (spec);
+    ladderFilter.setEnabled (true);
+
+    reverbParameters.roomSize = 0.6f;
+    reverbParameters.damping = 0.4f;
+    reverbParameters.wetLevel = 0.3f;
+    reverbParameters.dryLevel = 0.7f;
+    reverbParameters.width = 0.2f;
+    reverbParameters.freezeMode = 0.0f;
+    reverb.setParameters (reverbParameters);
+    reverb.setSampleRate (sampleRate);
+}
+
+void Wood::updateParameters()
+{
+    envelopeParameters.decay = decayParam.load();
+    envelope.setParameters (envelopeParameters);
+    gain.setGainLinear (levelParam.load());
+    ladderFilter.setCutoffFrequencyHz (cutoffParam.load());
+    modulator1->setRatio (fmRatioM1Param.load());
+    modulator2->setRatio (fmRatioM2Param.load());
+
+    const auto wet = reverbParam.load();
+    reverbParameters.roomSize = reverbSizeParam.load();
+    reverbParameters.wetLevel = wet;
+    reverbParameters.dryLevel = 1.0f - wet;
+    reverb.setParameters (reverbParameters);
+}
+
+void Wood::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, int)
+{
+    if (midiNoteNumber != midiNote)
+        return;
+
+    noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz ((int) noteParam.load());
+
+    oscillator1->setFrequency (noteFrequency);
+    oscillator2->setFrequency (noteFrequency);
+    oscillator1->resetPhase();
+    oscillator2->resetPhase();
+
+    envelope.noteOn();
+
+    // A new hit cuts the previous hit's reverberation.
+    reverb.reset();
+}
+
+void Wood::stopNote (float, bool)
+{
+    // The note stays assigned; only the envelope is released.
+    envelope.noteOff();
+}
+
+void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)
+{
+    updateParameters();
+
+    auto block = prepareVoiceBuffer (output, n);
+    const auto exponent = shapeParam.load();
+    const auto numChannels = voiceBuffer.getNumChannels();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto e = envelope.getNextSample();
+
+        oscillator1->setFrequency (noteFrequency);
+        oscillator2->setFrequency (noteFrequency);
+
+        const auto s1 = oscillator1->processSample (1.0f);
+        const auto s2 = oscillator2->processSample (1.0f);
+        const auto v = (s1 + s2) * std::pow (e, exponent);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            voiceBuffer.setSample (ch, i, v);
+    }
+
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+    ladderFilter.process (context);
+
+    // With a single output channel the reverb runs its mono processing.
+    if (numChannels >= 2)
+        reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);
+    else if (numChannels == 1)
+        reverb.processMono (voiceBuffer.getWritePointer (0), n);
+
+    gain.process (context);
+
+    addVoiceBufferTo (output, startSample, n);
+}
