@@ -1,0 +1,214 @@
+#include "support/TestHelpers.h"
+#include "voices/Kick.h"
+
+#include <gtest/gtest.h>
+
+using namespace brakka::test;
+
+namespace
+{
+Kick& kickVoice (BrakkaAudioProcessor& p)
+{
+    return *dynamic_cast<Kick*> (p.kickSynth.getVoice (0));
+}
+
+// Renders only the kick synthesiser, so other drums never mix in.
+juce::AudioBuffer<float> renderKickOnly (Rig& rig, int numSamples, const std::vector<NoteEvent>& notes)
+{
+    auto& synth = rig.processor().kickSynth;
+    juce::AudioBuffer<float> out (rig.numChannels(), numSamples);
+    out.clear();
+    juce::MidiBuffer midi;
+    for (const auto& e : notes)
+        midi.addEvent (e.velocity > 0 ? juce::MidiMessage::noteOn (1, e.note, e.velocity)
+                                      : juce::MidiMessage::noteOff (1, e.note),
+                       e.sample);
+    synth.renderNextBlock (out, midi, 0, numSamples);
+    return out;
+}
+
+// Quiet, deterministic body: no noise, no FM, the faintest click.
+void plainBody (Rig& rig)
+{
+    rig.setParameter (KickIds::noise, 0.0f);
+    rig.setParameter (KickIds::fm, 0.0f);
+    rig.setParameter (KickIds::impact, 0.0001f);
+}
+} // namespace
+
+TEST (Kick, EnvelopeLengthsFollowDecayAtNoteOn)
+{
+    struct Case
+    {
+        float decay;
+        int body, click;
+    };
+
+    // At the minimum, 0.01f × 44100 is just under 441 and truncates to 440.
+    for (const auto& c : { Case { 0.25f, 11025, 3638 }, Case { 0.01f, 440, 145 }, Case { 1.0f, 44100, 14553 } })
+    {
+        Rig rig (44100.0);
+        rig.setParameter (KickIds::decay, c.decay);
+        // No block has rendered yet: the note-on itself must pick up the decay.
+        rig.render (16, { { 0, 36, 1.0f } });
+        EXPECT_EQ (kickVoice (rig.processor()).getToneGenerator().getMainLength(), c.body) << c.decay;
+        EXPECT_EQ (kickVoice (rig.processor()).getToneGenerator().getTransientLength(), c.click) << c.decay;
+    }
+}
+
+TEST (Kick, OnlyNote36StartsAHit)
+{
+    for (int note : { 35, 37, 38, 42, 43, 60, 0, 127 })
+    {
+        Rig rig;
+        const auto out = renderKickOnly (rig, 4096, { { 0, note, 1.0f } });
+        EXPECT_EQ (peak (out), 0.0f) << "note " << note;
+    }
+
+    Rig rig;
+    EXPECT_GT (peak (renderKickOnly (rig, 4096, { { 0, 36, 1.0f } })), 0.05f);
+}
+
+TEST (Kick, NoteOffNeverShortensAHit)
+{
+    Rig withOff, without;
+    for (auto* r : { &withOff, &without })
+        plainBody (*r);
+
+    const auto a = renderKickOnly (withOff, 11025, { { 0, 36, 1.0f }, { 200, 36, 0.0f } });
+    const auto b = renderKickOnly (without, 11025, { { 0, 36, 1.0f } });
+
+    EXPECT_TRUE (withOff.processor().kickSynth.getVoice (0)->isVoiceActive());
+    // The only difference left is the faint noise click.
+    EXPECT_LT (maxAbsDifference (a, b), 1e-3f);
+    EXPECT_GT (rms (a, 0, 5000, 10000), 0.01f);
+}
+
+TEST (Kick, VelocityGoesToTheGeneratorLevel)
+{
+    for (float v : { 1.0f, 0.5f, 0.25f })
+    {
+        Rig rig;
+        rig.render (16, { { 0, 36, v } });
+        EXPECT_FLOAT_EQ (kickVoice (rig.processor()).getToneGenerator().getLevel(), v);
+    }
+}
+
+TEST (Kick, PitchComesFromKickNoteAtNoteOn)
+{
+    // A 1 s linear body: over a window the pitch averages f × (1 - t_mid).
+    struct Case
+    {
+        int note;
+        double hz;
+    };
+
+    for (const auto& c : { Case { 24, 32.7032 }, Case { 33, 55.0 }, Case { 36, 65.4064 } })
+    {
+        Rig rig (48000.0);
+        plainBody (rig);
+        rig.setParameter (KickIds::decay, 1.0f);
+        rig.setParameter (KickIds::shape, 1.0f);
+        rig.setParameter (KickIds::note, (float) c.note);
+        const auto out = renderKickOnly (rig, 9600, { { 0, 36, 1.0f } });
+
+        const auto measured = zeroCrossingFrequency (out, 48000.0, 0, 9600);
+        // Crossings cover roughly the window's middle 0.1 s on average.
+        const auto expected = c.hz * (1.0 - 0.1 / 1.0);
+        EXPECT_NEAR (measured, expected, expected * 0.03) << "note " << c.note;
+    }
+}
+
+TEST (Kick, KickNoteChangedDuringAHitWaitsForTheNextNote)
+{
+    Rig rig (48000.0);
+    plainBody (rig);
+    rig.setParameter (KickIds::decay, 1.0f);
+    rig.setParameter (KickIds::note, 24.0f);
+    rig.render (64, { { 0, 36, 1.0f } });
+    rig.setParameter (KickIds::note, 36.0f);
+    rig.render (64);
+    auto& body = kickVoice (rig.processor()).getToneGenerator().getMainOscillator();
+    EXPECT_NEAR (body.getFrequency(), 32.7032, 0.001);
+
+    rig.render (64, { { 0, 36, 1.0f } });
+    EXPECT_NEAR (body.getFrequency(), 65.4064, 0.001);
+}
+
+TEST (Kick, RetriggerRestartsEnvelopesButKeepsEffectState)
+{
+    // Hit at 0, again at 2000. Compared with a single hit starting at 2000 on a
+    // fresh voice, the restarted envelopes make the two converge late in the
+    // hit, while the filter, compressor and limiter state carried over makes
+    // them differ at the start.
+    Rig retrig (44100.0, 1), fresh (44100.0, 1);
+    for (auto* r : { &retrig, &fresh })
+        plainBody (*r);
+
+    const auto a = renderKickOnly (retrig, 12000, { { 0, 36, 1.0f }, { 2000, 36, 1.0f } });
+    const auto b = renderKickOnly (fresh, 12000, { { 2000, 36, 1.0f } });
+
+    float earlyDiff = 0.0f, lateDiff = 0.0f;
+    for (int i = 2000; i < 2032; ++i)
+        earlyDiff = std::max (earlyDiff, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+    for (int i = 9000; i < 12000; ++i)
+        lateDiff = std::max (lateDiff, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+
+    EXPECT_GT (earlyDiff, 0.01f);
+    EXPECT_LT (lateDiff, 0.2f * earlyDiff);
+
+    auto& gen = kickVoice (retrig.processor()).getToneGenerator();
+    EXPECT_EQ (gen.getMainLength(), 11025);
+}
+
+TEST (Kick, FmAmountAddsSidebands)
+{
+    auto spectrumAt = [] (float fm, double hz)
+    {
+        Rig rig (48000.0, 1);
+        plainBody (rig);
+        rig.setParameter (KickIds::fm, fm);
+        rig.setParameter (KickIds::note, 36.0f);
+        rig.setParameter (KickIds::decay, 1.0f);
+        rig.setParameter (KickIds::level, 0.1f); // keep the compressor out of the way
+        const auto out = renderKickOnly (rig, 2400, { { 0, 36, 1.0f } });
+        return toneMagnitude (out, 48000.0, hz, 0, 2400);
+    };
+
+    // f ≈ 65 Hz falling slightly; the f + 2f sideband sits near 3f ≈ 195 Hz.
+    const auto plain = spectrumAt (0.0f, 192.0);
+    const auto modulated = spectrumAt (1.0f, 192.0);
+    EXPECT_GT (modulated, 5.0 * plain + 1e-4);
+}
+
+TEST (Kick, MonoAndStereoCarryTheSameKick)
+{
+    Rig stereo (44100.0, 2);
+    plainBody (stereo);
+    const auto out = renderKickOnly (stereo, 4096, { { 0, 36, 1.0f } });
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (0, i), out.getSample (1, i));
+
+    Rig mono (44100.0, 1);
+    EXPECT_GT (peak (renderKickOnly (mono, 4096, { { 0, 36, 1.0f } })), 0.05f);
+}
+
+TEST (Kick, ExtremeParametersStayFiniteWithoutDenormals)
+{
+    const char* ids[] = { KickIds::decay, KickIds::shape, KickIds::level, KickIds::drive,
+                          KickIds::noise, KickIds::note,  KickIds::impact, KickIds::fm };
+
+    for (bool useMax : { false, true })
+    {
+        Rig rig (44100.0);
+        for (auto* id : ids)
+        {
+            const auto& range = rig.processor().parameters.getParameter (id)->getNormalisableRange();
+            rig.setParameter (id, useMax ? range.end : range.start);
+        }
+
+        const auto out = rig.render (44100 * 2, { { 0, 36, 1.0f }, { 30000, 36, 0.3f } });
+        EXPECT_TRUE (allFinite (out)) << (useMax ? "max" : "min");
+        EXPECT_FALSE (hasDenormals (out)) << (useMax ? "max" : "min");
+    }
+}

@@ -1,0 +1,235 @@
+#include "support/TestHelpers.h"
+#include "voices/HiHat.h"
+#include "voices/Kick.h"
+#include "voices/Snare.h"
+#include "voices/Wood.h"
+
+#include <gtest/gtest.h>
+
+using namespace brakka::test;
+
+TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
+{
+    BrakkaAudioProcessor p;
+    const auto params = allParameters (p);
+    ASSERT_EQ ((int) params.size(), BrakkaAudioProcessor::numParameters);
+
+    const juce::StringArray expected { "KICK_DECAY", "KICK_SHAPE", "KICK_LEVEL", "KICK_DRIVE", "KICK_NOISE",
+                                       "KICK_NOTE", "KICK_IMPACT", "KICK_FM", "SNARE_DECAY", "SNARE_SHAPE",
+                                       "SNARE_LEVEL", "SNARE_DRIVE", "SNARE_NOISE", "SNARE_REVERB",
+                                       "SNARE_REVERB_SIZE", "SNARE_GATE_THRESHOLD", "SNARE_NOTE", "SNARE_IMPACT",
+                                       "SNARE_FM", "HIHAT_DECAY", "HIHAT_LEVEL", "HIHAT_SHAPE", "HIHAT_DRIVE",
+                                       "HIHAT_NOISE", "HIHAT_DELAY", "HIHAT_DELAY_LEVEL", "HIHAT_DELAY_FEEDBACK",
+                                       "WOOD_DECAY", "WOOD_SHAPE", "WOOD_LEVEL", "WOOD_CUTOFF", "WOOD_FM_RATIO_M1",
+                                       "WOOD_FM_RATIO_M2", "WOOD_REVERB", "WOOD_REVERB_SIZE", "WOOD_NOTE",
+                                       "GLOBAL_DELAY", "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK",
+                                       "GLOBAL_CUTOFF", "GLOBAL_RES", "GLOBAL_SATURATION_LEVEL" };
+
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (params[(size_t) i]->getParameterID(), expected[i]) << i;
+        EXPECT_EQ (params[(size_t) i]->getVersionHint(), 1);
+        EXPECT_TRUE (params[(size_t) i]->isAutomatable());
+    }
+}
+
+TEST (Processor, KickParametersMatchTheirDefinitions)
+{
+    struct Row
+    {
+        const char* id;
+        const char* name;
+        float min, max, interval, skew, def;
+    };
+
+    const Row rows[] = {
+        { "KICK_DECAY", "Kick Decay", 0.01f, 1.0f, 0.01f, 1.0f, 0.25f },
+        { "KICK_SHAPE", "Kick Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
+        { "KICK_LEVEL", "Kick Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.5f },
+        { "KICK_DRIVE", "Kick Drive", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f },
+        { "KICK_NOISE", "Kick Noise", 0.0f, 0.25f, 0.00001f, 0.2f, 0.01f },
+        { "KICK_NOTE", "Kick Note", 24.0f, 36.0f, 1.0f, 1.0f, 33.0f },
+        { "KICK_IMPACT", "Kick Impact", 0.0001f, 1.0f, 0.0001f, 0.25f, 0.05f },
+        { "KICK_FM", "Kick FM", 0.0f, 1.0f, 0.001f, 0.25f, 0.5f },
+    };
+
+    BrakkaAudioProcessor p;
+    for (const auto& r : rows)
+    {
+        auto* param = p.parameters.getParameter (r.id);
+        ASSERT_NE (param, nullptr) << r.id;
+        const auto& range = param->getNormalisableRange();
+        EXPECT_EQ (param->getName (100), r.name);
+        EXPECT_FLOAT_EQ (range.start, r.min) << r.id;
+        EXPECT_FLOAT_EQ (range.end, r.max) << r.id;
+        EXPECT_FLOAT_EQ (range.interval, r.interval) << r.id;
+        EXPECT_FLOAT_EQ (range.skew, r.skew) << r.id;
+        EXPECT_FLOAT_EQ (range.convertFrom0to1 (param->getDefaultValue()), r.def) << r.id;
+    }
+    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p.parameters.getParameter (KickIds::note)), nullptr);
+}
+
+TEST (Processor, AcceptsOnlyMonoAndStereoOutputs)
+{
+    BrakkaAudioProcessor p;
+    struct Case
+    {
+        juce::AudioChannelSet set;
+        bool ok;
+    };
+
+    for (const auto& c : { Case { juce::AudioChannelSet::mono(), true }, Case { juce::AudioChannelSet::stereo(), true },
+                           Case { juce::AudioChannelSet::create5point1(), false },
+                           Case { juce::AudioChannelSet::quadraphonic(), false },
+                           Case { juce::AudioChannelSet::disabled(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.set);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok) << c.set.getDescription();
+    }
+
+    EXPECT_EQ (p.getBusCount (true), 0);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST (Processor, StaleHostDataNeverReachesTheOutput)
+{
+    // The rig fills every block with 0.123 before processing.
+    for (int channels : { 1, 2 })
+    {
+        Rig rig (48000.0, channels, 256);
+        EXPECT_EQ (peak (rig.render (4096)), 0.0f) << channels;
+    }
+}
+
+TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
+{
+    struct Case
+    {
+        int note;
+        juce::Synthesiser BrakkaAudioProcessor::*synth;
+    };
+
+    const Case cases[] = { { 36, &BrakkaAudioProcessor::kickSynth }, { 38, &BrakkaAudioProcessor::snareSynth },
+                           { 42, &BrakkaAudioProcessor::hiHatSynth }, { 43, &BrakkaAudioProcessor::woodSynth } };
+    juce::Synthesiser BrakkaAudioProcessor::*synths[] = { &BrakkaAudioProcessor::kickSynth,
+                                                          &BrakkaAudioProcessor::snareSynth,
+                                                          &BrakkaAudioProcessor::hiHatSynth,
+                                                          &BrakkaAudioProcessor::woodSynth };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (44100.0, 2, 512);
+        rig.render (512, { { 0, c.note, 1.0f } });
+
+        // Render each synthesiser alone into a fresh buffer: only the owner sounds.
+        for (auto synth : synths)
+        {
+            juce::AudioBuffer<float> b (2, 2048);
+            b.clear();
+            juce::MidiBuffer none;
+            (rig.processor().*synth).renderNextBlock (b, none, 0, 2048);
+            if (synth == c.synth)
+                EXPECT_GT (peak (b), 1e-3f) << "note " << c.note;
+            else
+                EXPECT_EQ (peak (b), 0.0f) << "note " << c.note;
+        }
+    }
+
+    Rig rig;
+    EXPECT_EQ (peak (rig.render (8192, { { 0, 60, 1.0f }, { 100, 37, 1.0f }, { 200, 44, 1.0f } })), 0.0f);
+}
+
+TEST (Processor, PreparingAgainAtAnotherRateRetunesEveryVoice)
+{
+    Rig rig (44100.0, 2, 512);
+    rig.render (1024, { { 0, 36, 1.0f } });
+    rig.prepare (48000.0, 2, 256);
+    rig.render (256, { { 0, 36, 1.0f }, { 0, 42, 1.0f } });
+
+    auto* kick = dynamic_cast<Kick*> (rig.processor().kickSynth.getVoice (0));
+    auto* hat = dynamic_cast<HiHat*> (rig.processor().hiHatSynth.getVoice (0));
+    EXPECT_EQ (kick->getToneGenerator().getMainLength(), 12000);
+    EXPECT_EQ (hat->getToneGenerator().getMainLength(), 7200);
+    EXPECT_DOUBLE_EQ (rig.processor().kickSynth.getSampleRate(), 48000.0);
+    EXPECT_EQ (rig.processor().globalEffects.getSampleRate(), 48000);
+}
+
+TEST (Processor, ProcessBlockAllocatesNothingOnceWarm)
+{
+    for (int channels : { 1, 2 })
+    {
+        BrakkaAudioProcessor p;
+        auto layout = p.getBusesLayout();
+        layout.outputBuses.getReference (0) = channels == 1 ? juce::AudioChannelSet::mono()
+                                                            : juce::AudioChannelSet::stereo();
+        p.setBusesLayout (layout);
+        p.prepareToPlay (48000.0, 512);
+
+        // Every effect busy: echoes, reverbs, saturation.
+        for (auto [id, v] : { std::pair { "HIHAT_DELAY_LEVEL", 0.5f }, { "HIHAT_DELAY", 0.2f },
+                              { "GLOBAL_DELAY_LEVEL", 0.5f }, { "GLOBAL_DELAY", 0.3f },
+                              { "GLOBAL_DELAY_FEEDBACK", 10.0f }, { "GLOBAL_SATURATION_LEVEL", 0.7f } })
+        {
+            auto* param = p.parameters.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (v));
+        }
+
+        juce::AudioBuffer<float> buffer (channels, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+
+        auto block = [&] (int n, std::initializer_list<int> notes)
+        {
+            buffer.setSize (channels, n, false, false, true);
+            midi.clear();
+            for (auto note : notes)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+            p.processBlock (buffer, midi);
+        };
+
+        // Warm up: the first block of each voice may size its scratch buffer.
+        block (512, { 36, 38, 42, 43 });
+
+        AllocationCounter counter;
+        for (int i = 0; i < 200; ++i)
+            block (i % 7 == 0 ? 100 : 512, i % 16 == 0 ? std::initializer_list<int> { 36, 38, 42, 43 }
+                                                       : std::initializer_list<int> { 42 });
+        EXPECT_EQ (counter.count(), 0) << channels << " channel(s)";
+    }
+}
+
+TEST (Processor, LongerBlocksThanPreparedAreRenderedSafely)
+{
+    Rig reference (48000.0, 2, 512);
+    BrakkaAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> big (2, 4096);
+    big.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 42, 1.0f), 0);
+    p.processBlock (big, midi);
+    EXPECT_TRUE (allFinite (big));
+    EXPECT_GT (peak (big), 0.01f);
+}
+
+TEST (Processor, HostContract)
+{
+    BrakkaAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Brakka");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+
+    p.setCurrentProgram (3);
+    p.changeProgramName (0, "Renamed");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getProgramName (7), "Default");
+}
