@@ -81,14 +81,30 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
     const auto length = settings.lengthSeconds >= 0.0 ? settings.lengthSeconds : sequence.getEndTime();
     const auto totalSamples = (int) std::ceil ((length + juce::jmax (0.0, settings.tailSeconds)) * sr);
 
-    processor.setPlayConfigDetails (0, settings.numChannels, sr, settings.blockSize);
+    // Ask for the output layout through the buses, which a hosted plug-in
+    // hears about too; fall back to the plain channel counts otherwise.
+    auto layout = processor.getBusesLayout();
+    bool layoutSet = false;
+
+    if (! layout.outputBuses.isEmpty())
+    {
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (settings.numChannels);
+        layoutSet = processor.setBusesLayout (layout);
+    }
+
+    if (! layoutSet)
+        processor.setPlayConfigDetails (processor.getTotalNumInputChannels(), settings.numChannels, sr,
+                                        settings.blockSize);
+
+    processor.setRateAndBufferSizeDetails (sr, settings.blockSize);
     processor.setNonRealtime (true);
     processor.prepareToPlay (sr, settings.blockSize);
 
     juce::AudioBuffer<float> out (settings.numChannels, juce::jmax (0, totalSamples));
     out.clear();
 
-    juce::AudioBuffer<float> block (juce::jmax (settings.numChannels, processor.getTotalNumInputChannels()),
+    juce::AudioBuffer<float> block (juce::jmax (processor.getTotalNumOutputChannels(),
+                                                processor.getTotalNumInputChannels(), settings.numChannels),
                                     settings.blockSize);
     juce::MidiBuffer midi;
     int nextEvent = 0;

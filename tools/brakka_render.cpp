@@ -2,6 +2,7 @@
 // and writes a 32-bit float WAV. No audio device is opened.
 
 #include "OfflineRender.h"
+#include "PluginHost.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstdio>
@@ -14,7 +15,7 @@ namespace
 struct Options
 {
     brakka::RenderSettings render;
-    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut;
+    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut, pluginPath;
     std::vector<std::pair<juce::String, juce::String>> sets;
     bool quiet = false;
     bool listParams = false;
@@ -32,6 +33,7 @@ constexpr const char* usage =
     "  --set ID=VALUE         set a parameter by identifier, in its own units (repeatable)\n"
     "  --state-in FILE        restore a saved state before rendering\n"
     "  --state-out FILE       write the state after rendering\n"
+    "  --plugin PATH          render through a built .vst3 or .lv2 bundle instead of in process\n"
     "  --list-params          print the parameters and exit\n"
     "  --quiet                no progress output\n";
 
@@ -73,6 +75,11 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
             o.quiet = true;
         else if (a == "--list-params")
             o.listParams = true;
+        else if (a == "--plugin")
+        {
+            if (! next (o.pluginPath))
+                return "--plugin needs a .vst3 or .lv2 bundle";
+        }
         else if (a == "--midi")
         {
             if (! next (o.midiPath))
@@ -141,30 +148,41 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
     return {};
 }
 
-juce::RangedAudioParameter* findParameter (juce::AudioProcessor& p, const juce::String& id)
+// Our own layout: identifier, name and range of every parameter.
+const juce::RangedAudioParameter* layoutParameter (BrakkaAudioProcessor& reference, const juce::String& id)
 {
-    for (auto* param : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            if (ranged->getParameterID() == id)
-                return ranged;
-    return nullptr;
+    return reference.parameters.getParameter (id);
 }
 
-void listParameters (juce::AudioProcessor& p)
+void listParameters (juce::AudioProcessor& target, BrakkaAudioProcessor& reference)
 {
-    int index = 0;
-    for (auto* param : p.getParameters())
+    const auto& params = target.getParameters();
+
+    for (int index = 0; index < params.size(); ++index)
     {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        auto* param = params[index];
+        auto id = brakka::ownParameterId (*param);
+        juce::NormalisableRange<float> range (0.0f, 1.0f);
+
+        if (const auto* own = layoutParameter (reference, id))
+            range = own->getNormalisableRange();
+        else if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            id = hosted->getParameterID();
+
+        // In process the normalised values map through our ranges; a host may
+        // normalise differently (LV2 is linear), so hosted values are shown as
+        // the plug-in's own text for them.
+        const bool inProcess = dynamic_cast<juce::RangedAudioParameter*> (param) != nullptr;
+        auto show = [&] (float normalised)
         {
-            const auto& r = ranged->getNormalisableRange();
-            std::printf ("%2d  %-24s %-26s [%g .. %g]  default %g  value %g (%s)\n", index,
-                         ranged->getParameterID().toRawUTF8(), ranged->getName (64).toRawUTF8(), (double) r.start,
-                         (double) r.end, (double) r.convertFrom0to1 (ranged->getDefaultValue()),
-                         (double) r.convertFrom0to1 (ranged->getValue()),
-                         ranged->getCurrentValueAsText().toRawUTF8());
-        }
-        ++index;
+            return inProcess ? juce::String (range.convertFrom0to1 (normalised))
+                             : param->getText (normalised, 64);
+        };
+
+        std::printf ("%2d  %-24s %-26s [%g .. %g]  default %s  value %s (%s)\n", index, id.toRawUTF8(),
+                     param->getName (64).toRawUTF8(), (double) range.start, (double) range.end,
+                     show (param->getDefaultValue()).toRawUTF8(), show (param->getValue()).toRawUTF8(),
+                     param->getCurrentValueAsText().toRawUTF8());
     }
 }
 } // namespace
@@ -188,7 +206,19 @@ int main (int argc, char* argv[])
         return fail (parseError + " (see --help)", 2);
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    BrakkaAudioProcessor processor;
+    BrakkaAudioProcessor reference;
+    brakka::LoadedPlugin hosted;
+
+    if (o.pluginPath.isNotEmpty())
+    {
+        juce::String error;
+        hosted = brakka::loadPluginBinary (juce::File::getCurrentWorkingDirectory().getChildFile (o.pluginPath),
+                                           o.render.sampleRate, o.render.blockSize, error);
+        if (! hosted)
+            return fail (error);
+    }
+
+    juce::AudioProcessor& processor = hosted ? static_cast<juce::AudioProcessor&> (*hosted) : reference;
 
     if (o.stateIn.isNotEmpty())
     {
@@ -200,24 +230,29 @@ int main (int argc, char* argv[])
 
     for (const auto& [id, text] : o.sets)
     {
-        auto* param = findParameter (processor, id);
-        if (param == nullptr)
+        const auto* own = layoutParameter (reference, id);
+        auto* param = brakka::findHostedParameter (processor, id);
+        if (own == nullptr || param == nullptr)
             return fail ("unknown parameter " + id);
 
         double value = 0.0;
-        const auto& range = param->getNormalisableRange();
+        const auto& range = own->getNormalisableRange();
         if (! parseNumber (text, value))
             return fail ("value for " + id + " is not a number: " + text);
         if (value < range.start || value > range.end)
             return fail ("value " + text + " for " + id + " is outside " + juce::String (range.start) + " .. "
                          + juce::String (range.end));
 
-        param->setValueNotifyingHost (range.convertTo0to1 ((float) value));
+        // A hosted plug-in turns the number into its own normalised value.
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) value));
+        else
+            param->setValueNotifyingHost (param->getValueForText (juce::String (value, 6)));
     }
 
     if (o.listParams)
     {
-        listParameters (processor);
+        listParameters (processor, reference);
         return 0;
     }
 
@@ -262,7 +297,11 @@ int main (int argc, char* argv[])
         juce::MemoryBlock state;
         processor.getStateInformation (state);
         if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateOut).replaceWithData (state.getData(), state.getSize()))
+        {
+            // A failed run leaves no WAV behind.
+            outFile.deleteFile();
             return fail ("cannot write state file " + o.stateOut);
+        }
     }
 
     if (! o.quiet)

@@ -188,4 +188,8 @@ float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuff
             m = std::max (m, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return m;
 }
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
 } // namespace brakka::test

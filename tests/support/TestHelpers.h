@@ -71,4 +71,7 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, double sampleRa
 /** Magnitude of the DFT bin nearest to hz over [start, end) of channel 0, Hann-windowed. */
 double toneMagnitude (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int end);
 float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+/** Runs the message loop for a while, delivering pending async updates. */
+void pumpMessages (int milliseconds = 50);
 } // namespace brakka::test

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#if BRAKKA_TEST_HAS_X11
+ #include <X11/Xlib.h>
+#endif
+
 namespace
 {
 std::atomic<bool> countingEnabled { false };
@@ -60,9 +64,39 @@ AllocationCounter::~AllocationCounter()
 long AllocationCounter::count() const { return allocationCount.load(); }
 } // namespace brakka::test
 
+namespace
+{
+// JUCE looks up the window-manager atoms with "only if it exists". On a bare
+// virtual X server with no window manager nobody has created them, and JUCE
+// then asks the server about atom 0, which kills the process. Create them the
+// way a window manager would, before JUCE opens its own connection.
+void prepareBareXServer()
+{
+#if BRAKKA_TEST_HAS_X11
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS",
+                                  "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                  "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_NAME", "_NET_WM_ICON" })
+            XInternAtom (display, name, False);
+
+        // Keep this connection for the life of the process: a virtual server
+        // started without -noreset forgets its atoms when its last client leaves.
+        XSync (display, False);
+    }
+#endif
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    prepareBareXServer();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

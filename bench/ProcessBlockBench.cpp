@@ -1,0 +1,342 @@
+// How fast BrakkaAudioProcessor::processBlock runs at 48 kHz stereo.
+//
+// Each case builds and prepares one processor before its timed loop, renders
+// any lead-in it needs there too, and then cycles through MIDI buffers built in
+// advance, so the timed loop holds nothing but processBlock. "rtf" is seconds
+// of audio rendered per second of CPU time (the loop does not use real time,
+// so time lost to other processes on a busy machine is not counted).
+
+#include "OfflineRender.h"
+#include "effects/GlobalEffects.h"
+#include "processor/PluginProcessor.h"
+#include "voices/HiHat.h"
+#include "voices/Kick.h"
+#include "voices/Snare.h"
+#include "voices/Wood.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int numChannels = 2;
+constexpr double bpm = 120.0;
+// Two bars at 120 BPM: 192000 samples, a whole number of 64-, 128- and 512-sample blocks.
+constexpr int loopBars = 2;
+constexpr int loopSamples = (int) (loopBars * 4 * 60.0 / bpm * sampleRate);
+constexpr double noteLength = 0.05;
+
+enum class Pattern
+{
+    none,
+    kick, // every beat
+    snare, // on 2 and 4
+    hiHat, // every 16th
+    wood, // every beat
+    groove // 16th hi-hats, kick on the beats, snare on 2 and 4, wood block once a bar
+};
+
+struct Case
+{
+    const char* name;
+    Pattern pattern;
+    bool echo; // the global echo on
+    bool afterTails; // play the groove first, then measure silence once every tail has died
+    std::vector<int> blockSizes;
+};
+
+juce::MidiMessageSequence makePattern (Pattern pattern)
+{
+    if (pattern == Pattern::groove)
+        return brakka::makeDemoGroove (loopBars, bpm);
+
+    struct Hits
+    {
+        int note, firstStep, everySteps;
+        float velocity;
+    };
+
+    Hits hits {};
+
+    switch (pattern)
+    {
+        case Pattern::kick:
+            hits = { Kick::midiNote, 0, 4, 1.0f };
+            break;
+        case Pattern::snare:
+            hits = { Snare::midiNote, 4, 8, 0.9f };
+            break;
+        case Pattern::hiHat:
+            hits = { HiHat::midiNote, 0, 1, 0.8f };
+            break;
+        case Pattern::wood:
+            hits = { Wood::midiNote, 0, 4, 0.7f };
+            break;
+        case Pattern::none:
+        case Pattern::groove:
+            return {};
+    }
+
+    juce::MidiMessageSequence seq;
+    const auto sixteenth = 60.0 / bpm / 4.0;
+
+    for (int step = hits.firstStep; step < loopBars * 16; step += hits.everySteps)
+    {
+        seq.addEvent (juce::MidiMessage::noteOn (10, hits.note, hits.velocity), step * sixteenth);
+        seq.addEvent (juce::MidiMessage::noteOff (10, hits.note), step * sixteenth + noteLength);
+    }
+
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+/** One MIDI buffer per block of the loop, with each event at its offset in its block. */
+std::vector<juce::MidiBuffer> makeBlocks (const juce::MidiMessageSequence& seq, int blockSize)
+{
+    std::vector<juce::MidiBuffer> blocks ((size_t) (loopSamples / blockSize));
+
+    for (const auto* event : seq)
+    {
+        const auto& msg = event->message;
+
+        if (! msg.isNoteOnOrOff())
+            continue;
+
+        const auto sample = (int) std::floor (msg.getTimeStamp() * sampleRate) % loopSamples;
+        blocks[(size_t) (sample / blockSize)].addEvent (msg, sample % blockSize);
+    }
+
+    return blocks;
+}
+
+void setParameter (BrakkaAudioProcessor& processor, const char* id, float value)
+{
+    auto* param = processor.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void render (BrakkaAudioProcessor& processor, juce::AudioBuffer<float>& buffer, std::vector<juce::MidiBuffer>& blocks,
+             int numBlocks)
+{
+    for (int i = 0; i < numBlocks; ++i)
+        processor.processBlock (buffer, blocks[(size_t) i % blocks.size()]);
+}
+
+void processBlockBenchmark (benchmark::State& state, const Case& c)
+{
+    const auto blockSize = (int) state.range (0);
+
+    auto processor = std::make_unique<BrakkaAudioProcessor>();
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+
+    if (c.echo)
+    {
+        setParameter (*processor, GlobalIds::delayLevel, 0.3f);
+        setParameter (*processor, GlobalIds::delay, 0.25f);
+        setParameter (*processor, GlobalIds::delayFeedback, 3.0f);
+    }
+
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    const auto loopBlocks = loopSamples / blockSize;
+    std::vector<juce::MidiBuffer> blocks;
+
+    if (c.afterTails)
+    {
+        auto groove = makeBlocks (makePattern (Pattern::groove), blockSize);
+        render (*processor, buffer, groove, loopBlocks);
+
+        // Silence for the processor's own tail estimate plus a second, and the
+        // last second must be quiet, or the case would measure a tail after all.
+        blocks.resize (1);
+        const auto tailBlocks = (int) std::ceil (processor->getTailLengthSeconds() * sampleRate / blockSize);
+        render (*processor, buffer, blocks, tailBlocks);
+
+        float lastSecondPeak = 0.0f;
+
+        for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+        {
+            processor->processBlock (buffer, blocks[0]);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                lastSecondPeak = juce::jmax (lastSecondPeak, buffer.getMagnitude (ch, 0, blockSize));
+        }
+
+        if (lastSecondPeak > 1.0e-6f) // -120 dBFS
+        {
+            state.SkipWithError ("the tails have not died away");
+            return;
+        }
+    }
+    else if (c.pattern == Pattern::none)
+    {
+        blocks.resize (1);
+    }
+    else
+    {
+        blocks = makeBlocks (makePattern (c.pattern), blockSize);
+        // One loop first, so voices, reverbs and delay lines are in their steady state.
+        render (*processor, buffer, blocks, loopBlocks);
+    }
+
+    size_t next = 0;
+
+    for (auto _ : state)
+    {
+        processor->processBlock (buffer, blocks[next]);
+
+        if (++next == blocks.size())
+            next = 0;
+    }
+
+    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+
+    const auto samples = (double) state.iterations() * blockSize;
+    state.counters["rtf"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["samples_per_s"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
+    state.counters["block_size"] = blockSize;
+}
+
+// Any note-on starts every synthesiser's voice (the synthesiser marks its voice
+// busy before the voice checks the note), and a voice never ends by itself, so
+// after the first hit all four chains run whatever plays. These cases time the
+// parts of one groove block on their own, to show where the cost goes.
+enum class Part
+{
+    kick,
+    snare,
+    hiHat,
+    wood,
+    globalChain
+};
+
+void partBenchmark (benchmark::State& state, Part part)
+{
+    const auto blockSize = (int) state.range (0);
+
+    auto processor = std::make_unique<BrakkaAudioProcessor>();
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    setParameter (*processor, GlobalIds::delayLevel, 0.3f);
+    setParameter (*processor, GlobalIds::delay, 0.25f);
+    setParameter (*processor, GlobalIds::delayFeedback, 3.0f);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    auto* synth = part == Part::kick    ? &processor->kickSynth
+                  : part == Part::snare ? &processor->snareSynth
+                  : part == Part::hiHat ? &processor->hiHatSynth
+                  : part == Part::wood  ? &processor->woodSynth
+                                        : nullptr;
+
+    auto blocks = makeBlocks (makePattern (Pattern::groove), blockSize);
+    const auto loopBlocks = loopSamples / blockSize;
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    // The drums of one loop without the global chain, as its input, so that it
+    // works on real signal; rendering them also brings the voices to their steady state.
+    juce::AudioBuffer<float> drumMix (numChannels, loopSamples);
+
+    for (int i = 0; i < loopBlocks; ++i)
+    {
+        buffer.clear();
+
+        for (auto* s : { &processor->kickSynth, &processor->snareSynth, &processor->hiHatSynth, &processor->woodSynth })
+            s->renderNextBlock (buffer, blocks[(size_t) i], 0, blockSize);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            drumMix.copyFrom (ch, i * blockSize, buffer, ch, 0, blockSize);
+    }
+
+    auto runGlobalChain = [&] (int blockIndex)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, drumMix, ch, blockIndex * blockSize, blockSize);
+
+        juce::dsp::AudioBlock<float> audio (buffer);
+        processor->globalEffects.updateParameters();
+        processor->globalEffects.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    };
+
+    if (synth == nullptr)
+        for (int i = 0; i < loopBlocks; ++i)
+            runGlobalChain (i);
+
+    int next = 0;
+
+    for (auto _ : state)
+    {
+        if (synth != nullptr)
+        {
+            buffer.clear(); // as processBlock does before the drums
+            synth->renderNextBlock (buffer, blocks[(size_t) next], 0, blockSize);
+        }
+        else
+        {
+            runGlobalChain (next);
+        }
+
+        if (++next == loopBlocks)
+            next = 0;
+    }
+
+    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+
+    const auto samples = (double) state.iterations() * blockSize;
+    state.counters["rtf"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["samples_per_s"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
+    state.counters["block_size"] = blockSize;
+}
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all {
+        { "idle", Pattern::none, false, false, { 64, 128, 512 } },
+        { "kick_every_beat", Pattern::kick, false, false, { 64, 128, 512 } },
+        { "groove_with_echo", Pattern::groove, true, false, { 128 } },
+        { "snare_on_2_and_4", Pattern::snare, false, false, { 128 } },
+        { "hihat_16ths", Pattern::hiHat, false, false, { 128 } },
+        { "wood_every_beat", Pattern::wood, false, false, { 128 } },
+        { "idle_after_tails", Pattern::none, true, true, { 128 } },
+    };
+    return all;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The parameter tree expects JUCE's message machinery to exist.
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    for (const auto& c : cases())
+    {
+        auto* bench = benchmark::RegisterBenchmark ((juce::String ("processBlock/") + c.name).toRawUTF8(),
+                                                    processBlockBenchmark, c);
+        for (auto size : c.blockSizes)
+            bench->Arg (size);
+
+        bench->Unit (benchmark::kMicrosecond);
+    }
+
+    const std::pair<const char*, Part> parts[] { { "groove_part/kick_voice", Part::kick },
+                                                 { "groove_part/snare_voice", Part::snare },
+                                                 { "groove_part/hihat_voice", Part::hiHat },
+                                                 { "groove_part/wood_voice", Part::wood },
+                                                 { "groove_part/global_chain", Part::globalChain } };
+
+    for (const auto& [name, part] : parts)
+        benchmark::RegisterBenchmark (name, partBenchmark, part)->Arg (128)->Unit (benchmark::kMicrosecond);
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
