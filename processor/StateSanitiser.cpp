@@ -1,24 +1,18 @@
 #include "StateSanitiser.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 namespace brakka
 {
 bool parseFiniteNumber (const juce::String& text, double& result)
 {
-    const auto trimmed = text.trim();
+    // JUCE's own reader ignores the C locale, so "0.25" parses under a host
+    // that has switched to a decimal comma.
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    auto end = start;
+    const auto value = juce::CharacterFunctions::readDoubleValue (end);
 
-    if (trimmed.isEmpty())
-        return false;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const auto value = std::strtod (utf8.c_str(), &end);
-
-    if (end == utf8.c_str() || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
+    if (end == start || ! end.findEndOfWhitespace().isEmpty() || ! std::isfinite (value))
         return false;
 
     result = value;
@@ -31,9 +25,7 @@ void sanitiseParameterXml (juce::XmlElement& root, juce::AudioProcessorValueTree
 
     for (auto* child : root.getChildIterator())
     {
-        if (! child->hasTagName ("PARAM"))
-            continue;
-
+        // The tree binds any child that carries a parameter's id, whatever its tag.
         auto* parameter = tree.getParameter (child->getStringAttribute (idAttribute));
 
         if (parameter == nullptr || ! child->hasAttribute (valueAttribute))

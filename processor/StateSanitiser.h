@@ -4,9 +4,9 @@
 
 namespace brakka
 {
-/** Makes a restored "PARAM" list safe to hand to the tree: a value outside its
-    parameter's range is clamped into it, and a value that is not a finite
-    number is replaced by the parameter's current value. */
+/** Makes a restored tree safe to hand to the parameters: in every child that
+    names a parameter, a value outside its range is clamped into it, and a value
+    that is not a finite number is replaced by the parameter's current value. */
 void sanitiseParameterXml (juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree);
 
 /** Parses the whole text as one finite number; false for anything else. */

@@ -14,8 +14,9 @@ ParameterList createWoodParameters()
     list.push_back (makeFloatParameter (WoodIds::fmRatioM2, "Wood FM Ratio M2", 0.5f, 16.0f, 0.5f, 1.0f, 0.5f));
     list.push_back (makeFloatParameter (WoodIds::reverb, "Wood Reverb", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f));
     list.push_back (makeFloatParameter (WoodIds::reverbSize, "Wood Reverb Size", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f));
-    // Declared with a default of 57, below its range: the range maps it to 60.
-    list.push_back (makeIntParameter (WoodIds::note, "Wood Note", 60, 72, 57));
+    // Starts at its minimum, 60: an int parameter declared with a default below its
+    // range would keep that out-of-range value as its own until first set.
+    list.push_back (makeIntParameter (WoodIds::note, "Wood Note", 60, 72, 60));
     return list;
 }
 
@@ -78,7 +79,12 @@ void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
 void Wood::updateParameters()
 {
     envelopeParameters.decay = decayParam.load();
-    envelope.setParameters (envelopeParameters);
+
+    // With sustain 0 the envelope recomputes a release rate of 0 and would cut a
+    // running release off at once; the decay no longer matters by then anyway.
+    if (! released)
+        envelope.setParameters (envelopeParameters);
+
     gain.setGainLinear (levelParam.load());
     ladderFilter.setCutoffFrequencyHz (cutoffParam.load());
     modulator1->setRatio (fmRatioM1Param.load());
@@ -103,6 +109,7 @@ void Wood::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, int)
     oscillator1->resetPhase();
     oscillator2->resetPhase();
 
+    released = false;
     envelope.noteOn();
 
     // A new hit cuts the previous hit's reverberation.
@@ -113,6 +120,7 @@ void Wood::stopNote (float, bool)
 {
     // The note stays assigned; only the envelope is released.
     envelope.noteOff();
+    released = true;
 }
 
 void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)

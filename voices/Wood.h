@@ -64,6 +64,7 @@ private:
     juce::Reverb reverb;
     juce::Reverb::Parameters reverbParameters;
     float noteFrequency = 0.0f;
+    bool released = false;
 
     std::atomic<float>& decayParam;
     std::atomic<float>& shapeParam;

@@ -1,0 +1,153 @@
+// Runs the built brakka-render as a child process, as a user would.
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode;
+    juce::String errors; // what the tool wrote to stderr
+};
+
+Run runTool (const juce::StringArray& args)
+{
+    juce::StringArray command { BRAKKA_RENDER_EXE };
+    command.addArray (args);
+
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " BRAKKA_RENDER_EXE };
+
+    auto errors = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    return { (int) child.getExitCode(), errors };
+}
+
+// A fresh, empty folder per test that is removed afterwards.
+struct RenderTool : ::testing::Test
+{
+    juce::TemporaryFile tempFolder;
+    juce::File dir;
+
+    RenderTool()
+    {
+        dir = tempFolder.getFile();
+        dir.createDirectory();
+    }
+
+    ~RenderTool() override { dir.deleteRecursively(); }
+
+    juce::String path (const char* name) const { return dir.getChildFile (name).getFullPathName(); }
+
+    // Hidden files count too: a half-written ".partial" must not stay behind.
+    int numFiles() const
+    {
+        return dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no)
+            .size();
+    }
+};
+} // namespace
+
+TEST_F (RenderTool, RejectsBadInputsWithOneLineAndNoWav)
+{
+    dir.getChildFile ("notes.txt").replaceWithText ("these are not MIDI events\n");
+    const auto filesBefore = numFiles();
+    const auto out = path ("out.wav");
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+    };
+
+    const Case cases[] = {
+        { "missing MIDI file", { "--midi", path ("missing.mid") } },
+        { "missing MIDI file as positional", { path ("missing.mid") } },
+        { "file that is not MIDI", { "--midi", path ("notes.txt") } },
+        { "unknown parameter", { "--set", "KICK_NOPE=0.5" } },
+        { "value above the range", { "--set", "WOOD_NOTE=80" } },
+        { "value below the range", { "--set", "KICK_DECAY=0" } },
+        { "value not a number", { "--set", "KICK_DECAY=loud" } },
+        { "sample rate 0", { "--sample-rate", "0" } },
+        { "sample rate negative", { "--sample-rate", "-48000" } },
+        { "block size 0", { "--block", "0" } },
+        { "block size negative", { "--block", "-64" } },
+        { "block size not whole", { "--block", "12.5" } },
+        { "missing state file", { "--state-in", path ("missing.state") } },
+        { "state file that cannot be written", { "--state-out", path ("no/such/folder/out.state") } },
+        { "unknown option", { "--loudness", "11" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto args = c.args;
+        args.addArray ({ "--out", out, "--length", "0.1", "--tail", "0" });
+        const auto run = runTool (args);
+
+        EXPECT_NE (run.exitCode, 0) << c.what;
+        EXPECT_TRUE (run.errors.isNotEmpty()) << c.what;
+        EXPECT_TRUE (run.errors.endsWithChar ('\n')) << c.what << ": " << run.errors;
+        EXPECT_EQ (run.errors.trimEnd().indexOfAnyOf ("\r\n"), -1) << c.what << ": " << run.errors;
+        EXPECT_FALSE (juce::File (out).exists()) << c.what;
+        EXPECT_EQ (numFiles(), filesBefore) << c.what << ": something was left behind";
+    }
+}
+
+TEST_F (RenderTool, WritesFloatWav)
+{
+    struct Case
+    {
+        const char* channels;
+        int expectedChannels;
+    };
+
+    for (const auto& c : { Case { "2", 2 }, Case { "1", 1 } })
+    {
+        const auto out = dir.getChildFile (juce::String ("groove") + c.channels + ".wav");
+        const auto run = runTool ({ "--out", out.getFullPathName(), "--sample-rate", "44100", "--block", "300",
+                                    "--channels", c.channels, "--length", "2", "--tail", "0.5", "--quiet" });
+        ASSERT_EQ (run.exitCode, 0) << run.errors;
+        EXPECT_TRUE (run.errors.isEmpty()) << run.errors;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ ((int) reader->numChannels, c.expectedChannels);
+        EXPECT_EQ (reader->lengthInSamples, 110250);
+
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.05f);
+    }
+}
+
+TEST_F (RenderTool, StateOutThenInKeepsTheExactBytes)
+{
+    const auto first = dir.getChildFile ("first.state");
+    const auto second = dir.getChildFile ("second.state");
+
+    auto run =
+        runTool ({ "--out", path ("a.wav"), "--length", "0.1", "--tail", "0", "--quiet", "--set", "WOOD_NOTE=67",
+                   "--set", "KICK_DECAY=0.5", "--set", "GLOBAL_CUTOFF=1234", "--state-out", first.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.errors;
+
+    run = runTool ({ "--out", path ("b.wav"), "--length", "0.1", "--tail", "0", "--quiet", "--state-in",
+                     first.getFullPathName(), "--state-out", second.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.errors;
+
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (first.loadFileAsData (a));
+    ASSERT_TRUE (second.loadFileAsData (b));
+    EXPECT_EQ (a, b);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (a.getData(), (int) a.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "WOOD_NOTE")->getDoubleAttribute ("value"), 67.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "GLOBAL_CUTOFF")->getDoubleAttribute ("value"), 1234.0);
+}

@@ -1,0 +1,289 @@
+#include "support/TestHelpers.h"
+#include "voices/Kick.h"
+#include "voices/Wood.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+
+using namespace brakka::test;
+
+namespace
+{
+using Values = std::map<juce::String, float>;
+
+Values readValues (BrakkaAudioProcessor& p)
+{
+    Values v;
+    for (auto* param : allParameters (p))
+        v[param->getParameterID()] = p.parameters.getRawParameterValue (param->getParameterID())->load();
+    return v;
+}
+
+// Moves every parameter well away from its default, to a legal value.
+void setAllAwayFromDefault (BrakkaAudioProcessor& p)
+{
+    for (auto* param : allParameters (p))
+        param->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
+}
+
+juce::MemoryBlock save (BrakkaAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+// The framework's wrapping: magic, length, text, zero byte.
+juce::MemoryBlock wrap (const juce::String& xmlText, std::optional<juce::uint32> lengthField = {},
+                        juce::uint32 magic = 0x21324356)
+{
+    const auto text = xmlText.toStdString();
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt ((int) lengthField.value_or ((juce::uint32) text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String xmlTextOf (const juce::MemoryBlock& state)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
+}
+
+void restore (BrakkaAudioProcessor& p, const juce::MemoryBlock& state)
+{
+    p.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+// A processor at its defaults and the state of one whose values are all elsewhere.
+struct State : ::testing::Test
+{
+    State()
+    {
+        BrakkaAudioProcessor source;
+        setAllAwayFromDefault (source);
+        saved = readValues (source);
+        good = save (source);
+        defaults = readValues (target);
+    }
+
+    BrakkaAudioProcessor target;
+    Values saved, defaults;
+    juce::MemoryBlock good;
+};
+} // namespace
+
+TEST_F (State, RoundTripRestoresAll42Values)
+{
+    ASSERT_EQ (saved.size(), (size_t) BrakkaAudioProcessor::numParameters);
+    for (const auto& [id, value] : saved)
+        EXPECT_NE (value, defaults[id]) << id;
+
+    // No prepareToPlay has happened on the target yet.
+    restore (target, good);
+    EXPECT_EQ (readValues (target), saved);
+
+    // The restored values are what the voices use from then on.
+    target.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, Wood::midiNote, 1.0f), 0);
+    target.processBlock (buffer, midi);
+    auto& wood = *dynamic_cast<Wood*> (target.woodSynth.getVoice (0));
+    EXPECT_FLOAT_EQ (wood.getNoteFrequency(),
+                     (float) juce::MidiMessage::getMidiNoteInHertz ((int) saved[WoodIds::note]));
+}
+
+TEST_F (State, BytesHaveTheFrameworkLayout)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (good.getData());
+    ASSERT_GT (good.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ ((size_t) length + 9, good.getSize());
+    EXPECT_EQ (bytes[8 + length], 0);
+
+    const auto text = xmlTextOf (good);
+    EXPECT_EQ (std::strlen ((const char*) bytes + 8), (size_t) length) << "no zero byte inside the text";
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text.substring (0, 60);
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+
+    Values inXml;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getNumAttributes(), 2);
+        inXml[child->getStringAttribute ("id")] = (float) child->getDoubleAttribute ("value");
+    }
+    EXPECT_EQ (xml->getNumChildElements(), BrakkaAudioProcessor::numParameters);
+    EXPECT_EQ (inXml, saved);
+}
+
+TEST_F (State, MalformedBlobsChangeNothing)
+{
+    const auto text = xmlTextOf (good);
+    const auto* raw = static_cast<const char*> (good.getData());
+    auto withRoot = [&] (const juce::String& name)
+    { return wrap (text.replace ("<Parameters>", "<" + name + ">").replace ("</Parameters>", "</" + name + ">")); };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
+
+    std::vector<Case> cases {
+        { "empty", {} },
+        { "one byte", { raw, 1 } },
+        { "magic only", { raw, 4 } },
+        { "magic and length, 8 bytes", { raw, 8 } },
+        { "wrong magic", wrap (text, {}, 0x21324357) },
+        { "magic in big-endian order", wrap (text, {}, 0x56433221) },
+        { "length 0", wrap (text, 0u) },
+        { "length with the top bit set", wrap (text, 0x80000000u | (juce::uint32) text.length()) },
+        { "length 0xffffffff", wrap (text, 0xffffffffu) },
+        { "not XML", wrap ("this is not XML at all, just words") },
+        { "unclosed XML", wrap (text.upToLastOccurrenceOf ("<PARAM", false, false)) },
+        { "root Param", withRoot ("PARAM") },
+        { "root Parameter", withRoot ("Parameter") },
+        { "root ParametersX", withRoot ("ParametersX") },
+        { "root Other", withRoot ("Other") },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (target, c.blob);
+        EXPECT_EQ (readValues (target), defaults) << c.what;
+    }
+
+    // The target still takes a good state afterwards.
+    restore (target, good);
+    EXPECT_EQ (readValues (target), saved);
+}
+
+TEST_F (State, AcceptedVariants)
+{
+    const auto text = xmlTextOf (good);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
+
+    const Case cases[] = {
+        { "length field larger than the data", wrap (text, 0x7fffffffu) },
+        { "length field one past the text", wrap (text, (juce::uint32) text.length() + 1) },
+        { "no zero byte at the end", { good.getData(), good.getSize() - 1 } },
+        { "lower-case root", wrap (text.replace ("Parameters>", "parameters>")) },
+        { "upper-case root", wrap (text.replace ("Parameters>", "PARAMETERS>")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        BrakkaAudioProcessor p;
+        restore (p, c.blob);
+        EXPECT_EQ (readValues (p), saved) << c.what;
+
+        // Whatever case the root came in, the state is saved again as "Parameters".
+        EXPECT_TRUE (xmlTextOf (save (p)).contains ("<Parameters>")) << c.what;
+    }
+}
+
+TEST_F (State, RestoredValuesAreSanitised)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected; // NAN: the target's current value stays
+    };
+
+    const Case cases[] = {
+        { KickIds::decay, "7.5", 1.0f },   { KickIds::decay, "-3", 0.01f },      { WoodIds::note, "100", 72.0f },
+        { WoodIds::note, "-5", 60.0f },    { WoodIds::cutoff, "1e30", 7500.0f }, { WoodIds::note, "67.0", 67.0f },
+        { KickIds::decay, " 0.5 ", 0.5f }, { KickIds::decay, "nan", NAN },       { KickIds::decay, "NaN", NAN },
+        { KickIds::decay, "inf", NAN },    { KickIds::decay, "-inf", NAN },      { KickIds::decay, "1e999", NAN },
+        { KickIds::decay, "abc", NAN },    { KickIds::decay, "", NAN },          { KickIds::decay, "0.5abc", NAN },
+        { WoodIds::note, "sixty", NAN },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto xml = juce::parseXML (xmlTextOf (good));
+        ASSERT_NE (xml, nullptr);
+        xml->getChildByAttribute ("id", c.id)->setAttribute ("value", c.text);
+
+        BrakkaAudioProcessor p; // at its defaults, which differ from every saved value
+        const auto before = p.parameters.getRawParameterValue (c.id)->load();
+        restore (p, wrap (xml->toString (juce::XmlElement::TextFormat().singleLine())));
+
+        const auto after = p.parameters.getRawParameterValue (c.id)->load();
+        EXPECT_TRUE (std::isfinite (after)) << c.id << " = '" << c.text << "'";
+        EXPECT_FLOAT_EQ (after, std::isnan (c.expected) ? before : c.expected) << c.id << " = '" << c.text << "'";
+
+        // Every other value is restored as saved.
+        auto all = readValues (p);
+        all.erase (c.id);
+        auto expected = saved;
+        expected.erase (c.id);
+        EXPECT_EQ (all, expected) << c.id << " = '" << c.text << "'";
+    }
+}
+
+TEST_F (State, ChildOfAnotherTagCannotSmuggleInABadValue)
+{
+    // The tree binds any child by its id, so a child that is not "PARAM" is checked too.
+    auto xml = juce::parseXML (xmlTextOf (good));
+    ASSERT_NE (xml, nullptr);
+    auto* child = new juce::XmlElement ("Other");
+    child->setAttribute ("id", KickIds::decay);
+    child->setAttribute ("value", "nan");
+    xml->addChildElement (child);
+    auto* huge = new juce::XmlElement ("Other");
+    huge->setAttribute ("id", WoodIds::note);
+    huge->setAttribute ("value", "1000");
+    xml->addChildElement (huge);
+
+    restore (target, wrap (xml->toString (juce::XmlElement::TextFormat().singleLine())));
+    for (const auto& [id, value] : readValues (target))
+    {
+        EXPECT_TRUE (std::isfinite (value)) << id;
+        const auto& range = target.parameters.getParameter (id)->getNormalisableRange();
+        EXPECT_GE (value, range.start) << id;
+        EXPECT_LE (value, range.end) << id;
+    }
+}
+
+TEST_F (State, RestoresUnderADecimalCommaLocale)
+{
+    const char* const commaLocales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR" };
+    const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
+    const char* chosen = nullptr;
+
+    for (auto* name : commaLocales)
+        if (std::setlocale (LC_NUMERIC, name) != nullptr)
+        {
+            chosen = name;
+            break;
+        }
+
+    if (chosen == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+
+    restore (target, good);
+    std::setlocale (LC_NUMERIC, previous.c_str());
+    EXPECT_EQ (readValues (target), saved) << chosen;
+}

@@ -1,0 +1,307 @@
+#include "support/TestHelpers.h"
+#include "voices/Wood.h"
+
+#include <gtest/gtest.h>
+
+using namespace brakka::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+Wood& woodVoice (BrakkaAudioProcessor& p) { return *dynamic_cast<Wood*> (p.woodSynth.getVoice (0)); }
+
+struct MidiEvent
+{
+    int sample;
+    juce::MidiMessage message;
+};
+
+// Renders only the wood-block synthesiser, block by block, so no other drum or
+// the global chain mixes in and parameters are picked up at block starts.
+juce::AudioBuffer<float> renderWoodOnly (Rig& rig, int numSamples, const std::vector<MidiEvent>& events)
+{
+    auto& synth = rig.processor().woodSynth;
+    juce::AudioBuffer<float> out (rig.numChannels(), numSamples);
+    out.clear();
+
+    for (int pos = 0; pos < numSamples; pos += rig.blockSize())
+    {
+        const auto n = std::min (rig.blockSize(), numSamples - pos);
+        juce::MidiBuffer midi;
+        for (const auto& e : events)
+            if (e.sample >= pos && e.sample < pos + n)
+                midi.addEvent (e.message, e.sample - pos);
+
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), pos, n);
+        synth.renderNextBlock (view, midi, 0, n);
+    }
+    return out;
+}
+
+MidiEvent on (int sample, int note, float velocity = 1.0f, int channel = 1)
+{
+    return { sample, juce::MidiMessage::noteOn (channel, note, velocity) };
+}
+
+MidiEvent off (int sample, int note) { return { sample, juce::MidiMessage::noteOff (1, note) }; }
+
+// A dry, pure tone: no reverb, no FM, the filter wide open.
+void plainTone (Rig& rig)
+{
+    rig.setParameter (WoodIds::reverb, 0.0f);
+    rig.setParameter (WoodIds::cutoff, 7500.0f);
+    woodVoice (rig.processor()).getModulator1().setAmplitude (0.0f);
+    woodVoice (rig.processor()).getModulator2().setAmplitude (0.0f);
+}
+
+int seconds (double s) { return (int) std::lround (s * rate); }
+} // namespace
+
+TEST (Wood, ParametersMatchTheirDefinitions)
+{
+    struct Row
+    {
+        const char* id;
+        const char* name;
+        float min, max, interval, skew, def;
+    };
+
+    const Row rows[] = {
+        { "WOOD_DECAY", "Wood Decay", 0.01f, 0.5f, 0.01f, 1.0f, 0.25f },
+        { "WOOD_SHAPE", "Wood Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
+        { "WOOD_LEVEL", "Wood Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.3f },
+        { "WOOD_CUTOFF", "Wood Filter Cutoff", 10.0f, 7500.0f, 10.0f, 0.3f, 7500.0f },
+        { "WOOD_FM_RATIO_M1", "Wood FM Ratio M1", 0.5f, 16.0f, 0.5f, 1.0f, 5.0f },
+        { "WOOD_FM_RATIO_M2", "Wood FM Ratio M2", 0.5f, 16.0f, 0.5f, 1.0f, 0.5f },
+        { "WOOD_REVERB", "Wood Reverb", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
+        { "WOOD_REVERB_SIZE", "Wood Reverb Size", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
+        { "WOOD_NOTE", "Wood Note", 60.0f, 72.0f, 1.0f, 1.0f, 60.0f },
+    };
+
+    BrakkaAudioProcessor p;
+    for (const auto& r : rows)
+    {
+        auto* param = p.parameters.getParameter (r.id);
+        ASSERT_NE (param, nullptr) << r.id;
+        const auto& range = param->getNormalisableRange();
+        EXPECT_EQ (param->getName (100), r.name);
+        EXPECT_FLOAT_EQ (range.start, r.min) << r.id;
+        EXPECT_FLOAT_EQ (range.end, r.max) << r.id;
+        EXPECT_FLOAT_EQ (range.interval, r.interval) << r.id;
+        EXPECT_FLOAT_EQ (range.skew, r.skew) << r.id;
+        EXPECT_FLOAT_EQ (range.convertFrom0to1 (param->getDefaultValue()), r.def) << r.id;
+        EXPECT_EQ (param->getVersionHint(), 1) << r.id;
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (param) != nullptr, juce::String (r.id) == "WOOD_NOTE");
+    }
+}
+
+TEST (Wood, NoteParameterStartsShowsSavesAndResetsTo60)
+{
+    BrakkaAudioProcessor p;
+    auto* param = p.parameters.getParameter (WoodIds::note);
+    auto* note = dynamic_cast<juce::AudioParameterInt*> (param);
+    ASSERT_NE (note, nullptr);
+
+    auto check = [&] (const char* when)
+    {
+        EXPECT_EQ (p.parameters.getRawParameterValue (WoodIds::note)->load(), 60.0f) << when;
+        EXPECT_EQ (note->get(), 60) << when;
+        EXPECT_EQ (note->getCurrentValueAsText(), "60") << when;
+
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByAttribute ("id", WoodIds::note)->getDoubleAttribute ("value"), 60.0) << when;
+    };
+
+    check ("at start-up");
+    EXPECT_EQ (param->getNormalisableRange().convertFrom0to1 (param->getDefaultValue()), 60.0f);
+
+    note->setValueNotifyingHost (note->convertTo0to1 (66.0f));
+    EXPECT_EQ (note->get(), 66);
+    note->setValueNotifyingHost (param->getDefaultValue());
+    check ("after a reset to the default");
+}
+
+TEST (Wood, PlaysOnlyOnNote43)
+{
+    Rig rig (rate, 2, 512);
+
+    for (int note = 0; note < 128; ++note)
+    {
+        if (note == Wood::midiNote)
+            continue;
+
+        const auto out = renderWoodOnly (rig, 2048, { on (0, note) });
+        ASSERT_EQ (peak (out), 0.0f) << "note " << note;
+    }
+
+    // Any channel plays it.
+    for (int channel : { 1, 10, 16 })
+    {
+        const auto out = renderWoodOnly (rig, 2048, { on (0, Wood::midiNote, 1.0f, channel) });
+        EXPECT_GT (peak (out), 0.05f) << "channel " << channel;
+    }
+}
+
+TEST (Wood, IgnoresVelocity)
+{
+    auto hit = [] (float velocity)
+    {
+        Rig rig (rate, 2, 512);
+        return rig.renderNote (Wood::midiNote, velocity, seconds (0.5));
+    };
+
+    const auto loud = hit (1.0f);
+    ASSERT_GT (peak (loud), 0.05f);
+
+    for (float velocity : { 0.1f, 0.5f, 1.0f / 127.0f })
+        EXPECT_EQ (maxAbsDifference (hit (velocity), loud), 0.0f) << velocity;
+}
+
+TEST (Wood, PitchComesFromWoodNoteAtNoteOn)
+{
+    struct Case
+    {
+        float note;
+        double hz;
+    };
+
+    for (const auto& c :
+         { Case { 60.0f, 261.626 }, Case { 67.0f, 391.995 }, Case { 69.0f, 440.0 }, Case { 72.0f, 523.251 } })
+    {
+        Rig rig (rate, 2, 480);
+        plainTone (rig);
+        rig.setParameter (WoodIds::note, c.note);
+
+        const auto out = renderWoodOnly (rig, seconds (0.2), { on (0, Wood::midiNote) });
+        EXPECT_NEAR (woodVoice (rig.processor()).getNoteFrequency(), c.hz, 1e-3) << c.note;
+        EXPECT_NEAR (zeroCrossingFrequency (out, rate, 200, out.getNumSamples()), c.hz, 0.2) << c.note;
+    }
+}
+
+TEST (Wood, WoodNoteChangedDuringAHitWaitsForTheNextNote)
+{
+    Rig rig (rate, 2, 480);
+    plainTone (rig);
+    rig.setParameter (WoodIds::note, 69.0f);
+
+    auto& wood = woodVoice (rig.processor());
+    renderWoodOnly (rig, 480, { on (0, Wood::midiNote) });
+    rig.setParameter (WoodIds::note, 72.0f);
+    const auto rest = renderWoodOnly (rig, seconds (0.15), {});
+    EXPECT_FLOAT_EQ (wood.getNoteFrequency(), 440.0f);
+    EXPECT_NEAR (zeroCrossingFrequency (rest, rate, 0, rest.getNumSamples()), 440.0, 0.3);
+
+    const auto next = renderWoodOnly (rig, seconds (0.15), { on (0, Wood::midiNote) });
+    EXPECT_NEAR (wood.getNoteFrequency(), 523.251, 1e-3);
+    EXPECT_NEAR (zeroCrossingFrequency (next, rate, 200, next.getNumSamples()), 523.251, 0.3);
+}
+
+TEST (Wood, DecayChangeAppliesToTheRunningHitFromTheNextBlock)
+{
+    // Attack 1 ms (48 samples at 48 kHz), then a linear fall to sustain 0.
+    constexpr int block = 480;
+    const auto attack = seconds (Wood::attackSeconds);
+
+    for (float newDecay : { 0.1f, 0.5f, 0.02f })
+    {
+        Rig rig (rate, 2, block);
+        plainTone (rig);
+        rig.setParameter (WoodIds::decay, 0.5f);
+
+        auto first = renderWoodOnly (rig, block, { on (0, Wood::midiNote) });
+        rig.setParameter (WoodIds::decay, newDecay);
+        auto rest = renderWoodOnly (rig, seconds (0.6), {});
+
+        // The level left after the first block falls at the new rate.
+        const auto levelAtChange = 1.0 - (block - attack) / (0.5 * rate);
+        const auto expectedEnd = block + levelAtChange * newDecay * rate;
+        const auto end = block + lastNonSilent (rest, 1e-4f);
+        EXPECT_NEAR (end, expectedEnd, 24.0) << newDecay;
+        EXPECT_GT (peak (first), 0.1f);
+    }
+}
+
+TEST (Wood, NewHitClearsTheReverbTail)
+{
+    // The same second hit, once with the first hit's tail still ringing and
+    // once long after it has died away, must sound the same.
+    auto secondHit = [] (int gap)
+    {
+        Rig rig (rate, 2, 512);
+        plainTone (rig);
+        rig.setParameter (WoodIds::reverb, 1.0f);
+        rig.setParameter (WoodIds::reverbSize, 0.5f);
+        rig.setParameter (WoodIds::decay, 0.05f);
+
+        const auto before = renderWoodOnly (rig, gap, { on (0, Wood::midiNote) });
+        const auto after = renderWoodOnly (rig, seconds (0.3), { on (0, Wood::midiNote) });
+        return std::pair { rms (before, 0, gap - seconds (0.05), gap), after };
+    };
+
+    const auto [ringing, withTail] = secondHit (seconds (0.3));
+    const auto [silent, clean] = secondHit (seconds (4.0));
+
+    ASSERT_GT (ringing, 1e-3f) << "the tail must still be audible at the second hit";
+    EXPECT_LT (silent, 1e-6f);
+    EXPECT_LT (maxAbsDifference (withTail, clean), 1e-5f);
+}
+
+TEST (Wood, AnotherNoteReleasesTheEnvelope)
+{
+    const auto change = seconds (0.1);
+    const auto release = seconds (Wood::releaseSeconds);
+
+    struct Case
+    {
+        const char* what;
+        MidiEvent event;
+    };
+
+    const Case cases[] = {
+        { "note-on 42", on (change, 42) },
+        { "note-on 60", on (change, 60, 0.3f) },
+        { "note-off 43", off (change, Wood::midiNote) },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (rate, 2, 480);
+        plainTone (rig);
+        rig.setParameter (WoodIds::decay, 0.5f);
+
+        const auto out = renderWoodOnly (rig, seconds (0.6), { on (0, Wood::midiNote), c.event });
+
+        // Released from where it was, not restarted: never louder than just before.
+        EXPECT_LE (peak (out, change, change + release), peak (out, change - 480, change) * 1.01f) << c.what;
+        EXPECT_NEAR (lastNonSilent (out, 1e-4f), change + release, 24) << c.what;
+    }
+}
+
+TEST (Wood, MonoOutputRunsTheReverbOnTheOneChannel)
+{
+    auto render = [] (int channels, float reverb)
+    {
+        Rig rig (rate, channels, 512);
+        rig.setParameter (WoodIds::reverb, reverb);
+        rig.setParameter (WoodIds::reverbSize, 0.5f);
+        rig.setParameter (WoodIds::decay, 0.05f);
+        return rig.renderNote (Wood::midiNote, 1.0f, seconds (0.5));
+    };
+
+    // Dry, mono carries exactly the stereo left channel.
+    const auto dryMono = render (1, 0.0f);
+    const auto dryStereo = render (2, 0.0f);
+    ASSERT_EQ (dryMono.getNumChannels(), 1);
+    EXPECT_GT (peak (dryMono), 0.05f);
+    EXPECT_EQ (maxAbsDifference (dryMono, dryStereo), 0.0f);
+
+    // Wet, the hit rings on after its envelope has ended.
+    const auto wetMono = render (1, 0.5f);
+    EXPECT_TRUE (allFinite (wetMono));
+    EXPECT_LT (rms (dryMono, 0, seconds (0.1), seconds (0.2)), 1e-6f);
+    EXPECT_GT (rms (wetMono, 0, seconds (0.1), seconds (0.2)), 1e-3f);
+}
