@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "../editor/PluginEditor.h"
 #include "../voices/HiHat.h"
 #include "../voices/Kick.h"
 #include "../voices/Snare.h"
@@ -96,7 +97,7 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 juce::AudioProcessorEditor* BrakkaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BrakkaAudioProcessorEditor (*this);
 }
 
 double BrakkaAudioProcessor::getTailLengthSeconds() const

@@ -70,6 +70,10 @@ namespace
 // virtual X server with no window manager nobody has created them, and JUCE
 // then asks the server about atom 0, which kills the process. Create them the
 // way a window manager would, before JUCE opens its own connection.
+#if BRAKKA_TEST_HAS_X11
+Display* atomKeeper = nullptr;
+#endif
+
 void prepareBareXServer()
 {
 #if BRAKKA_TEST_HAS_X11
@@ -78,6 +82,7 @@ void prepareBareXServer()
 
     if (auto* display = XOpenDisplay (nullptr))
     {
+        atomKeeper = display;
         for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
                                   "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
                                   "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS",
@@ -85,7 +90,7 @@ void prepareBareXServer()
                                   "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_NAME", "_NET_WM_ICON" })
             XInternAtom (display, name, False);
 
-        // Keep this connection for the life of the process: a virtual server
+        // Keep this connection until the tests are done: a virtual server
         // started without -noreset forgets its atoms when its last client leaves.
         XSync (display, False);
     }
@@ -97,6 +102,16 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     prepareBareXServer();
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+#if BRAKKA_TEST_HAS_X11
+    if (atomKeeper != nullptr)
+        XCloseDisplay (atomKeeper);
+#endif
+
+    return result;
 }

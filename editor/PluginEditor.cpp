@@ -1,0 +1,42 @@
+#include "PluginEditor.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+constexpr int rowWidth = 1000;
+constexpr int rowHeight = 100;
+constexpr int numRows = 5;
+} // namespace
+
+BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
+    : juce::AudioProcessorEditor (p)
+    , processor (p)
+    , kickComponent (p, p.parameters)
+    , snareComponent (p, p.parameters)
+    , hiHatComponent (p, p.parameters)
+    , woodComponent (p, p.parameters)
+    , globalEffectsComponent (p, p.parameters)
+{
+    setSize (rowWidth, rowHeight * numRows);
+
+    addAndMakeVisible (kickComponent);
+    addAndMakeVisible (snareComponent);
+    addAndMakeVisible (hiHatComponent);
+    addAndMakeVisible (woodComponent);
+    addAndMakeVisible (globalEffectsComponent);
+}
+
+BrakkaAudioProcessorEditor::~BrakkaAudioProcessorEditor() = default;
+
+void BrakkaAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
+
+void BrakkaAudioProcessorEditor::resized()
+{
+    // Fixed rows: a larger window only shows more grey below and to the right.
+    kickComponent.setBounds (0, 0 * rowHeight, rowWidth, rowHeight);
+    snareComponent.setBounds (0, 1 * rowHeight, rowWidth, rowHeight);
+    hiHatComponent.setBounds (0, 2 * rowHeight, rowWidth, rowHeight);
+    woodComponent.setBounds (0, 3 * rowHeight, rowWidth, rowHeight);
+    globalEffectsComponent.setBounds (0, 4 * rowHeight, rowWidth, rowHeight);
+}
