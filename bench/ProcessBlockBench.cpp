@@ -7,6 +7,7 @@
 // so time lost to other processes on a busy machine is not counted).
 
 #include "OfflineRender.h"
+#include "PluginHost.h"
 #include "effects/GlobalEffects.h"
 #include "processor/PluginProcessor.h"
 #include "voices/HiHat.h"
@@ -17,7 +18,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -292,6 +296,151 @@ void partBenchmark (benchmark::State& state, Part part)
     state.counters["block_size"] = blockSize;
 }
 
+// The built VST3, loaded through JUCE's hosting as a DAW loads it. The path
+// comes from the build, or from BRAKKA_VST3 at run time.
+juce::File vst3Bundle()
+{
+    if (const auto* env = std::getenv ("BRAKKA_VST3"))
+        return juce::File (env);
+#ifdef BRAKKA_VST3_BUNDLE
+    return juce::File (BRAKKA_VST3_BUNDLE);
+#else
+    return {};
+#endif
+}
+
+void setHosted (juce::AudioProcessor& p, const char* id, float value)
+{
+    if (auto* param = brakka::findHostedParameter (p, id))
+        param->setValueNotifyingHost (param->getValueForText (juce::String (value)));
+}
+
+/** Either the processor in process or the loaded binary, set up for the groove
+    with the global echo on. */
+struct Player
+{
+    Player (bool throughBinary, int blockSize)
+    {
+        if (throughBinary)
+        {
+            juce::String error;
+            hosted = brakka::loadPluginBinary (vst3Bundle(), sampleRate, blockSize, error);
+            if (! hosted)
+            {
+                problem = error;
+                return;
+            }
+        }
+        else
+        {
+            own = std::make_unique<BrakkaAudioProcessor>();
+        }
+
+        auto& p = processor();
+        auto layout = p.getBusesLayout();
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+        p.setBusesLayout (layout);
+        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        setHosted (p, GlobalIds::delayLevel, 0.3f);
+        setHosted (p, GlobalIds::delay, 0.25f);
+        setHosted (p, GlobalIds::delayFeedback, 3.0f);
+        p.prepareToPlay (sampleRate, blockSize);
+    }
+
+    juce::AudioProcessor& processor() { return hosted ? static_cast<juce::AudioProcessor&> (*hosted) : *own; }
+
+    std::unique_ptr<BrakkaAudioProcessor> own;
+    brakka::LoadedPlugin hosted;
+    juce::String problem;
+};
+
+void grooveBenchmark (benchmark::State& state, bool throughBinary)
+{
+    const auto blockSize = (int) state.range (0);
+    Player player (throughBinary, blockSize);
+
+    if (player.problem.isNotEmpty())
+    {
+        state.SkipWithError (player.problem.toRawUTF8());
+        return;
+    }
+
+    auto& p = player.processor();
+    auto blocks = makeBlocks (makePattern (Pattern::groove), blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    for (auto& b : blocks) // one loop first, for the steady state
+        p.processBlock (buffer, b);
+
+    size_t next = 0;
+
+    for (auto _ : state)
+    {
+        p.processBlock (buffer, blocks[next]);
+
+        if (++next == blocks.size())
+            next = 0;
+    }
+
+    const auto samples = (double) state.iterations() * blockSize;
+    state.counters["rtf"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["block_size"] = blockSize;
+}
+
+double threadCpuMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+}
+
+// Sixty seconds of the groove in 64-sample blocks, each block timed on its own.
+// Reports the slowest block as a fraction of its deadline (64 / 48000 s),
+// by the thread's CPU time and by the wall clock.
+void worstBlockBenchmark (benchmark::State& state, bool throughBinary)
+{
+    constexpr int blockSize = 64;
+    constexpr double seconds = 60.0;
+    const auto deadlineUs = blockSize / sampleRate * 1.0e6;
+
+    Player player (throughBinary, blockSize);
+
+    if (player.problem.isNotEmpty())
+    {
+        state.SkipWithError (player.problem.toRawUTF8());
+        return;
+    }
+
+    auto& p = player.processor();
+    auto blocks = makeBlocks (makePattern (Pattern::groove), blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    const auto numBlocks = (int) (seconds * sampleRate / blockSize);
+
+    double worstCpu = 0.0, worstWall = 0.0, totalCpu = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < numBlocks; ++i)
+        {
+            const auto wall0 = std::chrono::steady_clock::now();
+            const auto cpu0 = threadCpuMicroseconds();
+            p.processBlock (buffer, blocks[(size_t) i % blocks.size()]);
+            const auto cpu = threadCpuMicroseconds() - cpu0;
+            const auto wall = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - wall0).count();
+
+            worstCpu = std::max (worstCpu, cpu);
+            worstWall = std::max (worstWall, wall);
+            totalCpu += cpu;
+        }
+    }
+
+    state.counters["worst_block_us"] = worstCpu;
+    state.counters["worst_fraction_of_deadline"] = worstCpu / deadlineUs;
+    state.counters["worst_wall_fraction_of_deadline"] = worstWall / deadlineUs;
+    state.counters["mean_fraction_of_deadline"] = totalCpu / ((double) numBlocks * (double) state.iterations()) / deadlineUs;
+    state.counters["block_size"] = blockSize;
+}
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all {
@@ -330,6 +479,17 @@ int main (int argc, char** argv)
 
     for (const auto& [name, part] : parts)
         benchmark::RegisterBenchmark (name, partBenchmark, part)->Arg (128)->Unit (benchmark::kMicrosecond);
+
+    for (bool binary : { false, true })
+    {
+        const auto where = juce::String (binary ? "vst3" : "in_process");
+        benchmark::RegisterBenchmark (("groove/" + where).toRawUTF8(), grooveBenchmark, binary)
+            ->Arg (128)
+            ->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark (("worst_block_60s/" + where).toRawUTF8(), worstBlockBenchmark, binary)
+            ->Iterations (1)
+            ->Unit (benchmark::kMillisecond);
+    }
 
     benchmark::Initialize (&argc, argv);
 
