@@ -14,6 +14,14 @@ void FmOscillator::addModulator (FmOscillator* modulator)
     modulators.emplace_back (modulator);
 }
 
+void FmOscillator::seedNoise (juce::int64 seed) noexcept
+{
+    random.setSeed (seed);
+
+    for (size_t i = 0; i < modulators.size(); ++i)
+        modulators[i]->seedNoise (seed * 31 + (juce::int64) i + 1);
+}
+
 void FmOscillator::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     spec = newSpec;
@@ -63,4 +71,24 @@ float FmOscillator::processSample (float pitchFactor) noexcept
     }
 
     return (float) ((double) raw * amplitude);
+}
+
+void FmOscillator::skip (int numSamples, float pitchFactor) noexcept
+{
+    for (auto& m : modulators)
+        m->skip (numSamples, pitchFactor);
+
+    // The same float steps as processSample, so the phase lands on the same value.
+    const auto increment = (float) ((double) radiansPerSample * frequency * ratio * (double) pitchFactor);
+    auto p = phase;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        p += increment;
+
+        while (p >= twoPi)
+            p -= twoPi;
+    }
+
+    phase = p;
 }

@@ -38,10 +38,20 @@ public:
     void setRatio (float newRatio) noexcept { ratio = (double) newRatio; }
     void setAmplitude (float newAmplitude) noexcept { amplitude = (double) newAmplitude; }
 
+    /** Makes the noise repeatable: seeds this oscillator's generator and, with
+        seeds derived from it, every modulator's. Renders that must match sample
+        for sample (tests, comparisons) use it; the plug-in never does. */
+    void seedNoise (juce::int64 seed) noexcept;
+
     /** Puts the phase back to 0; modulators are left alone. */
     void resetPhase() noexcept { phase = 0.0f; }
 
     float processSample (float pitchFactor) noexcept;
+
+    /** Advances the phases of this oscillator and its modulators over
+        numSamples exactly as processSample would, without making output.
+        Noise draws are not made: noise is not repeatable between instances. */
+    void skip (int numSamples, float pitchFactor) noexcept;
 
     float getPhase() const noexcept { return phase; }
     double getFrequency() const noexcept { return frequency; }

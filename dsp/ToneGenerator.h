@@ -31,6 +31,12 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    void seedNoise (juce::int64 seed) noexcept
+    {
+        mainOscillator->seedNoise (seed);
+        transientOscillator->seedNoise (seed + 7919);
+    }
+
     /** True once both envelopes have run out, so every further sample is 0. */
     bool envelopesFinished() const noexcept
     {

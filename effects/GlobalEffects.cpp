@@ -1,5 +1,23 @@
 #include "GlobalEffects.h"
 
+namespace
+{
+template <typename Block>
+float peakOf (const Block& block) noexcept
+{
+    float peak = 0.0f;
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (block.getChannelPointer (ch),
+                                                                      (int) block.getNumSamples());
+        peak = juce::jmax (peak, range.getEnd(), -range.getStart());
+    }
+
+    return peak;
+}
+} // namespace
+
 ParameterList createGlobalEffectsParameters()
 {
     using namespace brakka;
@@ -35,6 +53,11 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
     filter.setDrive (1.0f);
     filter.setResonance (0.0f);
     filter.setCutoffFrequencyHz (20000.0f);
+
+    // Start at the current cutoff and resonance instead of gliding to them
+    // from 20 kHz, so the first block after preparation is already filtered.
+    filter.setCutoffFrequencyHz (cutoffParam.load());
+    filter.setResonance (resonanceParam.load());
     filter.reset();
 
     saturationMixer.prepare (spec);
@@ -48,6 +71,9 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
 
     isPrepared = true;
     sampleRate = (int) spec.sampleRate;
+    sleeping = false;
+    quietSamples = 0;
+    holdSeconds = 0.0;
 }
 
 void GlobalEffects::updateParameters()
@@ -58,9 +84,84 @@ void GlobalEffects::updateParameters()
     filter.setCutoffFrequencyHz (cutoffParam.load());
     filter.setResonance (resonanceParam.load());
     saturationMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, saturationParam.load()));
+
+    // The most the chain can raise a steady signal: each echo stage adds its
+    // wet share to its dry one, the ladder passes up to 1.03 at resonance 0 (and
+    // more with resonance), and tanh never has a slope above 1.
+    const auto level = delayLevelParam.load();
+    double gain = 1.03 * (1.0 + 3.0 * (double) resonanceParam.load());
+
+    if (level > 0.0f)
+        for (int i = 0; i < juce::jlimit (1, 10, (int) delayFeedbackParam.load()); ++i)
+        {
+            const auto wet = juce::jlimit (0.0, 1.0, (double) level / (i + 1.0));
+            gain *= 2.0 * juce::jmin (0.5, 1.0 - wet) + 2.0 * juce::jmin (0.5, wet);
+        }
+
+    const auto s = (double) juce::jlimit (0.0f, 1.0f, saturationParam.load());
+    gain *= 2.0 * juce::jmin (0.5, 1.0 - s) + 2.0 * juce::jmin (0.5, s);
+
+    constexpr double audibleLimit = 1.0e-6; // -120 dBFS
+    voiceSilenceLimit = (float) juce::jmin ((double) DrumVoice::silenceThreshold, audibleLimit / (2.0 * gain));
+    // Asleep the chain passes its input on untouched instead of through a gain of at most "gain".
+    inputSilenceLimit = (float) juce::jmin ((double) DrumVoice::silenceThreshold, audibleLimit / (2.0 * (gain + 1.0)));
 }
 
 void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (! options.silenceDetection)
+    {
+        runChain (context);
+        return;
+    }
+
+    const auto numSamples = (int) context.getInputBlock().getNumSamples();
+    const auto inputQuiet = peakOf (context.getInputBlock()) < inputSilenceLimit;
+
+    if (sleeping)
+    {
+        // Asleep the chain passes its sub-threshold input on untouched.
+        if (inputQuiet)
+            return;
+
+        // The state was cleared on going to sleep; bring the glides to target.
+        sleeping = false;
+        filter.reset();
+        saturationMixer.reset();
+    }
+
+    runChain (context);
+
+    if (! inputQuiet)
+    {
+        quietSamples = 0;
+        holdSeconds = 0.0;
+        return;
+    }
+
+    const auto outputPeak = peakOf (context.getOutputBlock());
+    holdSeconds = juce::jmax (holdSeconds, holdSecondsNow());
+    quietSamples = outputPeak < DrumVoice::silenceThreshold ? quietSamples + numSamples : 0;
+
+    if ((double) quietSamples >= holdSeconds * sampleRate)
+    {
+        sleeping = true;
+        delay.reset();
+        filter.reset();
+        saturationMixer.reset();
+    }
+}
+
+double GlobalEffects::holdSecondsNow() const noexcept
+{
+    // The echo lines, plus a few periods of the filter's cutoff for its ringing.
+    const auto cutoff = juce::jmax (1.0f, cutoffParam.load());
+    return DrumVoice::settleSeconds
+           + DrumVoice::echoHoldSeconds (delayLevelParam.load(), (int) delayFeedbackParam.load())
+           + juce::jmin (3.0, 3.0 / (double) cutoff);
+}
+
+void GlobalEffects::runChain (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     delay.process (context);
     filter.process (context);

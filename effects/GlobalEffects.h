@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../dsp/MultiStageDelay.h"
+#include "../voices/DrumVoice.h"
 #include "../voices/ParameterHelpers.h"
 
 namespace GlobalIds
@@ -30,11 +31,23 @@ public:
     void updateParameters();
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
 
+    /** Silence detection can be switched off (tests compare both ways). */
+    void setRenderOptions (RenderOptions newOptions) noexcept { options = newOptions; }
+    bool isSleeping() const noexcept { return sleeping; }
+
+    /** How loud a voice may stay and still count as silent, for the current
+        settings: -120 dBFS shared by two voices, divided by the most the echo,
+        filter and saturation can raise a steady signal. Updated every block. */
+    const float* getVoiceSilenceLimit() const noexcept { return &voiceSilenceLimit; }
+
     int getSampleRate() const noexcept { return sampleRate; }
     bool getIsPrepared() const noexcept { return isPrepared; }
     const MultiStageDelay& getDelay() const noexcept { return delay; }
 
 private:
+    void runChain (const juce::dsp::ProcessContextReplacing<float>& context);
+    double holdSecondsNow() const noexcept;
+
     static float saturate (float x) noexcept { return std::tanh (x); }
 
     bool isPrepared = false;
@@ -51,6 +64,16 @@ private:
     std::atomic<float>& cutoffParam;
     std::atomic<float>& resonanceParam;
     std::atomic<float>& saturationParam;
+
+    // Silence detection: the chain sleeps once its input and output have been
+    // below -126 dBFS for long enough that the echo lines and the filter hold
+    // only silence, and wakes at the first block with sound in it.
+    RenderOptions options;
+    float voiceSilenceLimit = DrumVoice::silenceThreshold;
+    float inputSilenceLimit = DrumVoice::silenceThreshold;
+    bool sleeping = false;
+    int quietSamples = 0;
+    double holdSeconds = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalEffects)
 };

@@ -26,6 +26,12 @@ BrakkaAudioProcessor::BrakkaAudioProcessor()
 
     woodSynth.addSound (new SynthSound());
     woodSynth.addVoice (new Wood (parameters));
+
+    // Voices count as silent against a limit that follows the global chain's gain.
+    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+        for (int i = 0; i < synth->getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
+                voice->setSilenceLimit (globalEffects.getVoiceSilenceLimit());
 }
 
 BrakkaAudioProcessor::~BrakkaAudioProcessor() = default;
@@ -56,6 +62,37 @@ void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
         for (int i = 0; i < synth->getNumVoices(); ++i)
             if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
                 voice->prepareToPlay (sampleRate, preparedBlockSize, numChannels);
+}
+
+void BrakkaAudioProcessor::setRenderOptions (RenderOptions options)
+{
+    globalEffects.setRenderOptions (options);
+
+    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+        for (int i = 0; i < synth->getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
+                voice->setRenderOptions (options);
+}
+
+void BrakkaAudioProcessor::seedNoise (juce::int64 seed)
+{
+    juce::int64 n = 0;
+
+    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+        for (int i = 0; i < synth->getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
+                voice->setRepeatableNoise (seed + 100000 * ++n);
+}
+
+bool BrakkaAudioProcessor::isIdle() const
+{
+    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+        for (int i = 0; i < synth->getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<const DrumVoice*> (synth->getVoice (i)))
+                if (voice->isVoiceActive() && ! voice->isSleeping())
+                    return false;
+
+    return globalEffects.isSleeping();
 }
 
 void BrakkaAudioProcessor::releaseResources()

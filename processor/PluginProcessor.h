@@ -41,6 +41,16 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** How the voices and the global chain do their work (both savings on by
+        default; the sound is the same). For tests and comparisons. */
+    void setRenderOptions (RenderOptions options);
+
+    /** Makes every hit's noise repeatable, for renders that must match. */
+    void seedNoise (juce::int64 seed);
+
+    /** True once every voice and the global chain have gone quiet and stopped working. */
+    bool isIdle() const;
+
     juce::AudioProcessorValueTreeState parameters;
     juce::Synthesiser kickSynth;
     juce::Synthesiser snareSynth;

@@ -4,17 +4,74 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** What every drum voice shares: the tree reference, the scratch buffer, and a
+#include <cmath>
+
+/** How a voice does its work; the sound is the same either way. Both are on in
+    the plug-in. Tests switch them off to prove that. */
+struct RenderOptions
+{
+    /** Run the stages that carry the same signal on every channel once, on
+        channel 0, and copy the result to the other channels. */
+    bool sharedMonoPath = true;
+
+    /** Stop working once the voice has fallen silent for good. */
+    bool silenceDetection = true;
+};
+
+/** What every drum voice shares: the tree reference, the scratch buffer, a
     render loop that never hands the effects more samples than they were
-    prepared for. Each drum supplies its own note handling and chain.
+    prepared for, and the silence detection.
+
+    Silence rule: a voice goes to sleep when its envelopes have ended (its
+    source writes exact zeros) and its output has stayed below -126 dBFS for a
+    hold time long enough for every effect to have emptied: a settling time for
+    filters and dynamics, plus what the drum's echo or reverb can still hold
+    while the output is quiet (see effectHoldSeconds). The hold is the longest
+    asked for since the voice last woke, so turning a knob down cannot shorten
+    it. On going to sleep the effects are cleared, which is where the quiet
+    state was heading anyway. A sleeping voice costs nothing until its next
+    note wakes it.
 */
 class DrumVoice : public juce::SynthesiserVoice
 {
 public:
+    // The loudest a voice may be and still count as silent: -126 dBFS, so the
+    // residues of two voices stay under the -120 dBFS limit together. The mix
+    // then passes the global chain, whose echo and saturation can raise a
+    // steady residue; the chain publishes how much (see setSilenceLimit), and
+    // the limit shrinks to match. Residues matter because the reverb's
+    // anti-denormal rounding leaves its combs ringing in a steady residue that
+    // never dies (about -129 dBFS for the snare, -134 dBFS for the wood block at
+    // their defaults); a voice whose residue stays above the limit keeps working.
+    static constexpr float silenceThreshold = 5.0e-7f;
+    static constexpr double settleSeconds = 0.25;
+
     explicit DrumVoice (juce::AudioProcessorValueTreeState& tree) : parameters (tree) {}
 
     /** Prepares the voice for a sample rate, maximum block size and channel count. */
     virtual void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) = 0;
+
+    /** Seeds the voice's noise generators. */
+    virtual void seedNoise (juce::int64 seed) = 0;
+
+    /** Makes every hit's noise repeatable: each hit of the drum reseeds its
+        noise from base + the hit's number, so two renders of the same notes
+        match however many noise draws happened in between (a sleeping voice
+        makes none). For tests and comparisons; the plug-in never does. */
+    void setRepeatableNoise (juce::int64 base) noexcept
+    {
+        repeatableNoise = true;
+        noiseBase = base;
+        hitNumber = 0;
+        seedNoise (base);
+    }
+
+    void setRenderOptions (RenderOptions newOptions) noexcept { options = newOptions; }
+
+    /** Where to read the current silence limit (set by the processor, from the
+        global chain); without one the voice uses silenceThreshold. */
+    void setSilenceLimit (const float* limit) noexcept { silenceLimit = limit; }
+    bool isSleeping() const noexcept { return sleeping; }
 
     bool canPlaySound (juce::SynthesiserSound*) override { return true; }
     void pitchWheelMoved (int) override {}
@@ -34,15 +91,80 @@ public:
         while (numSamples > 0)
         {
             const auto n = juce::jmin (chunk, numSamples);
-            renderChunk (output, startSample, n);
+
+            if (sleeping)
+            {
+                whileAsleep (n);
+            }
+            else
+            {
+                renderChunk (output, startSample, n);
+
+                if (options.silenceDetection)
+                    trackSilence (n);
+            }
+
             startSample += n;
             numSamples -= n;
         }
     }
 
+    /** Seconds a reverb of this room size may still ring below an audible
+        output before its loops have fallen by 140 dB: the slowest comb (about
+        37 ms, with feedback size x 0.28 + 0.7) needs ln(1e-7) / ln(feedback)
+        trips round its loop; a quarter more for safety. */
+    static double reverbHoldSeconds (float roomSize) noexcept
+    {
+        const auto feedback = juce::jlimit (0.0, 0.999, (double) roomSize * 0.28 + 0.7);
+        return 1.25 * 0.0372 * std::log (1.0e-7) / std::log (feedback);
+    }
+
+    /** Seconds an echo can hold sound while its output is quiet: each stage's
+        line keeps one second of its input, and a stage's input empties only
+        once the stage before it has. */
+    static double echoHoldSeconds (float level, int stages) noexcept
+    {
+        return level > 0.0f ? (double) juce::jlimit (1, 10, stages) : 1.0;
+    }
+
 protected:
     /** Renders n samples, adding them into output from startSample on. */
     virtual void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) = 0;
+
+    /** True when the source only writes zeros from now on. */
+    virtual bool sourceFinished() const noexcept = 0;
+
+    /** What the drum's own echo or reverb may hold unseen, for the current settings. */
+    virtual double effectHoldSeconds() const noexcept { return 0.0; }
+
+    /** Clears the effects' state and snaps their smoothed settings to target. */
+    virtual void resetEffects() noexcept = 0;
+
+    /** Called in startNote for the drum's own note, before the hit starts. */
+    void wake() noexcept
+    {
+        if (repeatableNoise)
+            seedNoise (noiseBase + ++hitNumber);
+
+        if (sleeping)
+        {
+            sleeping = false;
+            wakeEffects();
+        }
+
+        quietSamples = 0;
+        holdSeconds = 0.0;
+    }
+
+    /** Brings the effects up to date after a sleep, before the first block. */
+    virtual void wakeEffects() noexcept = 0;
+
+    /** Keeps up, while asleep, whatever would still move in silence and be
+        heard at the next note (free-running modulator phases). */
+    virtual void whileAsleep (int) noexcept {}
+
+    /** Restarts the quiet count, for example while a setting is still gliding. */
+    void keepAwake() noexcept { quietSamples = 0; }
 
     /** Sizes voiceBuffer for the block and clears it. */
     juce::dsp::AudioBlock<float> prepareVoiceBuffer (const juce::AudioBuffer<float>& output, int n)
@@ -52,20 +174,72 @@ protected:
         return juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock (0, (size_t) n);
     }
 
-    void addVoiceBufferTo (juce::AudioBuffer<float>& output, int startSample, int n)
+    /** The part of the chain that carries one signal on every channel. */
+    juce::dsp::AudioBlock<float> monoPart (juce::dsp::AudioBlock<float> block) const noexcept
     {
-        for (int ch = 0; ch < output.getNumChannels(); ++ch)
-            output.addFrom (ch, startSample, voiceBuffer, ch, 0, n, 1.0f);
+        return options.sharedMonoPath ? block.getSingleChannelBlock (0) : block;
     }
 
-    void rememberSpec (int maximumBlockSize, int numChannels)
+    /** Copies channel 0 to the others when the mono part ran on channel 0 only. */
+    void spreadMonoPart (juce::dsp::AudioBlock<float> block) const noexcept
     {
+        if (options.sharedMonoPath)
+            for (size_t ch = 1; ch < block.getNumChannels(); ++ch)
+                block.getSingleChannelBlock (ch).copyFrom (block.getSingleChannelBlock (0));
+    }
+
+    void addVoiceBufferTo (juce::AudioBuffer<float>& output, int startSample, int n)
+    {
+        lastPeak = 0.0f;
+
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        {
+            output.addFrom (ch, startSample, voiceBuffer, ch, 0, n, 1.0f);
+            lastPeak = juce::jmax (lastPeak, voiceBuffer.getMagnitude (ch, 0, n));
+        }
+    }
+
+    void rememberSpec (double sampleRate, int maximumBlockSize, int numChannels)
+    {
+        preparedRate = sampleRate;
         preparedBlockSize = maximumBlockSize;
         // Pre-size the scratch buffer so the first block does not allocate.
         voiceBuffer.setSize (juce::jmax (1, numChannels), juce::jmax (1, maximumBlockSize), false, false, true);
+        sleeping = false;
+        quietSamples = 0;
+        holdSeconds = 0.0;
     }
 
     juce::AudioProcessorValueTreeState& parameters;
     juce::AudioBuffer<float> voiceBuffer;
     int preparedBlockSize = 0;
+    double preparedRate = 44100.0;
+    RenderOptions options;
+
+private:
+    void trackSilence (int n) noexcept
+    {
+        holdSeconds = juce::jmax (holdSeconds, settleSeconds + effectHoldSeconds());
+
+        const auto limit = silenceLimit != nullptr ? *silenceLimit : silenceThreshold;
+
+        if (sourceFinished() && lastPeak < limit)
+            quietSamples += n;
+        else
+            quietSamples = 0;
+
+        if ((double) quietSamples >= holdSeconds * preparedRate)
+        {
+            sleeping = true;
+            resetEffects();
+        }
+    }
+
+    bool sleeping = false;
+    int quietSamples = 0;
+    double holdSeconds = 0.0;
+    float lastPeak = 0.0f;
+    const float* silenceLimit = nullptr;
+    bool repeatableNoise = false;
+    juce::int64 noiseBase = 0, hitNumber = 0;
 };

@@ -34,7 +34,7 @@ HiHat::HiHat (juce::AudioProcessorValueTreeState& tree)
 void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numChannels)
 {
     const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
-    rememberSpec (maximumBlockSize, numChannels);
+    rememberSpec (newSampleRate, maximumBlockSize, numChannels);
 
     toneGenerator.prepare (spec);
     toneGenerator.setDecay (decayParam.load());
@@ -48,6 +48,8 @@ void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numCh
     ladderFilter.setDrive (1.0f);
     ladderFilter.setResonance (0.0f);
     ladderFilter.setCutoffFrequencyHz (500.0f);
+    // Start at 500 Hz rather than glide there from the filter's default.
+    ladderFilter.reset();
 
     limiter.prepare (spec);
     limiter.setThreshold (-2.0f);
@@ -74,6 +76,8 @@ void HiHat::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSoun
     if (midiNoteNumber != midiNote)
         return;
 
+    wake();
+
     // Every hit takes the envelope length current at its note-on.
     toneGenerator.setDecay (decayParam.load());
 
@@ -92,8 +96,10 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
 {
     updateParameters();
 
+    // The whole chain carries the same signal on every channel.
     auto block = prepareVoiceBuffer (output, n);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
+    auto chain = monoPart (block);
+    const juce::dsp::ProcessContextReplacing<float> context (chain);
 
     toneGenerator.process (context);
     ladderFilter.process (context);
@@ -101,5 +107,20 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     gain.process (context);
     limiter.process (context);
 
+    spreadMonoPart (block);
     addVoiceBufferTo (output, startSample, n);
+}
+
+void HiHat::resetEffects() noexcept
+{
+    ladderFilter.reset();
+    delay.reset();
+    gain.reset();
+    limiter.reset();
+}
+
+void HiHat::wakeEffects() noexcept
+{
+    updateParameters();
+    resetEffects();
 }

@@ -33,12 +33,20 @@ public:
 
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int) override;
     void stopNote (float velocity, bool allowTailOff) override;
+    void seedNoise (juce::int64 seed) override { toneGenerator.seedNoise (seed); }
 
     ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }
     MultiStageDelay& getDelay() noexcept { return delay; }
 
 private:
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
+    bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
+    double effectHoldSeconds() const noexcept override
+    {
+        return echoHoldSeconds (delayLevelParam.load(), (int) delayFeedbackParam.load());
+    }
+    void resetEffects() noexcept override;
+    void wakeEffects() noexcept override;
 
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;

@@ -40,7 +40,7 @@ Kick::Kick (juce::AudioProcessorValueTreeState& tree)
 void Kick::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
 {
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
-    rememberSpec (maximumBlockSize, numChannels);
+    rememberSpec (sampleRate, maximumBlockSize, numChannels);
 
     toneGenerator.prepare (spec);
     toneGenerator.setDecay (decayParam.load());
@@ -54,6 +54,9 @@ void Kick::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
     ladderFilter.setDrive (1.0f);
     ladderFilter.setResonance (0.0f);
     ladderFilter.setCutoffFrequencyHz (500.0f);
+    // Start at 500 Hz rather than glide there from the filter's default, so the
+    // first hit after preparation sounds like every later one.
+    ladderFilter.reset();
 
     compressor.prepare (spec);
     compressor.setAttack (10.0f);
@@ -83,6 +86,8 @@ void Kick::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound
     if (midiNoteNumber != midiNote)
         return;
 
+    wake();
+
     // Every hit takes the decay current at its note-on, also the first one.
     toneGenerator.setDecay (decayParam.load());
     toneGenerator.setTransientDecay (decayParam.load() * 0.33f);
@@ -102,8 +107,10 @@ void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
 {
     updateParameters();
 
+    // The whole chain carries the same signal on every channel.
     auto block = prepareVoiceBuffer (output, n);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
+    auto chain = monoPart (block);
+    const juce::dsp::ProcessContextReplacing<float> context (chain);
 
     toneGenerator.process (context);
     ladderFilter.process (context);
@@ -111,5 +118,20 @@ void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     compressor.process (context);
     limiter.process (context);
 
+    spreadMonoPart (block);
     addVoiceBufferTo (output, startSample, n);
+}
+
+void Kick::resetEffects() noexcept
+{
+    ladderFilter.reset();
+    gain.reset();
+    compressor.reset();
+    limiter.reset();
+}
+
+void Kick::wakeEffects() noexcept
+{
+    updateParameters();
+    resetEffects();
 }

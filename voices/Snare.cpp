@@ -45,7 +45,7 @@ Snare::Snare (juce::AudioProcessorValueTreeState& tree)
 void Snare::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
 {
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
-    rememberSpec (maximumBlockSize, numChannels);
+    rememberSpec (sampleRate, maximumBlockSize, numChannels);
 
     toneGenerator.prepare (spec);
     toneGenerator.setDecay (decayParam.load());
@@ -59,6 +59,8 @@ void Snare::prepareToPlay (double sampleRate, int maximumBlockSize, int numChann
     ladderFilter.setDrive (1.0f);
     ladderFilter.setResonance (0.0f);
     ladderFilter.setCutoffFrequencyHz (150.0f);
+    // Start at 150 Hz rather than glide there from the filter's default.
+    ladderFilter.reset();
 
     compressor.prepare (spec);
     compressor.setAttack (10.0f);
@@ -97,9 +99,14 @@ void Snare::updateParameters()
     ladderFilter.setDrive (driveParam.load());
 
     const auto wet = reverbParam.load();
+    const auto size = reverbSizeParam.load();
+
+    if (wet != reverbParameters.wetLevel || size != reverbParameters.roomSize)
+        samplesSinceReverbChange = 0;
+
     reverbParameters.wetLevel = wet;
     reverbParameters.dryLevel = 1.0f - wet;
-    reverbParameters.roomSize = reverbSizeParam.load();
+    reverbParameters.roomSize = size;
     reverb.setParameters (reverbParameters);
 
     toneGenerator.setTransientDecay (impactParam.load());
@@ -109,6 +116,8 @@ void Snare::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSoun
 {
     if (midiNoteNumber != midiNote)
         return;
+
+    wake();
 
     // Every hit takes the body decay and click length current at its note-on.
     toneGenerator.setDecay (decayParam.load());
@@ -129,16 +138,65 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
 {
     updateParameters();
 
+    // Up to the gate every channel carries the same signal; the stereo reverb
+    // is where they part.
     auto block = prepareVoiceBuffer (output, n);
+    auto chain = monoPart (block);
+    const juce::dsp::ProcessContextReplacing<float> mono (chain);
+
+    toneGenerator.process (mono);
+    ladderFilter.process (mono);
+    compressor.process (mono);
+    noiseGate.process (mono);
+
+    spreadMonoPart (block);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
-    toneGenerator.process (context);
-    ladderFilter.process (context);
-    compressor.process (context);
-    noiseGate.process (context);
     reverb.process (context);
     gain.process (context);
     limiter.process (context);
 
     addVoiceBufferTo (output, startSample, n);
+
+    // The reverb's settings glide for 10 ms; stay awake until they have arrived,
+    // so a sleeping reverb is always at its target.
+    samplesSinceReverbChange += n;
+    if ((double) samplesSinceReverbChange < 0.011 * preparedRate)
+        keepAwake();
+}
+
+void Snare::resetEffects() noexcept
+{
+    ladderFilter.reset();
+    compressor.reset();
+    noiseGate.reset();
+    reverb.reset();
+    gain.reset();
+    limiter.reset();
+    parametersAtSleep = reverbParameters;
+}
+
+void Snare::wakeEffects() noexcept
+{
+    updateParameters();
+    ladderFilter.reset();
+
+    // Settings moved while asleep: let the reverb's gains glide to them over
+    // silence now, as they would have while it rang out.
+    if (parametersAtSleep.wetLevel != reverbParameters.wetLevel
+        || parametersAtSleep.roomSize != reverbParameters.roomSize)
+    {
+        const auto glide = (int) std::ceil (0.011 * preparedRate);
+
+        for (int done = 0; done < glide;)
+        {
+            const auto n = juce::jmin (voiceBuffer.getNumSamples(), glide - done);
+            voiceBuffer.clear();
+            auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock (0, (size_t) n);
+            reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+            done += n;
+        }
+
+        voiceBuffer.clear();
+    }
 }

@@ -35,12 +35,17 @@ public:
 
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int) override;
     void stopNote (float velocity, bool allowTailOff) override;
+    void seedNoise (juce::int64 seed) override { toneGenerator.seedNoise (seed); }
 
     ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }
     const juce::Reverb::Parameters& getReverbParameters() const noexcept { return reverbParameters; }
 
 private:
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
+    bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
+    double effectHoldSeconds() const noexcept override { return reverbHoldSeconds (reverbParameters.roomSize); }
+    void resetEffects() noexcept override;
+    void wakeEffects() noexcept override;
 
     FmOscillator* mainOscillator;
     FmOscillator* transientOscillator;
@@ -54,6 +59,8 @@ private:
     juce::dsp::NoiseGate<float> noiseGate;
     juce::dsp::Reverb reverb;
     juce::Reverb::Parameters reverbParameters;
+    juce::Reverb::Parameters parametersAtSleep;
+    int samplesSinceReverbChange = 0;
 
     std::atomic<float>& decayParam;
     std::atomic<float>& shapeParam;

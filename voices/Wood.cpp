@@ -50,7 +50,7 @@ Wood::Wood (juce::AudioProcessorValueTreeState& tree)
 void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
 {
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
-    rememberSpec (maximumBlockSize, numChannels);
+    rememberSpec (sampleRate, maximumBlockSize, numChannels);
 
     oscillator1->prepare (spec);
     oscillator2->prepare (spec);
@@ -91,7 +91,12 @@ void Wood::updateParameters()
     modulator2->setRatio (fmRatioM2Param.load());
 
     const auto wet = reverbParam.load();
-    reverbParameters.roomSize = reverbSizeParam.load();
+    const auto size = reverbSizeParam.load();
+
+    if (wet != reverbParameters.wetLevel || size != reverbParameters.roomSize)
+        samplesSinceReverbChange = 0;
+
+    reverbParameters.roomSize = size;
     reverbParameters.wetLevel = wet;
     reverbParameters.dryLevel = 1.0f - wet;
     reverb.setParameters (reverbParameters);
@@ -101,6 +106,8 @@ void Wood::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, int)
 {
     if (midiNoteNumber != midiNote)
         return;
+
+    wake();
 
     noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz ((int) noteParam.load());
 
@@ -131,9 +138,14 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     const auto exponent = shapeParam.load();
     const auto numChannels = voiceBuffer.getNumChannels();
 
+    // Up to the reverb every channel carries the same signal.
+    auto mono = monoPart (block);
+    const auto toneChannels = (int) mono.getNumChannels();
+    float e = 0.0f;
+
     for (int i = 0; i < n; ++i)
     {
-        const auto e = envelope.getNextSample();
+        e = envelope.getNextSample();
 
         oscillator1->setFrequency (noteFrequency);
         oscillator2->setFrequency (noteFrequency);
@@ -142,12 +154,13 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
         const auto s2 = oscillator2->processSample (1.0f);
         const auto v = (s1 + s2) * std::pow (e, exponent);
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        for (int ch = 0; ch < toneChannels; ++ch)
             voiceBuffer.setSample (ch, i, v);
     }
 
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    ladderFilter.process (context);
+    lastEnvelope = e;
+    ladderFilter.process (juce::dsp::ProcessContextReplacing<float> (mono));
+    spreadMonoPart (block);
 
     // With a single output channel the reverb runs its mono processing.
     if (numChannels >= 2)
@@ -155,7 +168,62 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     else if (numChannels == 1)
         reverb.processMono (voiceBuffer.getWritePointer (0), n);
 
-    gain.process (context);
+    gain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
     addVoiceBufferTo (output, startSample, n);
+
+    // The reverb's settings glide for 10 ms; stay awake until they have arrived.
+    samplesSinceReverbChange += n;
+    if ((double) samplesSinceReverbChange < 0.011 * preparedRate)
+        keepAwake();
+}
+
+void Wood::resetEffects() noexcept
+{
+    ladderFilter.reset();
+    reverb.reset();
+    gain.reset();
+    parametersAtSleep = reverbParameters;
+}
+
+void Wood::wakeEffects() noexcept
+{
+    updateParameters();
+    ladderFilter.reset();
+
+    // Settings moved while asleep: let the reverb's gains glide to them over
+    // silence now, as they would have while it rang out.
+    if (parametersAtSleep.wetLevel != reverbParameters.wetLevel
+        || parametersAtSleep.roomSize != reverbParameters.roomSize)
+    {
+        const auto glide = (int) std::ceil (0.011 * preparedRate);
+        const auto chunk = juce::jmax (1, voiceBuffer.getNumSamples());
+
+        for (int done = 0; done < glide;)
+        {
+            const auto n = juce::jmin (chunk, glide - done);
+            voiceBuffer.clear();
+
+            if (voiceBuffer.getNumChannels() >= 2)
+                reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);
+            else
+                reverb.processMono (voiceBuffer.getWritePointer (0), n);
+
+            done += n;
+        }
+
+        voiceBuffer.clear();
+    }
+}
+
+void Wood::whileAsleep (int numSamples) noexcept
+{
+    // The modulators run at a steady pitch and their phases carry into the
+    // next hit, so they keep turning while the rest of the voice sleeps.
+    modulator1->setRatio (fmRatioM1Param.load());
+    modulator2->setRatio (fmRatioM2Param.load());
+    oscillator1->setFrequency (noteFrequency);
+    oscillator2->setFrequency (noteFrequency);
+    modulator1->skip (numSamples, 1.0f);
+    modulator2->skip (numSamples, 1.0f);
 }

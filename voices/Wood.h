@@ -43,6 +43,7 @@ public:
 
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int) override;
     void stopNote (float velocity, bool allowTailOff) override;
+    void seedNoise (juce::int64) override {} // only sines: already repeatable
 
     float getNoteFrequency() const noexcept { return noteFrequency; }
     const juce::ADSR& getEnvelope() const noexcept { return envelope; }
@@ -52,6 +53,12 @@ public:
 
 private:
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
+    // Once past its attack the envelope only reaches 0 in sustain (level 0) or idle.
+    bool sourceFinished() const noexcept override { return lastEnvelope == 0.0f; }
+    double effectHoldSeconds() const noexcept override { return reverbHoldSeconds (reverbParameters.roomSize); }
+    void resetEffects() noexcept override;
+    void wakeEffects() noexcept override;
+    void whileAsleep (int numSamples) noexcept override;
 
     std::unique_ptr<FmOscillator> oscillator1;
     std::unique_ptr<FmOscillator> oscillator2;
@@ -65,6 +72,9 @@ private:
     juce::Reverb::Parameters reverbParameters;
     float noteFrequency = 0.0f;
     bool released = false;
+    float lastEnvelope = 0.0f;
+    juce::Reverb::Parameters parametersAtSleep;
+    int samplesSinceReverbChange = 0;
 
     std::atomic<float>& decayParam;
     std::atomic<float>& shapeParam;
