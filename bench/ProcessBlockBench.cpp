@@ -52,6 +52,7 @@ struct Case
     bool echo; // the global echo on
     bool afterTails; // play the groove first, then measure silence once every tail has died
     std::vector<int> blockSizes;
+    bool savings = true; // shared mono paths and silence detection; off measures the plain chains
 };
 
 juce::MidiMessageSequence makePattern (Pattern pattern)
@@ -137,6 +138,7 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
 
     auto processor = std::make_unique<BrakkaAudioProcessor>();
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->setRenderOptions ({ c.savings, c.savings });
 
     if (c.echo)
     {
@@ -156,27 +158,25 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
         auto groove = makeBlocks (makePattern (Pattern::groove), blockSize);
         render (*processor, buffer, groove, loopBlocks);
 
-        // Silence for the processor's own tail estimate plus a second, and the
-        // last second must be quiet, or the case would measure a tail after all.
+        // Silence until every tail has died: with the savings on, until every
+        // voice and the global chain have gone to sleep (at most a minute);
+        // without them, for the processor's own tail estimate plus a second.
         blocks.resize (1);
-        const auto tailBlocks = (int) std::ceil (processor->getTailLengthSeconds() * sampleRate / blockSize);
-        render (*processor, buffer, blocks, tailBlocks);
+        const auto maxBlocks = (int) (60.0 * sampleRate / blockSize);
+        const auto tailBlocks = (int) std::ceil ((processor->getTailLengthSeconds() + 1.0) * sampleRate / blockSize);
+        int rendered = 0;
 
-        float lastSecondPeak = 0.0f;
-
-        for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+        while (rendered < (c.savings ? maxBlocks : tailBlocks) && ! (c.savings && processor->isIdle()))
         {
             processor->processBlock (buffer, blocks[0]);
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                lastSecondPeak = juce::jmax (lastSecondPeak, buffer.getMagnitude (ch, 0, blockSize));
+            ++rendered;
         }
 
-        if (lastSecondPeak > 1.0e-6f) // -120 dBFS
-        {
-            state.SkipWithError ("the tails have not died away");
-            return;
-        }
+        // With the echo on the snare may stay awake (see the case list); the
+        // case then measures what is left, and says so.
+        state.counters["idle"] = processor->isIdle() ? 1.0 : 0.0;
+
+        state.counters["seconds_to_idle"] = rendered * blockSize / sampleRate;
     }
     else if (c.pattern == Pattern::none)
     {
@@ -223,6 +223,8 @@ enum class Part
 void partBenchmark (benchmark::State& state, Part part)
 {
     const auto blockSize = (int) state.range (0);
+    // processBlock flushes denormals; these cases call the parts directly.
+    juce::ScopedNoDenormals noDenormals;
 
     auto processor = std::make_unique<BrakkaAudioProcessor>();
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -319,7 +321,7 @@ void setHosted (juce::AudioProcessor& p, const char* id, float value)
     with the global echo on. */
 struct Player
 {
-    Player (bool throughBinary, int blockSize)
+    Player (bool throughBinary, int blockSize, bool savings = true)
     {
         if (throughBinary)
         {
@@ -334,6 +336,7 @@ struct Player
         else
         {
             own = std::make_unique<BrakkaAudioProcessor>();
+            own->setRenderOptions ({ savings, savings });
         }
 
         auto& p = processor();
@@ -397,13 +400,13 @@ double threadCpuMicroseconds()
 // Sixty seconds of the groove in 64-sample blocks, each block timed on its own.
 // Reports the slowest block as a fraction of its deadline (64 / 48000 s),
 // by the thread's CPU time and by the wall clock.
-void worstBlockBenchmark (benchmark::State& state, bool throughBinary)
+void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savings)
 {
     constexpr int blockSize = 64;
     constexpr double seconds = 60.0;
     const auto deadlineUs = blockSize / sampleRate * 1.0e6;
 
-    Player player (throughBinary, blockSize);
+    Player player (throughBinary, blockSize, savings);
 
     if (player.problem.isNotEmpty())
     {
@@ -450,7 +453,13 @@ const std::vector<Case>& cases()
         { "snare_on_2_and_4", Pattern::snare, false, false, { 128 } },
         { "hihat_16ths", Pattern::hiHat, false, false, { 128 } },
         { "wood_every_beat", Pattern::wood, false, false, { 128 } },
-        { "idle_after_tails", Pattern::none, true, true, { 128 } },
+        // The global echo off here: with it on, its gain lifts the snare reverb's
+        // steady residue over the silence limit and the snare never sleeps.
+        { "idle_after_tails", Pattern::none, false, true, { 128 } },
+        { "idle_after_tails_echo_on", Pattern::none, true, true, { 128 } },
+        // The same chains with the shared mono paths and silence detection off.
+        { "groove_with_echo_plain", Pattern::groove, true, false, { 128 }, false },
+        { "idle_after_tails_plain", Pattern::none, false, true, { 128 }, false },
     };
     return all;
 }
@@ -486,10 +495,14 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark (("groove/" + where).toRawUTF8(), grooveBenchmark, binary)
             ->Arg (128)
             ->Unit (benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark (("worst_block_60s/" + where).toRawUTF8(), worstBlockBenchmark, binary)
+        benchmark::RegisterBenchmark (("worst_block_60s/" + where).toRawUTF8(), worstBlockBenchmark, binary, true)
             ->Iterations (1)
             ->Unit (benchmark::kMillisecond);
     }
+
+    benchmark::RegisterBenchmark ("worst_block_60s/in_process_plain", worstBlockBenchmark, false, false)
+        ->Iterations (1)
+        ->Unit (benchmark::kMillisecond);
 
     benchmark::Initialize (&argc, argv);
 
