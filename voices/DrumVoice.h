@@ -73,9 +73,20 @@ public:
     void setSilenceLimit (const float* limit) noexcept { silenceLimit = limit; }
     bool isSleeping() const noexcept { return sleeping; }
 
+    /** Copies the current parameter values into the voice; once per rendered block. */
+    virtual void updateParameters() = 0;
+
     bool canPlaySound (juce::SynthesiserSound*) override { return true; }
     void pitchWheelMoved (int) override {}
     void controllerMoved (int, int) override {}
+
+    /** A note-off lets the hit ring out; only a stop without tail-off (the
+        synthesiser stealing the voice) ends the note. */
+    void stopNote (float, bool allowTailOff) override
+    {
+        if (! allowTailOff)
+            clearCurrentNote();
+    }
 
     using juce::SynthesiserVoice::renderNextBlock;
 
@@ -156,8 +167,69 @@ protected:
         holdSeconds = 0.0;
     }
 
-    /** Brings the effects up to date after a sleep, before the first block. */
-    virtual void wakeEffects() noexcept = 0;
+    /** Brings the effects up to date after a sleep, before the first block:
+        the current settings, with every glide snapped to its target. */
+    virtual void wakeEffects() noexcept
+    {
+        updateParameters();
+        resetEffects();
+    }
+
+    /** A reverb's gains glide for 10 ms after a change. If its settings moved
+        while it slept, run that glide now over silence (its state is clear, so
+        it stays silent), as it would have happened while it rang out. */
+    template <typename ProcessSilence>
+    void glideReverbAfterSleep (const juce::Reverb::Parameters& atSleep, const juce::Reverb::Parameters& now,
+                                ProcessSilence&& processSilence)
+    {
+        if (atSleep.wetLevel == now.wetLevel && atSleep.roomSize == now.roomSize)
+            return;
+
+        const auto glide = (int) std::ceil (0.011 * preparedRate);
+        const auto chunk = juce::jmax (1, voiceBuffer.getNumSamples());
+
+        for (int done = 0; done < glide;)
+        {
+            const auto n = juce::jmin (chunk, glide - done);
+            voiceBuffer.clear();
+            processSilence (n);
+            done += n;
+        }
+
+        voiceBuffer.clear();
+    }
+
+    /** The filter, compressor and limiter set-up that the kick, snare and
+        hi-hat share, in their order of calls. The filter starts at its cutoff
+        instead of gliding there from the default, so the first hit after
+        preparation sounds like every later one. */
+    static void prepareLadder (juce::dsp::LadderFilter<float>& filter, const juce::dsp::ProcessSpec& spec,
+                               juce::dsp::LadderFilterMode mode, float cutoffHz)
+    {
+        filter.prepare (spec);
+        filter.setEnabled (true);
+        filter.setMode (mode);
+        filter.setDrive (1.0f);
+        filter.setResonance (0.0f);
+        filter.setCutoffFrequencyHz (cutoffHz);
+        filter.reset();
+    }
+
+    static void prepareCompressor (juce::dsp::Compressor<float>& compressor, const juce::dsp::ProcessSpec& spec)
+    {
+        compressor.prepare (spec);
+        compressor.setAttack (10.0f);
+        compressor.setRelease (25.0f);
+        compressor.setRatio (8.0f);
+        compressor.setThreshold (-15.0f);
+    }
+
+    static void prepareLimiter (juce::dsp::Limiter<float>& limiter, const juce::dsp::ProcessSpec& spec)
+    {
+        limiter.prepare (spec);
+        limiter.setThreshold (-2.0f);
+        limiter.setRelease (25.0f);
+    }
 
     /** Keeps up, while asleep, whatever would still move in silence and be
         heard at the next note (free-running modulator phases). */

@@ -42,18 +42,8 @@ void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numCh
     gain.prepare (spec);
     gain.setGainLinear (0.5f);
 
-    ladderFilter.prepare (spec);
-    ladderFilter.setEnabled (true);
-    ladderFilter.setMode (juce::dsp::LadderFilterMode::HPF24);
-    ladderFilter.setDrive (1.0f);
-    ladderFilter.setResonance (0.0f);
-    ladderFilter.setCutoffFrequencyHz (500.0f);
-    // Start at 500 Hz rather than glide there from the filter's default.
-    ladderFilter.reset();
-
-    limiter.prepare (spec);
-    limiter.setThreshold (-2.0f);
-    limiter.setRelease (25.0f);
+    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, 500.0f);
+    prepareLimiter (limiter, spec);
 
     delay.prepare (spec);
     sampleRate = (float) newSampleRate;
@@ -86,12 +76,6 @@ void HiHat::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSoun
     toneGenerator.trigger();
 }
 
-void HiHat::stopNote (float, bool allowTailOff)
-{
-    if (! allowTailOff)
-        clearCurrentNote();
-}
-
 void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)
 {
     updateParameters();
@@ -119,8 +103,3 @@ void HiHat::resetEffects() noexcept
     limiter.reset();
 }
 
-void HiHat::wakeEffects() noexcept
-{
-    updateParameters();
-    resetEffects();
-}

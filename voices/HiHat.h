@@ -29,10 +29,9 @@ public:
     explicit HiHat (juce::AudioProcessorValueTreeState& tree);
 
     void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) override;
-    void updateParameters();
+    void updateParameters() override;
 
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int) override;
-    void stopNote (float velocity, bool allowTailOff) override;
     void seedNoise (juce::int64 seed) override { toneGenerator.seedNoise (seed); }
 
     ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }
@@ -46,7 +45,6 @@ private:
         return echoHoldSeconds (delayLevelParam.load(), (int) delayFeedbackParam.load());
     }
     void resetEffects() noexcept override;
-    void wakeEffects() noexcept override;
 
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;

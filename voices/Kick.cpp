@@ -48,25 +48,9 @@ void Kick::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
     gain.prepare (spec);
     gain.setGainLinear (0.5f);
 
-    ladderFilter.prepare (spec);
-    ladderFilter.setEnabled (true);
-    ladderFilter.setMode (juce::dsp::LadderFilterMode::LPF24);
-    ladderFilter.setDrive (1.0f);
-    ladderFilter.setResonance (0.0f);
-    ladderFilter.setCutoffFrequencyHz (500.0f);
-    // Start at 500 Hz rather than glide there from the filter's default, so the
-    // first hit after preparation sounds like every later one.
-    ladderFilter.reset();
-
-    compressor.prepare (spec);
-    compressor.setAttack (10.0f);
-    compressor.setRelease (25.0f);
-    compressor.setRatio (8.0f);
-    compressor.setThreshold (-15.0f);
-
-    limiter.prepare (spec);
-    limiter.setThreshold (-2.0f);
-    limiter.setRelease (25.0f);
+    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::LPF24, 500.0f);
+    prepareCompressor (compressor, spec);
+    prepareLimiter (limiter, spec);
 }
 
 void Kick::updateParameters()
@@ -97,12 +81,6 @@ void Kick::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound
     toneGenerator.trigger();
 }
 
-void Kick::stopNote (float, bool allowTailOff)
-{
-    if (! allowTailOff)
-        clearCurrentNote();
-}
-
 void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)
 {
     updateParameters();
@@ -130,8 +108,3 @@ void Kick::resetEffects() noexcept
     limiter.reset();
 }
 
-void Kick::wakeEffects() noexcept
-{
-    updateParameters();
-    resetEffects();
-}

@@ -28,10 +28,9 @@ public:
     explicit Kick (juce::AudioProcessorValueTreeState& tree);
 
     void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) override;
-    void updateParameters();
+    void updateParameters() override;
 
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int) override;
-    void stopNote (float velocity, bool allowTailOff) override;
     void seedNoise (juce::int64 seed) override { toneGenerator.seedNoise (seed); }
 
     ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }
@@ -40,7 +39,6 @@ private:
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
     bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
     void resetEffects() noexcept override;
-    void wakeEffects() noexcept override;
 
     FmOscillator* mainOscillator;
     FmOscillator* transientOscillator;

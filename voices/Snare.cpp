@@ -53,24 +53,9 @@ void Snare::prepareToPlay (double sampleRate, int maximumBlockSize, int numChann
     gain.prepare (spec);
     gain.setGainLinear (0.4f);
 
-    ladderFilter.prepare (spec);
-    ladderFilter.setEnabled (true);
-    ladderFilter.setMode (juce::dsp::LadderFilterMode::HPF12);
-    ladderFilter.setDrive (1.0f);
-    ladderFilter.setResonance (0.0f);
-    ladderFilter.setCutoffFrequencyHz (150.0f);
-    // Start at 150 Hz rather than glide there from the filter's default.
-    ladderFilter.reset();
-
-    compressor.prepare (spec);
-    compressor.setAttack (10.0f);
-    compressor.setRelease (25.0f);
-    compressor.setRatio (8.0f);
-    compressor.setThreshold (-15.0f);
-
-    limiter.prepare (spec);
-    limiter.setThreshold (-2.0f);
-    limiter.setRelease (25.0f);
+    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF12, 150.0f);
+    prepareCompressor (compressor, spec);
+    prepareLimiter (limiter, spec);
 
     noiseGate.prepare (spec);
     noiseGate.setAttack (0.05f);
@@ -128,12 +113,6 @@ void Snare::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSoun
     toneGenerator.trigger();
 }
 
-void Snare::stopNote (float, bool allowTailOff)
-{
-    if (! allowTailOff)
-        clearCurrentNote();
-}
-
 void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)
 {
     updateParameters();
@@ -180,23 +159,9 @@ void Snare::wakeEffects() noexcept
 {
     updateParameters();
     ladderFilter.reset();
-
-    // Settings moved while asleep: let the reverb's gains glide to them over
-    // silence now, as they would have while it rang out.
-    if (parametersAtSleep.wetLevel != reverbParameters.wetLevel
-        || parametersAtSleep.roomSize != reverbParameters.roomSize)
+    glideReverbAfterSleep (parametersAtSleep, reverbParameters, [this] (int n)
     {
-        const auto glide = (int) std::ceil (0.011 * preparedRate);
-
-        for (int done = 0; done < glide;)
-        {
-            const auto n = juce::jmin (voiceBuffer.getNumSamples(), glide - done);
-            voiceBuffer.clear();
-            auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock (0, (size_t) n);
-            reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
-            done += n;
-        }
-
-        voiceBuffer.clear();
-    }
+        auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock (0, (size_t) n);
+        reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+    });
 }

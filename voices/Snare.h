@@ -31,10 +31,9 @@ public:
     explicit Snare (juce::AudioProcessorValueTreeState& tree);
 
     void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) override;
-    void updateParameters();
+    void updateParameters() override;
 
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int) override;
-    void stopNote (float velocity, bool allowTailOff) override;
     void seedNoise (juce::int64 seed) override { toneGenerator.seedNoise (seed); }
 
     ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }

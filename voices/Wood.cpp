@@ -190,30 +190,13 @@ void Wood::wakeEffects() noexcept
 {
     updateParameters();
     ladderFilter.reset();
-
-    // Settings moved while asleep: let the reverb's gains glide to them over
-    // silence now, as they would have while it rang out.
-    if (parametersAtSleep.wetLevel != reverbParameters.wetLevel
-        || parametersAtSleep.roomSize != reverbParameters.roomSize)
+    glideReverbAfterSleep (parametersAtSleep, reverbParameters, [this] (int n)
     {
-        const auto glide = (int) std::ceil (0.011 * preparedRate);
-        const auto chunk = juce::jmax (1, voiceBuffer.getNumSamples());
-
-        for (int done = 0; done < glide;)
-        {
-            const auto n = juce::jmin (chunk, glide - done);
-            voiceBuffer.clear();
-
-            if (voiceBuffer.getNumChannels() >= 2)
-                reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);
-            else
-                reverb.processMono (voiceBuffer.getWritePointer (0), n);
-
-            done += n;
-        }
-
-        voiceBuffer.clear();
-    }
+        if (voiceBuffer.getNumChannels() >= 2)
+            reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);
+        else
+            reverb.processMono (voiceBuffer.getWritePointer (0), n);
+    });
 }
 
 void Wood::whileAsleep (int numSamples) noexcept

@@ -39,7 +39,7 @@ public:
     explicit Wood (juce::AudioProcessorValueTreeState& tree);
 
     void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) override;
-    void updateParameters();
+    void updateParameters() override;
 
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int) override;
     void stopNote (float velocity, bool allowTailOff) override;
