@@ -15,16 +15,7 @@ Kick& kickVoice (BrakkaAudioProcessor& p)
 // Renders only the kick synthesiser, so other drums never mix in.
 juce::AudioBuffer<float> renderKickOnly (Rig& rig, int numSamples, const std::vector<NoteEvent>& notes)
 {
-    auto& synth = rig.processor().kickSynth;
-    juce::AudioBuffer<float> out (rig.numChannels(), numSamples);
-    out.clear();
-    juce::MidiBuffer midi;
-    for (const auto& e : notes)
-        midi.addEvent (e.velocity > 0 ? juce::MidiMessage::noteOn (1, e.note, e.velocity)
-                                      : juce::MidiMessage::noteOff (1, e.note),
-                       e.sample);
-    synth.renderNextBlock (out, midi, 0, numSamples);
-    return out;
+    return renderAlone (rig.processor().kickSynth, rig.numChannels(), numSamples, notes);
 }
 
 // Quiet, deterministic body: no noise, no FM, the faintest click.

@@ -35,38 +35,17 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
 
 TEST (Processor, KickParametersMatchTheirDefinitions)
 {
-    struct Row
-    {
-        const char* id;
-        const char* name;
-        float min, max, interval, skew, def;
-    };
-
-    const Row rows[] = {
+    BrakkaAudioProcessor p;
+    expectParameterDefinitions (p, {
         { "KICK_DECAY", "Kick Decay", 0.01f, 1.0f, 0.01f, 1.0f, 0.25f },
         { "KICK_SHAPE", "Kick Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
         { "KICK_LEVEL", "Kick Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.5f },
         { "KICK_DRIVE", "Kick Drive", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f },
         { "KICK_NOISE", "Kick Noise", 0.0f, 0.25f, 0.00001f, 0.2f, 0.01f },
-        { "KICK_NOTE", "Kick Note", 24.0f, 36.0f, 1.0f, 1.0f, 33.0f },
+        { "KICK_NOTE", "Kick Note", 24.0f, 36.0f, 1.0f, 1.0f, 33.0f, true },
         { "KICK_IMPACT", "Kick Impact", 0.0001f, 1.0f, 0.0001f, 0.25f, 0.05f },
         { "KICK_FM", "Kick FM", 0.0f, 1.0f, 0.001f, 0.25f, 0.5f },
-    };
-
-    BrakkaAudioProcessor p;
-    for (const auto& r : rows)
-    {
-        auto* param = p.parameters.getParameter (r.id);
-        ASSERT_NE (param, nullptr) << r.id;
-        const auto& range = param->getNormalisableRange();
-        EXPECT_EQ (param->getName (100), r.name);
-        EXPECT_FLOAT_EQ (range.start, r.min) << r.id;
-        EXPECT_FLOAT_EQ (range.end, r.max) << r.id;
-        EXPECT_FLOAT_EQ (range.interval, r.interval) << r.id;
-        EXPECT_FLOAT_EQ (range.skew, r.skew) << r.id;
-        EXPECT_FLOAT_EQ (range.convertFrom0to1 (param->getDefaultValue()), r.def) << r.id;
-    }
-    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p.parameters.getParameter (KickIds::note)), nullptr);
+    });
 }
 
 TEST (Processor, AcceptsOnlyMonoAndStereoOutputs)

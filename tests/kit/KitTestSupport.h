@@ -17,24 +17,6 @@ VoiceType& voiceOf (juce::Synthesiser& synth)
     return *v;
 }
 
-/** Renders one synthesiser alone into a fresh buffer, so no other drum and no
-    global effect mixes in. Notes are positioned within this call. */
-inline juce::AudioBuffer<float> renderAlone (juce::Synthesiser& synth, int numChannels, int numSamples,
-                                             const std::vector<NoteEvent>& notes = {})
-{
-    juce::AudioBuffer<float> out (numChannels, numSamples);
-    out.clear();
-    juce::MidiBuffer midi;
-
-    for (const auto& e : notes)
-        midi.addEvent (e.velocity > 0.0f ? juce::MidiMessage::noteOn (1, e.note, e.velocity)
-                                         : juce::MidiMessage::noteOff (1, e.note),
-                       e.sample);
-
-    synth.renderNextBlock (out, midi, 0, numSamples);
-    return out;
-}
-
 /** Runs a voice's own tone generator the way a rendered block does (parameters
     pulled first, then the generator), but hands back its output before any
     effect. beforeBlockAt runs before each block with its start sample, e.g. to

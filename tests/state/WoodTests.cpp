@@ -60,14 +60,8 @@ int seconds (double s) { return (int) std::lround (s * rate); }
 
 TEST (Wood, ParametersMatchTheirDefinitions)
 {
-    struct Row
-    {
-        const char* id;
-        const char* name;
-        float min, max, interval, skew, def;
-    };
-
-    const Row rows[] = {
+    BrakkaAudioProcessor p;
+    expectParameterDefinitions (p, {
         { "WOOD_DECAY", "Wood Decay", 0.01f, 0.5f, 0.01f, 1.0f, 0.25f },
         { "WOOD_SHAPE", "Wood Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
         { "WOOD_LEVEL", "Wood Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.3f },
@@ -76,24 +70,8 @@ TEST (Wood, ParametersMatchTheirDefinitions)
         { "WOOD_FM_RATIO_M2", "Wood FM Ratio M2", 0.5f, 16.0f, 0.5f, 1.0f, 0.5f },
         { "WOOD_REVERB", "Wood Reverb", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
         { "WOOD_REVERB_SIZE", "Wood Reverb Size", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
-        { "WOOD_NOTE", "Wood Note", 60.0f, 72.0f, 1.0f, 1.0f, 60.0f },
-    };
-
-    BrakkaAudioProcessor p;
-    for (const auto& r : rows)
-    {
-        auto* param = p.parameters.getParameter (r.id);
-        ASSERT_NE (param, nullptr) << r.id;
-        const auto& range = param->getNormalisableRange();
-        EXPECT_EQ (param->getName (100), r.name);
-        EXPECT_FLOAT_EQ (range.start, r.min) << r.id;
-        EXPECT_FLOAT_EQ (range.end, r.max) << r.id;
-        EXPECT_FLOAT_EQ (range.interval, r.interval) << r.id;
-        EXPECT_FLOAT_EQ (range.skew, r.skew) << r.id;
-        EXPECT_FLOAT_EQ (range.convertFrom0to1 (param->getDefaultValue()), r.def) << r.id;
-        EXPECT_EQ (param->getVersionHint(), 1) << r.id;
-        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (param) != nullptr, juce::String (r.id) == "WOOD_NOTE");
-    }
+        { "WOOD_NOTE", "Wood Note", 60.0f, 72.0f, 1.0f, 1.0f, 60.0f, true },
+    });
 }
 
 TEST (Wood, NoteParameterStartsShowsSavesAndResetsTo60)

@@ -1,5 +1,7 @@
 #include "support/TestHelpers.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 namespace brakka::test
@@ -71,6 +73,40 @@ juce::AudioBuffer<float> Rig::render (int numSamples, const std::vector<NoteEven
 juce::AudioBuffer<float> Rig::renderNote (int note, float velocity, int numSamples)
 {
     return render (numSamples, { { 0, note, velocity } });
+}
+
+juce::AudioBuffer<float> renderAlone (juce::Synthesiser& synth, int numChannels, int numSamples,
+                                      const std::vector<NoteEvent>& notes)
+{
+    juce::AudioBuffer<float> out (numChannels, numSamples);
+    out.clear();
+    juce::MidiBuffer midi;
+
+    for (const auto& e : notes)
+        midi.addEvent (e.velocity > 0.0f ? juce::MidiMessage::noteOn (1, e.note, e.velocity)
+                                         : juce::MidiMessage::noteOff (1, e.note),
+                       e.sample);
+
+    synth.renderNextBlock (out, midi, 0, numSamples);
+    return out;
+}
+
+void expectParameterDefinitions (BrakkaAudioProcessor& p, std::initializer_list<ParameterDefinition> rows)
+{
+    for (const auto& r : rows)
+    {
+        auto* param = p.parameters.getParameter (r.id);
+        ASSERT_NE (param, nullptr) << r.id;
+        const auto& range = param->getNormalisableRange();
+        EXPECT_EQ (param->getName (100), r.name);
+        EXPECT_FLOAT_EQ (range.start, r.min) << r.id;
+        EXPECT_FLOAT_EQ (range.end, r.max) << r.id;
+        EXPECT_FLOAT_EQ (range.interval, r.interval) << r.id;
+        EXPECT_FLOAT_EQ (range.skew, r.skew) << r.id;
+        EXPECT_FLOAT_EQ (range.convertFrom0to1 (param->getDefaultValue()), r.defaultValue) << r.id;
+        EXPECT_EQ (param->getVersionHint(), 1) << r.id;
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (param) != nullptr, r.isInt) << r.id;
+    }
 }
 
 std::vector<juce::RangedAudioParameter*> allParameters (BrakkaAudioProcessor& p)

@@ -56,6 +56,24 @@ private:
     long position = 0;
 };
 
+/** Renders one synthesiser alone into a fresh buffer, so no other drum and no
+    global effect mixes in. Notes are positioned within this call. */
+juce::AudioBuffer<float> renderAlone (juce::Synthesiser& synth, int numChannels, int numSamples,
+                                      const std::vector<NoteEvent>& notes = {});
+
+/** One row of a section's parameter table. */
+struct ParameterDefinition
+{
+    const char* id;
+    const char* name;
+    float min, max, interval, skew, defaultValue;
+    bool isInt = false;
+};
+
+/** Checks every row against the processor's parameter of that id: name,
+    range, default, version hint and whether it is an int parameter. */
+void expectParameterDefinitions (BrakkaAudioProcessor& p, std::initializer_list<ParameterDefinition> rows);
+
 /** Every parameter of the layout, as (id, range) for sweeps. */
 std::vector<juce::RangedAudioParameter*> allParameters (BrakkaAudioProcessor& p);
 
