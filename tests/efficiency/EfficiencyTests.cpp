@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 
 using namespace brakka::test;
@@ -251,4 +252,38 @@ TEST (Efficiency, AsleepAndWakingAllocateNothing)
     }
     EXPECT_TRUE (p->isIdle());
     EXPECT_EQ (allocations, 0);
+}
+
+// The whole kit's sound, pinned: the built-in groove with repeatable noise,
+// against a stored render. Set BRAKKA_REGENERATE_GOLDEN=1 to write a new one
+// after a deliberate change of sound.
+TEST (Golden, DemoGrooveMatchesTheStoredRender)
+{
+    constexpr double rate = 48000.0;
+    auto p = makeProcessor ({ true, true }, 2, rate, 256, drumEffects);
+    const auto out = render (*p, groove (0.0, 1), 2.5, rate, 256);
+
+    const auto file = juce::File (BRAKKA_GOLDEN_DIR).getChildFile ("demo-groove-48k.f32");
+
+    if (juce::SystemStats::getEnvironmentVariable ("BRAKKA_REGENERATE_GOLDEN", {}) == "1")
+    {
+        juce::MemoryOutputStream data;
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            data.write (out.getReadPointer (ch), sizeof (float) * (size_t) out.getNumSamples());
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getDataSize()));
+        GTEST_SKIP() << "wrote " << file.getFullPathName();
+    }
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (file.loadFileAsData (stored)) << "missing " << file.getFullPathName();
+    ASSERT_EQ (stored.getSize(), sizeof (float) * (size_t) (out.getNumSamples() * out.getNumChannels()));
+
+    juce::AudioBuffer<float> expected (out.getNumChannels(), out.getNumSamples());
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        std::memcpy (expected.getWritePointer (ch),
+                     static_cast<const float*> (stored.getData()) + (size_t) ch * (size_t) out.getNumSamples(),
+                     sizeof (float) * (size_t) out.getNumSamples());
+
+    // Loose enough for another optimiser's rounding, far below anything audible.
+    EXPECT_LT (maxAbsDifference (out, expected), 1.0e-5f);
 }
