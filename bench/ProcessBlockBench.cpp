@@ -398,12 +398,20 @@ double threadCpuMicroseconds()
 }
 
 // Sixty seconds of the groove in 64-sample blocks, each block timed on its own.
-// Reports the slowest block as a fraction of its deadline (64 / 48000 s),
-// by the thread's CPU time and by the wall clock.
+// Reports the slowest block as a fraction of its deadline (64 / 48000 s), by
+// the thread's CPU time and by the wall clock.
+//
+// The minute is played several times over (the groove repeats every 4 s, so
+// block i of every pass does the same work). "worst_fraction_of_deadline" is the
+// slowest block of the median pass, as measured. On a shared machine that is
+// mostly a moment when the machine stalled, so "steady_worst_fraction" takes
+// each block's fastest pass first and then the slowest block: the worst block
+// the plug-in's own work makes, with random stalls filtered out.
 void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savings)
 {
     constexpr int blockSize = 64;
     constexpr double seconds = 60.0;
+    constexpr int passes = 5;
     const auto deadlineUs = blockSize / sampleRate * 1.0e6;
 
     Player player (throughBinary, blockSize, savings);
@@ -419,28 +427,52 @@ void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savi
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     const auto numBlocks = (int) (seconds * sampleRate / blockSize);
 
-    double worstCpu = 0.0, worstWall = 0.0, totalCpu = 0.0;
+    std::vector<double> fastest ((size_t) numBlocks, 1.0e30);
+    std::vector<double> passWorstCpu, passWorstWall;
+    double totalCpu = 0.0;
 
     for (auto _ : state)
     {
-        for (int i = 0; i < numBlocks; ++i)
+        for (int pass = 0; pass < passes; ++pass)
         {
-            const auto wall0 = std::chrono::steady_clock::now();
-            const auto cpu0 = threadCpuMicroseconds();
-            p.processBlock (buffer, blocks[(size_t) i % blocks.size()]);
-            const auto cpu = threadCpuMicroseconds() - cpu0;
-            const auto wall = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - wall0).count();
+            double worstCpu = 0.0, worstWall = 0.0;
 
-            worstCpu = std::max (worstCpu, cpu);
-            worstWall = std::max (worstWall, wall);
-            totalCpu += cpu;
+            for (int i = 0; i < numBlocks; ++i)
+            {
+                const auto wall0 = std::chrono::steady_clock::now();
+                const auto cpu0 = threadCpuMicroseconds();
+                p.processBlock (buffer, blocks[(size_t) i % blocks.size()]);
+                const auto cpu = threadCpuMicroseconds() - cpu0;
+                const auto wall = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - wall0).count();
+
+                worstCpu = std::max (worstCpu, cpu);
+                worstWall = std::max (worstWall, wall);
+                fastest[(size_t) i] = std::min (fastest[(size_t) i], cpu);
+                totalCpu += cpu;
+            }
+
+            passWorstCpu.push_back (worstCpu);
+            passWorstWall.push_back (worstWall);
         }
     }
 
-    state.counters["worst_block_us"] = worstCpu;
-    state.counters["worst_fraction_of_deadline"] = worstCpu / deadlineUs;
-    state.counters["worst_wall_fraction_of_deadline"] = worstWall / deadlineUs;
-    state.counters["mean_fraction_of_deadline"] = totalCpu / ((double) numBlocks * (double) state.iterations()) / deadlineUs;
+    auto median = [] (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+
+    const auto steadyWorst = std::max_element (fastest.begin(), fastest.end());
+    const auto steadyIndex = (size_t) std::distance (fastest.begin(), steadyWorst);
+
+    state.counters["worst_block_us"] = median (passWorstCpu);
+    state.counters["worst_fraction_of_deadline"] = median (passWorstCpu) / deadlineUs;
+    state.counters["worst_wall_fraction_of_deadline"] = median (passWorstWall) / deadlineUs;
+    state.counters["steady_worst_us"] = *steadyWorst;
+    state.counters["steady_worst_fraction"] = *steadyWorst / deadlineUs;
+    state.counters["steady_worst_has_midi"] = blocks[steadyIndex % blocks.size()].isEmpty() ? 0.0 : 1.0;
+    state.counters["mean_fraction_of_deadline"] =
+        totalCpu / ((double) numBlocks * passes * (double) state.iterations()) / deadlineUs;
     state.counters["block_size"] = blockSize;
 }
 

@@ -46,11 +46,11 @@ void ToneGenerator::process (const juce::dsp::ProcessContextReplacing<float>& co
     {
         // A length of 0 gives NaN or -inf here, neither of which is > 0.
         auto q = (mainLengthF - mainCounter) / mainLengthF;
-        const auto em = q > 0.0f ? std::pow (q, shape) : 0.0f;
+        const auto em = q > 0.0f ? shapedCurve (q, shape) : 0.0f;
         mainCounter += 1.0f;
 
         q = (transientLengthF - transientCounter) / transientLengthF;
-        const auto et = q > 0.0f ? std::pow (q, 2.0f) : 0.0f;
+        const auto et = q > 0.0f ? q * q : 0.0f;
         transientCounter += 1.0f;
 
         // The click is always advanced before the body.

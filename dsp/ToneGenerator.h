@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FmOscillator.h"
+#include "PowerCurve.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -68,6 +68,8 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
     // the first sample instead of gliding there from the preparation default.
     saturationMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, saturationParam.load()));
     saturationMixer.reset();
+    mixerSaturation = juce::jlimit (0.0f, 1.0f, saturationParam.load());
+    mixerGlideSamples = 0;
 
     isPrepared = true;
     sampleRate = (int) spec.sampleRate;
@@ -83,7 +85,16 @@ void GlobalEffects::updateParameters()
     delay.setNumStages ((int) delayFeedbackParam.load());
     filter.setCutoffFrequencyHz (cutoffParam.load());
     filter.setResonance (resonanceParam.load());
-    saturationMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, saturationParam.load()));
+
+    const auto saturation = juce::jlimit (0.0f, 1.0f, saturationParam.load());
+    saturationMixer.setWetMixProportion (saturation);
+
+    if (saturation != mixerSaturation)
+    {
+        // The mixer glides its gains for 50 ms; one more sample keeps the count safe.
+        mixerSaturation = saturation;
+        mixerGlideSamples = (int) (0.05 * sampleRate) + 1;
+    }
 
     // The most the chain can raise a steady signal: each echo stage adds its
     // wet share to its dry one, the ladder passes up to 1.03 at resonance 0 (and
@@ -128,6 +139,7 @@ void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& co
         sleeping = false;
         filter.reset();
         saturationMixer.reset();
+        mixerGlideSamples = 0;
     }
 
     runChain (context);
@@ -149,6 +161,7 @@ void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& co
         delay.reset();
         filter.reset();
         saturationMixer.reset();
+        mixerGlideSamples = 0;
     }
 }
 
@@ -166,6 +179,10 @@ void GlobalEffects::runChain (const juce::dsp::ProcessContextReplacing<float>& c
     delay.process (context);
     filter.process (context);
     saturationMixer.pushDrySamples (context.getInputBlock());
-    saturator.process (context);
+
+    if (mixerSaturation != 0.0f || mixerGlideSamples > 0)
+        saturator.process (context);
+
     saturationMixer.mixWetSamples (context.getOutputBlock());
+    mixerGlideSamples = juce::jmax (0, mixerGlideSamples - (int) context.getOutputBlock().getNumSamples());
 }

@@ -75,5 +75,11 @@ private:
     int quietSamples = 0;
     double holdSeconds = 0.0;
 
+    // At saturation 0 the mixer's wet gain is exactly 0 once its glide is over,
+    // and 0 * tanh f carries the same signed zero as 0 * f, so the tanh can be
+    // left out with the output unchanged to the bit.
+    float mixerSaturation = 0.0f;
+    int mixerGlideSamples = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalEffects)
 };

@@ -1,5 +1,7 @@
 #include "Wood.h"
 
+#include "../dsp/PowerCurve.h"
+
 #include <cmath>
 
 ParameterList createWoodParameters()
@@ -143,16 +145,17 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     const auto toneChannels = (int) mono.getNumChannels();
     float e = 0.0f;
 
+    // The pitch is fixed for the whole hit.
+    oscillator1->setFrequency (noteFrequency);
+    oscillator2->setFrequency (noteFrequency);
+
     for (int i = 0; i < n; ++i)
     {
         e = envelope.getNextSample();
 
-        oscillator1->setFrequency (noteFrequency);
-        oscillator2->setFrequency (noteFrequency);
-
         const auto s1 = oscillator1->processSample (1.0f);
         const auto s2 = oscillator2->processSample (1.0f);
-        const auto v = (s1 + s2) * std::pow (e, exponent);
+        const auto v = (s1 + s2) * shapedCurve (e, exponent);
 
         for (int ch = 0; ch < toneChannels; ++ch)
             voiceBuffer.setSample (ch, i, v);

@@ -116,6 +116,78 @@ TEST (GlobalEffects, SaturationBlendsTheFilteredSignalWithItsTanh)
     }
 }
 
+TEST (GlobalEffects, SaturationTurnedDownGlidesOutExactly)
+{
+    // Turned from 1 to 0 mid-stream, the mixer glides for 50 ms. The chain skips
+    // the tanh once its wet gain is exactly 0; sample for sample it must match
+    // a chain that always computes it, through the glide and after.
+    constexpr int blockSize = 512, blocksBefore = 4, blocksAfter = 12;
+    constexpr int splitAt = blockSize * blocksBefore;
+    const auto input = noise (2, blockSize * (blocksBefore + blocksAfter), 0.8f, 11);
+
+    Chain chain (48000.0, 2, blockSize);
+    chain.set (GlobalIds::saturation, 1.0f);
+    chain.prepare();
+
+    juce::AudioBuffer<float> before (2, splitAt), after (2, input.getNumSamples() - splitAt);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        before.copyFrom (ch, 0, input, ch, 0, splitAt);
+        after.copyFrom (ch, 0, input, ch, splitAt, after.getNumSamples());
+    }
+
+    const auto out1 = chain.run (before);
+    chain.set (GlobalIds::saturation, 0.0f);
+    const auto out2 = chain.run (after);
+
+    // The same stages from JUCE, never skipping anything.
+    juce::AudioBuffer<float> reference (input);
+    juce::dsp::LadderFilter<float> filter;
+    juce::dsp::WaveShaper<float, float (*) (float)> shaper { [] (float x) { return std::tanh (x); } };
+    juce::dsp::DryWetMixer<float> mixer;
+    const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) blockSize, 2 };
+    filter.prepare (spec);
+    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    filter.setDrive (1.0f);
+    filter.setResonance (0.0f);
+    filter.setCutoffFrequencyHz (20000.0f);
+    filter.reset();
+    mixer.prepare (spec);
+    mixer.setMixingRule (juce::dsp::DryWetMixingRule::balanced);
+    mixer.setWetMixProportion (1.0f);
+    mixer.reset();
+
+    juce::dsp::AudioBlock<float> whole (reference);
+
+    for (int b = 0; b < blocksBefore + blocksAfter; ++b)
+    {
+        if (b == blocksBefore)
+            mixer.setWetMixProportion (0.0f);
+
+        auto block = whole.getSubBlock ((size_t) (b * blockSize), (size_t) blockSize);
+        const juce::dsp::ProcessContextReplacing<float> context (block);
+        filter.process (context);
+        mixer.pushDrySamples (block);
+        shaper.process (context);
+        mixer.mixWetSamples (block);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < splitAt; ++i)
+            ASSERT_EQ (out1.getSample (ch, i), reference.getSample (ch, i)) << "sample " << i;
+
+        for (int i = 0; i < out2.getNumSamples(); ++i)
+            ASSERT_EQ (out2.getSample (ch, i), reference.getSample (ch, splitAt + i)) << "sample " << splitAt + i;
+    }
+
+    // And the glide did happen: half-way through it the output is neither end.
+    const auto mid = splitAt + 1200;
+    const auto f = lowPass20k (input, 48000.0).getSample (0, mid);
+    EXPECT_NE (reference.getSample (0, mid), f);
+}
+
 TEST (GlobalEffects, OneHertzCutoffRemovesNearlyEverything)
 {
     // A fresh chain glides down from 20 kHz for 50 ms; whatever enters during
