@@ -8,6 +8,7 @@
 
 #include "OfflineRender.h"
 #include "PluginHost.h"
+#include "dsp/LeanReverb.h"
 #include "effects/GlobalEffects.h"
 #include "processor/PluginProcessor.h"
 #include "voices/HiHat.h"
@@ -298,6 +299,41 @@ void partBenchmark (benchmark::State& state, Part part)
     state.counters["block_size"] = blockSize;
 }
 
+// One stereo reverb on a snare-like burst every half second, 128-sample blocks:
+// JUCE's reverb against LeanReverb, which computes the same output.
+template <typename ReverbType>
+void reverbBenchmark (benchmark::State& state)
+{
+    constexpr int blockSize = 128;
+    juce::ScopedNoDenormals noDenormals;
+    ReverbType reverb;
+    reverb.setSampleRate (sampleRate);
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.3f;
+    p.wetLevel = 0.3f;
+    p.dryLevel = 0.7f;
+    reverb.setParameters (p);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (1);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        const auto burst = (block++ % 188) < 4;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, burst ? random.nextFloat() - 0.5f : 0.0f);
+
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+    }
+
+    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                benchmark::Counter::kIsRate);
+}
+
 // The built VST3, loaded through JUCE's hosting as a DAW loads it. The path
 // comes from the build, or from BRAKKA_VST3 at run time.
 juce::File vst3Bundle()
@@ -520,6 +556,9 @@ int main (int argc, char** argv)
 
     for (const auto& [name, part] : parts)
         benchmark::RegisterBenchmark (name, partBenchmark, part)->Arg (128)->Unit (benchmark::kMicrosecond);
+
+    benchmark::RegisterBenchmark ("reverb/juce", reverbBenchmark<juce::Reverb>)->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("reverb/lean", reverbBenchmark<LeanReverb>)->Unit (benchmark::kMicrosecond);
 
     for (bool binary : { false, true })
     {

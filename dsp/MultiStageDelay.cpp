@@ -60,16 +60,7 @@ void MultiStageDelay::process (const juce::dsp::ProcessContextReplacing<float>& 
         else
         {
             for (size_t ch = 0; ch < numChannels; ++ch)
-            {
-                const auto* in = input.getChannelPointer (ch);
-                auto* out = output.getChannelPointer (ch);
-
-                for (size_t k = 0; k < numSamples; ++k)
-                {
-                    line.pushSample ((int) ch, in[k]);
-                    out[k] = line.popSample ((int) ch);
-                }
-            }
+                line.process ((int) ch, input.getChannelPointer (ch), output.getChannelPointer (ch), (int) numSamples);
         }
 
         mixer.mixWetSamples (output);

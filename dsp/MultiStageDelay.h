@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinearDelayLine.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -33,7 +35,8 @@ public:
     void reset() noexcept;
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    // juce::dsp::DelayLine<float, Linear>'s samples, computed a run at a time.
+    using Line = LinearDelayLine;
 
     std::array<Line, maxStages> delayLines;
     std::array<juce::dsp::DryWetMixer<float>, maxStages> mixers;

@@ -35,29 +35,11 @@ void ToneGenerator::process (const juce::dsp::ProcessContextReplacing<float>& co
 {
     auto& block = context.getOutputBlock();
     const auto numChannels = block.getNumChannels();
-    const auto numSamples = block.getNumSamples();
+    startBlock();
 
-    // The velocity curve is the same for every sample of the block.
-    const auto gain = (float) std::pow ((double) level, 1.25);
-    const auto mainLengthF = (float) mainLength;
-    const auto transientLengthF = (float) transientLength;
-
-    for (size_t i = 0; i < numSamples; ++i)
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
-        // A length of 0 gives NaN or -inf here, neither of which is > 0.
-        auto q = (mainLengthF - mainCounter) / mainLengthF;
-        const auto em = q > 0.0f ? shapedCurve (q, shape) : 0.0f;
-        mainCounter += 1.0f;
-
-        q = (transientLengthF - transientCounter) / transientLengthF;
-        const auto et = q > 0.0f ? q * q : 0.0f;
-        transientCounter += 1.0f;
-
-        // The click is always advanced before the body.
-        const auto t = transientOscillator->processSample (pitchFollowsEnvelope ? et : 1.0f);
-        const auto b = mainOscillator->processSample (pitchFollowsEnvelope ? em : 1.0f);
-
-        const auto v = (t * et + b * em) * gain;
+        const auto v = nextSample();
 
         for (size_t ch = 0; ch < numChannels; ++ch)
             block.getChannelPointer (ch)[i] = v;

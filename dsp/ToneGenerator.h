@@ -5,6 +5,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <memory>
 
 /** A main and a transient oscillator, each under its own decaying power-curve
@@ -32,6 +33,25 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    /** The same samples as process() followed by the filter's own processing,
+        with the filter run in the same loop (see InlineLadder). */
+    template <typename Filter>
+    void processThrough (const juce::dsp::ProcessContextReplacing<float>& context, Filter& filter) noexcept
+    {
+        auto& block = context.getOutputBlock();
+        const auto numChannels = block.getNumChannels();
+        startBlock();
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto v = nextSample();
+            filter.advance();
+
+            for (size_t ch = 0; ch < numChannels; ++ch)
+                block.getChannelPointer (ch)[i] = filter.filter (v, ch);
+        }
+    }
+
     void seedNoise (juce::int64 seed) noexcept
     {
         mainOscillator->seedNoise (seed);
@@ -55,6 +75,32 @@ public:
     int getTransientLength() const noexcept { return transientLength; }
 
 private:
+    void startBlock() noexcept
+    {
+        // The velocity curve and the lengths hold for the whole block.
+        blockGain = (float) std::pow ((double) level, 1.25);
+        mainLengthF = (float) mainLength;
+        transientLengthF = (float) transientLength;
+    }
+
+    float nextSample() noexcept
+    {
+        // A length of 0 gives NaN or -inf here, neither of which is > 0.
+        auto q = (mainLengthF - mainCounter) / mainLengthF;
+        const auto em = q > 0.0f ? shapedCurve (q, shape) : 0.0f;
+        mainCounter += 1.0f;
+
+        q = (transientLengthF - transientCounter) / transientLengthF;
+        const auto et = q > 0.0f ? q * q : 0.0f;
+        transientCounter += 1.0f;
+
+        // The click is always advanced before the body.
+        const auto t = transientOscillator->processSample (pitchFollowsEnvelope ? et : 1.0f);
+        const auto b = mainOscillator->processSample (pitchFollowsEnvelope ? em : 1.0f);
+
+        return (t * et + b * em) * blockGain;
+    }
+
     std::unique_ptr<FmOscillator> mainOscillator;
     std::unique_ptr<FmOscillator> transientOscillator;
     juce::dsp::ProcessSpec spec {};
@@ -67,6 +113,7 @@ private:
     float transientCounter = 0.0f;
     int transientLength = 0;
     float level = 1.0f;
+    float blockGain = 1.0f, mainLengthF = 0.0f, transientLengthF = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneGenerator)
 };

@@ -85,8 +85,8 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     auto chain = monoPart (block);
     const juce::dsp::ProcessContextReplacing<float> context (chain);
 
-    toneGenerator.process (context);
-    ladderFilter.process (context);
+    // The ladder runs inside the tone generator's loop (same samples, less waiting).
+    toneGenerator.processThrough (context, ladderFilter);
     delay.process (context);
     gain.process (context);
     limiter.process (context);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../dsp/InlineLadder.h"
 #include "../dsp/MultiStageDelay.h"
 #include "../dsp/ToneGenerator.h"
 #include "DrumVoice.h"
@@ -48,7 +49,7 @@ private:
 
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
-    juce::dsp::LadderFilter<float> ladderFilter;
+    InlineLadder ladderFilter;
     juce::dsp::Limiter<float> limiter;
     MultiStageDelay delay;
     float sampleRate = 44100.0f;

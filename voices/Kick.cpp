@@ -90,8 +90,8 @@ void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     auto chain = monoPart (block);
     const juce::dsp::ProcessContextReplacing<float> context (chain);
 
-    toneGenerator.process (context);
-    ladderFilter.process (context);
+    // The ladder runs inside the tone generator's loop (same samples, less waiting).
+    toneGenerator.processThrough (context, ladderFilter);
     gain.process (context);
     compressor.process (context);
     limiter.process (context);

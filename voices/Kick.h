@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../dsp/InlineLadder.h"
 #include "../dsp/ToneGenerator.h"
 #include "DrumVoice.h"
 
@@ -46,7 +47,7 @@ private:
     FmOscillator* fmModulator = nullptr;
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
-    juce::dsp::LadderFilter<float> ladderFilter;
+    InlineLadder ladderFilter;
     juce::dsp::Limiter<float> limiter;
     juce::dsp::Compressor<float> compressor;
 

@@ -123,8 +123,8 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     auto chain = monoPart (block);
     const juce::dsp::ProcessContextReplacing<float> mono (chain);
 
-    toneGenerator.process (mono);
-    ladderFilter.process (mono);
+    // The ladder runs inside the tone generator's loop (same samples, less waiting).
+    toneGenerator.processThrough (mono, ladderFilter);
     compressor.process (mono);
     noiseGate.process (mono);
 

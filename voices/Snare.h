@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../dsp/InlineLadder.h"
+#include "../dsp/LeanReverb.h"
 #include "../dsp/ToneGenerator.h"
 #include "DrumVoice.h"
 
@@ -52,11 +54,11 @@ private:
     FmOscillator* fmModulator = nullptr;
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
-    juce::dsp::LadderFilter<float> ladderFilter;
+    InlineLadder ladderFilter;
     juce::dsp::Limiter<float> limiter;
     juce::dsp::Compressor<float> compressor;
     juce::dsp::NoiseGate<float> noiseGate;
-    juce::dsp::Reverb reverb;
+    LeanReverb reverb; // juce::dsp::Reverb, sample for sample, at less cost
     juce::Reverb::Parameters reverbParameters;
     juce::Reverb::Parameters parametersAtSleep;
     int samplesSinceReverbChange = 0;

@@ -157,12 +157,14 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
         const auto s2 = oscillator2->processSample (1.0f);
         const auto v = (s1 + s2) * shapedCurve (e, exponent);
 
+        // The ladder runs in this loop (same samples, less waiting on its feedback).
+        ladderFilter.advance();
+
         for (int ch = 0; ch < toneChannels; ++ch)
-            voiceBuffer.setSample (ch, i, v);
+            voiceBuffer.setSample (ch, i, ladderFilter.filter (v, (size_t) ch));
     }
 
     lastEnvelope = e;
-    ladderFilter.process (juce::dsp::ProcessContextReplacing<float> (mono));
     spreadMonoPart (block);
 
     // With a single output channel the reverb runs its mono processing.

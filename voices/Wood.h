@@ -1,6 +1,8 @@
 #pragma once
 
 #include "../dsp/FmOscillator.h"
+#include "../dsp/InlineLadder.h"
+#include "../dsp/LeanReverb.h"
 #include "DrumVoice.h"
 
 #include <memory>
@@ -67,8 +69,8 @@ private:
     juce::ADSR envelope;
     juce::ADSR::Parameters envelopeParameters;
     juce::dsp::Gain<float> gain;
-    juce::dsp::LadderFilter<float> ladderFilter;
-    juce::Reverb reverb;
+    InlineLadder ladderFilter;
+    LeanReverb reverb; // juce::Reverb, sample for sample, at less cost
     juce::Reverb::Parameters reverbParameters;
     float noteFrequency = 0.0f;
     bool released = false;

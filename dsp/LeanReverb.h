@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+/** JUCE's Freeverb-style reverb (juce::Reverb), computed the same way sample
+    for sample, at a fraction of the cost.
+
+    juce::Reverb steps its 16 combs and 8 all-passes one sample at a time, each
+    wrapping its index with an integer division and keeping its state in
+    memory. Here every filter runs over a whole run of samples with its state in
+    registers, four combs side by side so their feedback loops overlap. The
+    combs are independent and each all-pass only sees its own input in order,
+    so the arithmetic (and the order of every sum) is exactly juce::Reverb's,
+    and so is the output, to the bit.
+
+    Offers both interfaces the voices use: juce::Reverb's (setSampleRate,
+    processStereo, processMono) and juce::dsp::Reverb's (prepare, process).
+*/
+class LeanReverb final
+{
+public:
+    using Parameters = juce::Reverb::Parameters;
+
+    LeanReverb();
+
+    const Parameters& getParameters() const noexcept { return parameters; }
+    void setParameters (const Parameters& newParams);
+
+    void setSampleRate (double sampleRate);
+    void prepare (const juce::dsp::ProcessSpec& spec) { setSampleRate (spec.sampleRate); }
+
+    /** Clears the filters; the parameter glides are left as they are. */
+    void reset() noexcept;
+
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+    void processMono (float* samples, int numSamples) noexcept;
+
+    bool isEnabled() const noexcept { return enabled; }
+    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+
+    /** As juce::dsp::Reverb: mono on one channel, stereo on two. */
+    template <typename ProcessContext>
+    void process (const ProcessContext& context) noexcept
+    {
+        const auto& input = context.getInputBlock();
+        auto& output = context.getOutputBlock();
+        const auto numSamples = (int) output.getNumSamples();
+
+        output.copyFrom (input);
+
+        if (! enabled || context.isBypassed)
+            return;
+
+        if (input.getNumChannels() == 1 && output.getNumChannels() == 1)
+            processMono (output.getChannelPointer (0), numSamples);
+        else if (input.getNumChannels() == 2 && output.getNumChannels() == 2)
+            processStereo (output.getChannelPointer (0), output.getChannelPointer (1), numSamples);
+    }
+
+    static constexpr int numCombs = 8;
+    static constexpr int numAllPasses = 4;
+
+private:
+    struct Line
+    {
+        std::vector<float> buffer;
+        int index = 0;
+        float last = 0.0f; // the comb's damping filter; unused by all-passes
+
+        void setSize (int size);
+        void clear() noexcept;
+    };
+
+    // Samples per inner run: the scratch arrays live on the stack.
+    static constexpr int runLength = 128;
+
+    void runCombs (std::array<Line, numCombs>& combs, const float* input, const float* damp,
+                   const float* oneMinusDamp, const float* feedback, float* sum, int n) noexcept;
+    static void runAllPasses (std::array<Line, numAllPasses>& allPasses, float* samples, int n) noexcept;
+
+    Parameters parameters;
+    float gain = 0.015f;
+    bool enabled = true;
+    std::array<std::array<Line, numCombs>, 2> comb;
+    std::array<std::array<Line, numAllPasses>, 2> allPass;
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeanReverb)
+};

@@ -1,0 +1,96 @@
+#include "LinearDelayLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+void LinearDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    jassert (spec.numChannels > 0);
+    buffer.setSize ((int) spec.numChannels, totalSize, false, false, true);
+    writePos.resize (spec.numChannels);
+    readPos.resize (spec.numChannels);
+    reset();
+}
+
+void LinearDelayLine::setMaximumDelayInSamples (int maxDelayInSamples)
+{
+    jassert (maxDelayInSamples >= 0);
+    totalSize = juce::jmax (4, maxDelayInSamples + 1);
+    buffer.setSize (buffer.getNumChannels(), totalSize, false, false, true);
+    reset();
+}
+
+void LinearDelayLine::setDelay (float newDelayInSamples) noexcept
+{
+    const auto upperLimit = (float) getMaximumDelayInSamples();
+    delay = juce::jlimit (0.0f, upperLimit, newDelayInSamples);
+    delayInt = static_cast<int> (std::floor (delay));
+    delayFrac = delay - (float) delayInt;
+}
+
+void LinearDelayLine::reset() noexcept
+{
+    std::fill (writePos.begin(), writePos.end(), 0);
+    std::fill (readPos.begin(), readPos.end(), 0);
+    buffer.clear();
+}
+
+void LinearDelayLine::pushSample (int channel, float sample) noexcept
+{
+    auto& w = writePos[(size_t) channel];
+    buffer.setSample (channel, w, sample);
+    w = w == 0 ? totalSize - 1 : w - 1;
+}
+
+namespace
+{
+// Reads the line delayInt + frac samples behind position. The position is below
+// size and the delay at most size - 1, so one subtraction does what JUCE's
+// modulo does, and the interpolation is written exactly as JUCE writes it.
+inline float readLinear (const float* samples, int position, int delayInt, float frac, int size) noexcept
+{
+    auto index1 = position + delayInt;
+    auto index2 = index1 + 1;
+
+    if (index2 >= size)
+    {
+        if (index1 >= size)
+            index1 -= size;
+
+        index2 -= size;
+    }
+
+    const auto value1 = samples[index1];
+    const auto value2 = samples[index2];
+    return value1 + frac * (value2 - value1);
+}
+} // namespace
+
+float LinearDelayLine::popSample (int channel) noexcept
+{
+    auto& r = readPos[(size_t) channel];
+    const auto result = readLinear (buffer.getReadPointer (channel), r, delayInt, delayFrac, totalSize);
+    r = r == 0 ? totalSize - 1 : r - 1;
+    return result;
+}
+
+void LinearDelayLine::process (int channel, const float* input, float* output, int numSamples) noexcept
+{
+    auto* samples = buffer.getWritePointer (channel);
+    auto w = writePos[(size_t) channel];
+    auto r = readPos[(size_t) channel];
+    const auto size = totalSize;
+    const auto dInt = delayInt;
+    const auto frac = delayFrac;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        samples[w] = input[i];
+        w = w == 0 ? size - 1 : w - 1;
+        output[i] = readLinear (samples, r, dInt, frac, size);
+        r = r == 0 ? size - 1 : r - 1;
+    }
+
+    writePos[(size_t) channel] = w;
+    readPos[(size_t) channel] = r;
+}

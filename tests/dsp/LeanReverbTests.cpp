@@ -1,0 +1,135 @@
+#include "dsp/LeanReverb.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Random settings: every field, freeze included, so the glides and the frozen
+    feedback loop are both exercised. */
+juce::Reverb::Parameters randomParameters (juce::Random& random)
+{
+    juce::Reverb::Parameters p;
+    p.roomSize = random.nextFloat();
+    p.damping = random.nextFloat();
+    p.wetLevel = random.nextFloat();
+    p.dryLevel = random.nextFloat();
+    p.width = random.nextFloat();
+    p.freezeMode = random.nextInt (6) == 0 ? 1.0f : 0.0f;
+    return p;
+}
+
+struct Case
+{
+    double sampleRate;
+    int channels;
+    int maxBlock;
+};
+} // namespace
+
+TEST (LeanReverb, MatchesJuceReverbToTheBit)
+{
+    // Blocks of random length (one sample up to several inner runs), settings
+    // changed between blocks (so the 10 ms glides are caught mid-way), and a
+    // reset now and then. Rates down to 16 kHz make the shortest all-pass
+    // shorter than a block.
+    for (const auto& c : { Case { 44100.0, 2, 600 }, Case { 48000.0, 2, 64 }, Case { 96000.0, 2, 1024 },
+                           Case { 16000.0, 2, 300 }, Case { 48000.0, 1, 600 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.channels << " channel(s)");
+        juce::Random random (42);
+        juce::Reverb reference;
+        LeanReverb lean;
+        reference.setSampleRate (c.sampleRate);
+        lean.setSampleRate (c.sampleRate);
+
+        juce::AudioBuffer<float> a (c.channels, c.maxBlock), b (c.channels, c.maxBlock);
+        int position = 0;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block % 7 == 0)
+            {
+                const auto p = randomParameters (random);
+                reference.setParameters (p);
+                lean.setParameters (p);
+            }
+
+            if (block % 97 == 96)
+            {
+                reference.reset();
+                lean.reset();
+            }
+
+            const auto n = 1 + random.nextInt (c.maxBlock);
+
+            // Sparse bursts of noise, so the tails ring out between them.
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto x = (block % 5 == 0) ? random.nextFloat() * 2.0f - 1.0f : 0.0f;
+                    a.setSample (ch, i, x);
+                    b.setSample (ch, i, x);
+                }
+
+            if (c.channels == 2)
+            {
+                reference.processStereo (a.getWritePointer (0), a.getWritePointer (1), n);
+                lean.processStereo (b.getWritePointer (0), b.getWritePointer (1), n);
+            }
+            else
+            {
+                reference.processMono (a.getWritePointer (0), n);
+                lean.processMono (b.getWritePointer (0), n);
+            }
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i))
+                        << "channel " << ch << ", sample " << position + i;
+
+            position += n;
+        }
+    }
+}
+
+TEST (LeanReverb, ProcessContextActsLikeJuceDspReverb)
+{
+    // One channel runs mono, two run stereo, and disabled or bypassed passes the input on.
+    juce::dsp::Reverb reference;
+    LeanReverb lean;
+    const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
+    reference.prepare (spec);
+    lean.prepare (spec);
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> a (2, 256), b (2, 256);
+
+    for (int round = 0; round < 6; ++round)
+    {
+        const auto channels = round % 2 == 0 ? 2 : 1;
+        const auto enabled = round != 4;
+
+        reference.setEnabled (enabled);
+        lean.setEnabled (enabled);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto x = random.nextFloat() - 0.5f;
+                a.setSample (ch, i, x);
+                b.setSample (ch, i, x);
+            }
+
+        juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+        auto subA = blockA.getSubsetChannelBlock (0, (size_t) channels);
+        auto subB = blockB.getSubsetChannelBlock (0, (size_t) channels);
+        juce::dsp::ProcessContextReplacing<float> contextA (subA), contextB (subB);
+        contextA.isBypassed = contextB.isBypassed = (round == 5);
+        reference.process (contextA);
+        lean.process (contextB);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "round " << round << ", sample " << i;
+    }
+}
