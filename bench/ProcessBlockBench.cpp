@@ -512,6 +512,68 @@ void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savi
     state.counters["block_size"] = blockSize;
 }
 
+// The control for the case above: a fixed piece of arithmetic about as long as
+// a groove block, timed the same way over as many blocks. Its slowest block
+// shows what the machine alone adds to a block (interrupts, a stolen core);
+// none of that is the plug-in's work.
+void controlBlockBenchmark (benchmark::State& state)
+{
+    constexpr double seconds = 60.0;
+    constexpr int passes = 5;
+    constexpr int blockSize = 64;
+    const auto deadlineUs = blockSize / sampleRate * 1.0e6;
+    const auto numBlocks = (int) (seconds * sampleRate / blockSize);
+
+    // One serial chain of integer steps, each held by the optimiser barrier.
+    auto work = [] (int steps)
+    {
+        unsigned int h = 1;
+        for (int i = 0; i < steps; ++i)
+        {
+            h = h * 1664525u + 1013904223u;
+            benchmark::DoNotOptimize (h);
+        }
+    };
+
+    // Scale the chain to about 15 µs, the order of a groove block.
+    int steps = 1000;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto t0 = threadCpuMicroseconds();
+        for (int i = 0; i < 100; ++i)
+            work (steps);
+        const auto perBlock = (threadCpuMicroseconds() - t0) / 100.0;
+        steps = juce::jmax (1, (int) (steps * 15.0 / juce::jmax (0.01, perBlock)));
+    }
+
+    std::vector<double> fastest ((size_t) numBlocks, 1.0e30), passWorst;
+    double total = 0.0;
+
+    for (auto _ : state)
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            double worst = 0.0;
+
+            for (int i = 0; i < numBlocks; ++i)
+            {
+                const auto t0 = threadCpuMicroseconds();
+                work (steps);
+                const auto t = threadCpuMicroseconds() - t0;
+                worst = std::max (worst, t);
+                fastest[(size_t) i] = std::min (fastest[(size_t) i], t);
+                total += t;
+            }
+
+            passWorst.push_back (worst);
+        }
+
+    std::sort (passWorst.begin(), passWorst.end());
+    state.counters["worst_fraction_of_deadline"] = passWorst[passWorst.size() / 2] / deadlineUs;
+    state.counters["steady_worst_fraction"] = *std::max_element (fastest.begin(), fastest.end()) / deadlineUs;
+    state.counters["mean_fraction_of_deadline"] =
+        total / ((double) numBlocks * passes * (double) state.iterations()) / deadlineUs;
+}
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> all {
@@ -572,6 +634,9 @@ int main (int argc, char** argv)
     }
 
     benchmark::RegisterBenchmark ("worst_block_60s/in_process_plain", worstBlockBenchmark, false, false)
+        ->Iterations (1)
+        ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("worst_block_60s/control_fixed_work", controlBlockBenchmark)
         ->Iterations (1)
         ->Unit (benchmark::kMillisecond);
 
