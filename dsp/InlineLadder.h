@@ -10,7 +10,9 @@
     its own, the processor waits on that chain; run in the loop of a stage with
     independent work (an oscillator, say), the two overlap. Stepping it with
     advance() once per sample and filter() once per channel is exactly what
-    process() does, so the samples are JUCE's own.
+    process() does for an enabled filter, so the samples are JUCE's own.
+    (Stepped this way the filter always filters: setEnabled (false) only
+    affects process().)
 */
 class InlineLadder final : public juce::dsp::LadderFilter<float>
 {

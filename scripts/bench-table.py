@@ -70,6 +70,26 @@ def table(data):
     return "\n".join(lines)
 
 
+def worst_block_table(data):
+    """The worst-block cases' own figures, as percentages of the 64-sample deadline."""
+    columns = [("mean_fraction_of_deadline", "Mean block"),
+               ("steady_worst_fraction", "Slowest block, stalls filtered"),
+               ("worst_fraction_of_deadline", "Slowest block as measured"),
+               ("worst_wall_fraction_of_deadline", "Same, wall clock")]
+    rows = [(name, row) for name, row in pick_rows(data.get("benchmarks", []))
+            if name.startswith("worst_block_60s/") and row and not row.get("error_occurred")]
+    if not rows:
+        return ""
+
+    lines = ["| Worst-block case | " + " | ".join(title for _, title in columns) + " |",
+             "| --- |" + " ---: |" * len(columns)]
+    for name, row in rows:
+        label = name.split("/iterations")[0]
+        cells = [f"{row[key] * 100.0:.2f} %" if key in row else "—" for key, _ in columns]
+        lines.append(f"| {label} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
 def context_line(data):
     c = data.get("context", {})
     parts = []
@@ -105,6 +125,10 @@ def main():
         return 1
 
     print(table(data))
+    worst = worst_block_table(data)
+    if worst:
+        print()
+        print(worst)
     if args.context:
         print()
         print(f"_Run: {context_line(data)}._")

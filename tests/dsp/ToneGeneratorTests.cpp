@@ -1,3 +1,4 @@
+#include "dsp/InlineLadder.h"
 #include "dsp/ToneGenerator.h"
 #include "support/TestHelpers.h"
 
@@ -154,4 +155,58 @@ TEST (ToneGenerator, PitchFollowsTheEnvelope)
 
     EXPECT_NEAR (brakka::test::zeroCrossingFrequency (buffer, 48000.0, 0, 4800), 200.0 * 0.95, 3.0);
     EXPECT_NEAR (brakka::test::zeroCrossingFrequency (buffer, 48000.0, 24000, 28800), 200.0 * 0.45, 3.0);
+}
+
+TEST (ToneGenerator, RunningAFilterInTheLoopGivesTheSameSamplesAsAfterIt)
+{
+    // Two identical generators (sine body, FM-modulated click, shape 2.5), one
+    // rendered and then filtered, one rendered through the filter; a retrigger
+    // in the middle.
+    auto makeGenerator = []
+    {
+        auto* click = new FmOscillator (1.0f, 0.6f, FmOscillator::Waveform::Sine);
+        click->addModulator (new FmOscillator (3.0f, 1.5f, FmOscillator::Waveform::Sine));
+        auto generator = std::make_unique<ToneGenerator> (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine),
+                                                          click);
+        generator->prepare ({ 48000.0, 128, 2 });
+        generator->setFrequency (110.0f);
+        generator->setDecay (0.2f);
+        generator->setShape (2.5f);
+        generator->setLevel (0.8f);
+        generator->trigger();
+        return generator;
+    };
+
+    auto makeLadder = []
+    {
+        auto ladder = std::make_unique<InlineLadder>();
+        ladder->setMode (juce::dsp::LadderFilterMode::LPF24);
+        ladder->prepare ({ 48000.0, 128, 2 });
+        ladder->setCutoffFrequencyHz (900.0f);
+        ladder->setResonance (0.4f);
+        return ladder;
+    };
+
+    auto separate = makeGenerator(), fused = makeGenerator();
+    auto ladderAfter = makeLadder(), ladderInLoop = makeLadder();
+    juce::AudioBuffer<float> a (2, 128), b (2, 128);
+
+    for (int block = 0; block < 80; ++block)
+    {
+        if (block == 40)
+        {
+            separate->trigger();
+            fused->trigger();
+        }
+
+        juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+        const juce::dsp::ProcessContextReplacing<float> contextA (blockA), contextB (blockB);
+        separate->process (contextA);
+        ladderAfter->process (contextA);
+        fused->processThrough (contextB, *ladderInLoop);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "block " << block << ", sample " << i;
+    }
 }
