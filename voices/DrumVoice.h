@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../dsp/InlineLimiter.h"
 #include "ParameterHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -224,7 +225,7 @@ protected:
         compressor.setThreshold (-15.0f);
     }
 
-    static void prepareLimiter (juce::dsp::Limiter<float>& limiter, const juce::dsp::ProcessSpec& spec)
+    static void prepareLimiter (InlineLimiter& limiter, const juce::dsp::ProcessSpec& spec)
     {
         limiter.prepare (spec);
         limiter.setThreshold (-2.0f);

@@ -50,7 +50,7 @@ private:
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
     InlineLadder ladderFilter;
-    juce::dsp::Limiter<float> limiter;
+    InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
     MultiStageDelay delay;
     float sampleRate = 44100.0f;
 

@@ -93,8 +93,19 @@ void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     // The ladder runs inside the tone generator's loop (same samples, less waiting).
     toneGenerator.processThrough (context, ladderFilter);
     gain.process (context);
-    compressor.process (context);
-    limiter.process (context);
+
+    // The compressor and the limiter step together, a sample at a time, so
+    // their envelope loops overlap (same samples as one after the other).
+    for (size_t i = 0; i < chain.getNumSamples(); ++i)
+    {
+        const auto volume = limiter.nextVolume();
+
+        for (size_t ch = 0; ch < chain.getNumChannels(); ++ch)
+        {
+            auto& x = chain.getChannelPointer (ch)[i];
+            x = limiter.processSample ((int) ch, compressor.processSample ((int) ch, x), volume);
+        }
+    }
 
     spreadMonoPart (block);
     addVoiceBufferTo (output, startSample, n);

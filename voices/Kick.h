@@ -48,7 +48,7 @@ private:
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
     InlineLadder ladderFilter;
-    juce::dsp::Limiter<float> limiter;
+    InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
     juce::dsp::Compressor<float> compressor;
 
     std::atomic<float>& decayParam;

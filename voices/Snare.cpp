@@ -125,8 +125,14 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
 
     // The ladder runs inside the tone generator's loop (same samples, less waiting).
     toneGenerator.processThrough (mono, ladderFilter);
-    compressor.process (mono);
-    noiseGate.process (mono);
+
+    // The compressor and the gate step together, a sample at a time.
+    for (size_t i = 0; i < chain.getNumSamples(); ++i)
+        for (size_t ch = 0; ch < chain.getNumChannels(); ++ch)
+        {
+            auto& x = chain.getChannelPointer (ch)[i];
+            x = noiseGate.processSample ((int) ch, compressor.processSample ((int) ch, x));
+        }
 
     spreadMonoPart (block);
     const juce::dsp::ProcessContextReplacing<float> context (block);

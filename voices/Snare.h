@@ -55,7 +55,7 @@ private:
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
     InlineLadder ladderFilter;
-    juce::dsp::Limiter<float> limiter;
+    InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
     juce::dsp::Compressor<float> compressor;
     juce::dsp::NoiseGate<float> noiseGate;
     LeanReverb reverb; // juce::dsp::Reverb, sample for sample, at less cost
