@@ -442,7 +442,8 @@ double threadCpuMicroseconds()
 // slowest block of the median pass, as measured. On a shared machine that is
 // mostly a moment when the machine stalled, so "steady_worst_fraction" takes
 // each block's fastest pass first and then the slowest block: the worst block
-// the plug-in's own work makes, with random stalls filtered out.
+// the plug-in's own work makes, with random stalls filtered out. The first
+// pass's slowest block is reported too, for costs paid once after preparation.
 void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savings)
 {
     constexpr int blockSize = 64;
@@ -501,6 +502,8 @@ void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savi
     const auto steadyWorst = std::max_element (fastest.begin(), fastest.end());
     const auto steadyIndex = (size_t) std::distance (fastest.begin(), steadyWorst);
 
+    // The first pass alone: any one-time cost after preparation shows here.
+    state.counters["first_pass_worst_fraction"] = passWorstCpu.front() / deadlineUs;
     state.counters["worst_block_us"] = median (passWorstCpu);
     state.counters["worst_fraction_of_deadline"] = median (passWorstCpu) / deadlineUs;
     state.counters["worst_wall_fraction_of_deadline"] = median (passWorstWall) / deadlineUs;
