@@ -40,13 +40,13 @@ def cpu_us(b):
     return b["cpu_time"] * TO_US[b.get("time_unit", "ns")]
 
 
-def grouped_bars(axis, labels, now, before):
+def grouped_bars(axis, labels, now, before, before_label):
     """Bars for now, with the earlier run's beside them where it has the case."""
     positions = range(len(labels))
     width = 0.4 if before else 0.6
     if before:
         axis.bar([p - width / 2 for p in positions], [b or 0 for b in before], width, color=BEFORE_COLOUR,
-                 label="before")
+                 label=before_label)
     shift = width / 2 if before else 0
     bars = axis.bar([p + shift for p in positions], now, width, color=NOW_COLOUR, label="now")
     for bar, value in zip(bars, now):
@@ -62,6 +62,7 @@ def main():
     parser.add_argument("json_file")
     parser.add_argument("out", nargs="?", default="performance.png")
     parser.add_argument("--before", help="an earlier run's JSON, drawn beside this one")
+    parser.add_argument("--before-label", default="before", help="its name in the legend")
     args = parser.parse_args()
 
     rows = load(args.json_file)
@@ -75,13 +76,14 @@ def main():
              ("through\nVST3", "groove/vst3/128")]
     shown = [(label, key) for label, key in parts if key in rows]
     grouped_bars(left, [label for label, _ in shown], [cpu_us(rows[key]) for _, key in shown],
-                 [cpu_us(before[key]) if key in before else None for _, key in shown] if before else None)
+                 [cpu_us(before[key]) if key in before else None for _, key in shown] if before else None,
+                 args.before_label)
     left.set_ylabel("CPU µs per 128-sample block")
     left.set_title("A dense groove block and its parts (48 kHz stereo)", fontsize=10)
 
     for label, prefix, colour in [("no notes", "processBlock/idle/", "#9e9e9e"),
                                   ("kick on every beat", "processBlock/kick_every_beat/", "#e65100")]:
-        for source, style, suffix in ([(before, ":", " (before)")] if before else []) + [(rows, "-", "")]:
+        for source, style, suffix in ([(before, ":", f" ({args.before_label})")] if before else []) + [(rows, "-", "")]:
             points = sorted((int(k.rsplit("/", 1)[1]), cpu_us(v) / int(k.rsplit("/", 1)[1]) * 1000.0)
                             for k, v in source.items() if k.startswith(prefix))
             if points:

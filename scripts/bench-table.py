@@ -75,7 +75,8 @@ def worst_block_table(data):
     columns = [("mean_fraction_of_deadline", "Mean block"),
                ("steady_worst_fraction", "Slowest block, stalls filtered"),
                ("worst_fraction_of_deadline", "Slowest block as measured"),
-               ("worst_wall_fraction_of_deadline", "Same, wall clock")]
+               ("worst_wall_fraction_of_deadline", "Same, wall clock"),
+               ("first_pass_worst_fraction", "Slowest in the first pass")]
     rows = [(name, row) for name, row in pick_rows(data.get("benchmarks", []))
             if name.startswith("worst_block_60s/") and row and not row.get("error_occurred")]
     if not rows:
