@@ -15,7 +15,7 @@ void LinearDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 void LinearDelayLine::setMaximumDelayInSamples (int maxDelayInSamples)
 {
     jassert (maxDelayInSamples >= 0);
-    totalSize = juce::jmax (4, maxDelayInSamples + 1);
+    totalSize = juce::jmax (4, maxDelayInSamples + spareSlots);
     buffer.setSize (buffer.getNumChannels(), totalSize, false, false, true);
     reset();
 }
@@ -45,8 +45,8 @@ void LinearDelayLine::pushSample (int channel, float sample) noexcept
 namespace
 {
 // Reads the line delayInt + frac samples behind position. The position is below
-// size and the delay at most size - 1, so one subtraction does what JUCE's
-// modulo does, and the interpolation is written exactly as JUCE writes it.
+// size and the delay below size, so one subtraction does what JUCE's modulo
+// does, and the interpolation is written exactly as JUCE writes it.
 inline float readLinear (const float* samples, int position, int delayInt, float frac, int size) noexcept
 {
     auto index1 = position + delayInt;

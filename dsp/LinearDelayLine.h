@@ -21,7 +21,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void setMaximumDelayInSamples (int maxDelayInSamples);
-    int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
+    int getMaximumDelayInSamples() const noexcept { return totalSize - spareSlots; }
 
     /** Clamped to 0 … the maximum, as JUCE's line does. */
     void setDelay (float newDelayInSamples) noexcept;
@@ -39,6 +39,15 @@ public:
     float popSample (int channel) noexcept;
 
 private:
+    // Slots beyond the longest delay, as JUCE's own line keeps them: JUCE 8 keeps
+    // one more than JUCE 7, so that the longest delay never interpolates with the
+    // sample just written.
+#if JUCE_MAJOR_VERSION >= 8
+    static constexpr int spareSlots = 2;
+#else
+    static constexpr int spareSlots = 1;
+#endif
+
     juce::AudioBuffer<float> buffer;
     std::vector<int> writePos, readPos;
     int totalSize = 4;
