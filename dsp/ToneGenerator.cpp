@@ -33,15 +33,12 @@ void ToneGenerator::trigger() noexcept
 
 void ToneGenerator::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    auto& block = context.getOutputBlock();
-    const auto numChannels = block.getNumChannels();
-    startBlock();
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    // No filter: each sample goes to every channel as it is.
+    struct PassThrough
     {
-        const auto v = nextSample();
+        void advance() noexcept {}
+        float filter (float v, size_t) noexcept { return v; }
+    } passThrough;
 
-        for (size_t ch = 0; ch < numChannels; ++ch)
-            block.getChannelPointer (ch)[i] = v;
-    }
+    processThrough (context, passThrough);
 }
