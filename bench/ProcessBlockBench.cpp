@@ -120,6 +120,15 @@ std::vector<juce::MidiBuffer> makeBlocks (const juce::MidiMessageSequence& seq, 
     return blocks;
 }
 
+/** Audio seconds and samples rendered per CPU second, and the block size. */
+void reportRate (benchmark::State& state, int blockSize)
+{
+    const auto samples = (double) state.iterations() * blockSize;
+    state.counters["rtf"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["samples_per_s"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
+    state.counters["block_size"] = blockSize;
+}
+
 void setParameter (BrakkaAudioProcessor& processor, const char* id, float value)
 {
     auto* param = processor.parameters.getParameter (id);
@@ -202,10 +211,7 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
 
     benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
 
-    const auto samples = (double) state.iterations() * blockSize;
-    state.counters["rtf"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["samples_per_s"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
-    state.counters["block_size"] = blockSize;
+    reportRate (state, blockSize);
 }
 
 // Any note-on starts every synthesiser's voice (the synthesiser marks its voice
@@ -293,10 +299,7 @@ void partBenchmark (benchmark::State& state, Part part)
 
     benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
 
-    const auto samples = (double) state.iterations() * blockSize;
-    state.counters["rtf"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["samples_per_s"] = benchmark::Counter (samples, benchmark::Counter::kIsRate);
-    state.counters["block_size"] = blockSize;
+    reportRate (state, blockSize);
 }
 
 // One stereo reverb on a snare-like burst every half second, 128-sample blocks:
@@ -330,8 +333,7 @@ void reverbBenchmark (benchmark::State& state)
     }
 
     benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
-    state.counters["rtf"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
-                                                benchmark::Counter::kIsRate);
+    reportRate (state, blockSize);
 }
 
 // The built VST3, loaded through JUCE's hosting as a DAW loads it. The path
@@ -421,9 +423,7 @@ void grooveBenchmark (benchmark::State& state, bool throughBinary)
             next = 0;
     }
 
-    const auto samples = (double) state.iterations() * blockSize;
-    state.counters["rtf"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["block_size"] = blockSize;
+    reportRate (state, blockSize);
 }
 
 double threadCpuMicroseconds()
