@@ -39,14 +39,9 @@ public:
     float popSample (int channel) noexcept;
 
 private:
-    // Slots beyond the longest delay, as JUCE's own line keeps them: JUCE 8 keeps
-    // one more than JUCE 7, so that the longest delay never interpolates with the
-    // sample just written.
-#if JUCE_MAJOR_VERSION >= 8
+    // Slots beyond the longest delay, as JUCE's own line keeps them, so that the
+    // longest delay never interpolates with the sample just written.
     static constexpr int spareSlots = 2;
-#else
-    static constexpr int spareSlots = 1;
-#endif
 
     juce::AudioBuffer<float> buffer;
     std::vector<int> writePos, readPos;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 /** q raised to a curve's shape. Shapes 1 and 2 are the defaults and by far the
@@ -7,10 +9,10 @@
     and q * q is the correctly rounded square pow aims at. */
 inline float shapedCurve (float q, float shape) noexcept
 {
-    if (shape == 1.0f)
+    if (juce::exactlyEqual (shape, 1.0f))
         return q;
 
-    if (shape == 2.0f)
+    if (juce::exactlyEqual (shape, 2.0f))
         return q * q;
 
     return std::pow (q, shape);

@@ -1,6 +1,5 @@
 #include "DrumPanels.h"
 
-#include "PlainFont.h"
 #include "effects/GlobalEffects.h"
 #include "processor/PluginProcessor.h"
 #include "voices/HiHat.h"
@@ -20,7 +19,7 @@ void styleTitle (juce::Label& title)
 {
     title.setColour (juce::Label::textColourId, juce::Colours::white);
     title.setJustificationType (juce::Justification::centred);
-    title.setFont (plainFont (22.0f));
+    title.setFont (juce::FontOptions (22.0f));
 }
 
 /** Title strip across the top, then the knobs side by side from the left in

@@ -1,6 +1,5 @@
 #include "LabeledSlider.h"
 
-#include "PlainFont.h"
 
 LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTreeState& tree, juce::String parameterId)
     : label (caption, caption)
@@ -12,7 +11,7 @@ LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTre
 
     label.setColour (juce::Label::textColourId, juce::Colours::white);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (plainFont (15.0f));
+    label.setFont (juce::FontOptions (15.0f));
 
     // The attachment gives the knob the parameter's range, skew and default
     // (for double-click), and keeps the two in step in both directions.

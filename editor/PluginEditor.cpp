@@ -18,6 +18,9 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     , woodComponent (p, p.parameters)
     , globalEffectsComponent (p, p.parameters)
 {
+    // What screen readers and hosts that show a window title read: the product
+    // and the framework it was built on.
+    setTitle (BrakkaAudioProcessor::getAboutText());
     setSize (rowWidth, rowHeight * numRows);
 
     addAndMakeVisible (kickComponent);

@@ -89,7 +89,7 @@ void GlobalEffects::updateParameters()
     const auto saturation = juce::jlimit (0.0f, 1.0f, saturationParam.load());
     saturationMixer.setWetMixProportion (saturation);
 
-    if (saturation != mixerSaturation)
+    if (! juce::exactlyEqual (saturation, mixerSaturation))
     {
         // The mixer glides its gains for 50 ms; one more sample keeps the count safe.
         mixerSaturation = saturation;
@@ -180,7 +180,7 @@ void GlobalEffects::runChain (const juce::dsp::ProcessContextReplacing<float>& c
     filter.process (context);
     saturationMixer.pushDrySamples (context.getInputBlock());
 
-    if (mixerSaturation != 0.0f || mixerGlideSamples > 0)
+    if (! juce::exactlyEqual (mixerSaturation, 0.0f) || mixerGlideSamples > 0)
         saturator.process (context);
 
     saturationMixer.mixWetSamples (context.getOutputBlock());

@@ -26,7 +26,14 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    const juce::String getName() const override { return "Brakka"; }
+    const juce::String getName() const override { return BRAKKA_PRODUCT_NAME; }
+
+    /** Name, version and the framework version this build was made with. */
+    static juce::String getAboutText()
+    {
+        return juce::String (BRAKKA_PRODUCT_NAME) + " " + BRAKKA_VERSION_STRING + " by Velloran Audio, built on "
+               + juce::SystemStats::getJUCEVersion();
+    }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }

@@ -4,9 +4,16 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ccache pkg-config git
-    juce-modules-source lv2-dev
+    build-essential cmake ccache pkg-config git patch xz-utils
+    # JUCE 8.0.6 is built from Debian 13's source package (scripts/fetch-juce.sh)
+    apt dpkg-dev debian-archive-keyring
+    # what JUCE's modules compile and link against on Linux
+    libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev libjpeg-dev libpng-dev zlib1g-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    lv2-dev sordi
     libgtest-dev libgmock-dev libbenchmark-dev
+    # libFuzzer for the saved-state fuzz target
+    clang libclang-rt-14-dev
     xvfb xauth
     python3
 )

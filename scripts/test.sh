@@ -14,13 +14,30 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # another folder still hits the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
-# The editor tests need a display; start a virtual one when there is none.
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-    Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# The editor and host tests need a display; start a virtual one when there is
+# none, on a free display number, and stop if it does not come up.
+if [ -z "${DISPLAY:-}" ]; then
+    display=""
+    for n in $(seq 90 120); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+    done
+    if [ -z "$display" ]; then
+        echo "test.sh: no free X display number for Xvfb" >&2
+        exit 1
+    fi
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=:97
-    sleep 1
+    for _ in $(seq 1 50); do
+        [ -e "/tmp/.X11-unix/X$display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -e "/tmp/.X11-unix/X$display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "test.sh: Xvfb did not start on :$display" >&2
+        exit 1
+    fi
+    export DISPLAY=":$display"
 fi
 
 echo "== Release build and tests"

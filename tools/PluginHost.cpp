@@ -35,10 +35,12 @@ juce::String readLv2Uri (const juce::File& bundle)
 
 // lilv keeps the first plug-in it meets for a URI, and JUCE always scans the
 // user's ~/.lv2 first. Point HOME elsewhere while the format starts, so an
-// installed copy cannot shadow the bundle asked for.
+// installed copy cannot shadow the bundle asked for. Only Linux and the BSDs
+// look for LV2 plug-ins under HOME.
 class ScopedHomeRedirect final
 {
 public:
+#if JUCE_LINUX || JUCE_BSD
     ScopedHomeRedirect()
     {
         if (const auto* home = std::getenv ("HOME"))
@@ -56,6 +58,9 @@ public:
             unsetenv ("HOME");
         temp.deleteRecursively();
     }
+#else
+    ScopedHomeRedirect() = default;
+#endif
 
 private:
     juce::String previous;

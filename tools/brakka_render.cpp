@@ -6,8 +6,11 @@
 #include "processor/PluginProcessor.h"
 
 #include <cstdio>
-#include <unistd.h>
 #include <iostream>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <unistd.h>
+#endif
 #include <map>
 
 namespace
@@ -19,6 +22,7 @@ struct Options
     std::vector<std::pair<juce::String, juce::String>> sets;
     bool quiet = false;
     bool listParams = false;
+    bool version = false;
 };
 
 constexpr const char* usage =
@@ -35,7 +39,8 @@ constexpr const char* usage =
     "  --state-out FILE       write the state after rendering\n"
     "  --plugin PATH          render through a built .vst3 or .lv2 bundle instead of in process\n"
     "  --list-params          print the parameters and exit\n"
-    "  --quiet                no progress output\n";
+    "  --quiet                no progress output\n"
+    "  --version              print the version and the JUCE version it was built with\n";
 
 int fail (const juce::String& message, int code = 1)
 {
@@ -73,6 +78,8 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
             return "help";
         if (a == "--quiet" || a == "-q")
             o.quiet = true;
+        else if (a == "--version")
+            o.version = true;
         else if (a == "--list-params")
             o.listParams = true;
         else if (a == "--plugin")
@@ -205,6 +212,12 @@ int main (int argc, char* argv[])
     if (parseError.isNotEmpty())
         return fail (parseError + " (see --help)", 2);
 
+    if (o.version)
+    {
+        std::cout << BrakkaAudioProcessor::getAboutText() << "\n";
+        return 0;
+    }
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     BrakkaAudioProcessor reference;
     brakka::LoadedPlugin hosted;
@@ -268,7 +281,12 @@ int main (int argc, char* argv[])
         sequence = brakka::makeDemoGroove();
     }
 
-    const bool showProgress = ! o.quiet && isatty (2) != 0;
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    const bool toTerminal = isatty (2) != 0;
+#else
+    const bool toTerminal = false; // no progress bar where a terminal cannot be told apart
+#endif
+    const bool showProgress = ! o.quiet && toTerminal;
     int lastShown = -1;
     auto progress = [&] (double fraction)
     {

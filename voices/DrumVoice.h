@@ -183,7 +183,7 @@ protected:
     void glideReverbAfterSleep (const juce::Reverb::Parameters& atSleep, const juce::Reverb::Parameters& now,
                                 ProcessSilence&& processSilence)
     {
-        if (atSleep.wetLevel == now.wetLevel && atSleep.roomSize == now.roomSize)
+        if (juce::exactlyEqual (atSleep.wetLevel, now.wetLevel) && juce::exactlyEqual (atSleep.roomSize, now.roomSize))
             return;
 
         const auto glide = (int) std::ceil (0.011 * preparedRate);

@@ -86,7 +86,7 @@ void Snare::updateParameters()
     const auto wet = reverbParam.load();
     const auto size = reverbSizeParam.load();
 
-    if (wet != reverbParameters.wetLevel || size != reverbParameters.roomSize)
+    if (! juce::exactlyEqual (wet, reverbParameters.wetLevel) || ! juce::exactlyEqual (size, reverbParameters.roomSize))
         samplesSinceReverbChange = 0;
 
     reverbParameters.wetLevel = wet;

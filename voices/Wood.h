@@ -56,7 +56,7 @@ public:
 private:
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
     // Once past its attack the envelope only reaches 0 in sustain (level 0) or idle.
-    bool sourceFinished() const noexcept override { return lastEnvelope == 0.0f; }
+    bool sourceFinished() const noexcept override { return juce::exactlyEqual (lastEnvelope, 0.0f); }
     double effectHoldSeconds() const noexcept override { return reverbHoldSeconds (reverbParameters.roomSize); }
     void resetEffects() noexcept override;
     void wakeEffects() noexcept override;

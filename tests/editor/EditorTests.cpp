@@ -288,8 +288,7 @@ class EditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! displayAvailable())
-            GTEST_SKIP() << "no X display";
+        BRAKKA_REQUIRE_DISPLAY (displayAvailable());
 
         open();
     }
@@ -449,7 +448,11 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
         int n = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                n += image.getPixelAt (x, y).getARGB() == 0xffffffff ? 1 : 0;
+            {
+                // Text is anti-aliased: count the pixels that are nearly white.
+                const auto c = image.getPixelAt (x, y);
+                n += (c.getRed() > 0xe0 && c.getGreen() > 0xe0 && c.getBlue() > 0xe0) ? 1 : 0;
+            }
         return n;
     };
 

@@ -6,6 +6,7 @@
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <string_view>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 using namespace brakka::test;
@@ -271,8 +272,7 @@ TEST_P (HostedPlugin, StaysFiniteWhileEveryParameterIsAutomatedAtRandom)
 
 TEST_P (HostedPlugin, EditorOpensAndClosesUnderX)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "no display";
+    BRAKKA_REQUIRE_DISPLAY (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr);
 
     auto plugin = load();
     ASSERT_TRUE (plugin);
@@ -294,3 +294,20 @@ TEST_P (HostedPlugin, EditorOpensAndClosesUnderX)
 
 INSTANTIATE_TEST_SUITE_P (Binaries, HostedPlugin, ::testing::ValuesIn (binaries),
                           [] (const auto& info) { return std::string (info.param.format); });
+
+// The shipped binaries carry the framework version they were built on, which
+// the editor reports in its title.
+TEST_P (HostedPlugin, BinaryIsBuiltOnJuce806)
+{
+    const auto bundle = juce::File (GetParam().path);
+    const auto libraries = bundle.findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_FALSE (libraries.isEmpty()) << bundle.getFullPathName();
+
+    for (const auto& library : libraries)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (library.loadFileAsData (bytes));
+        const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        EXPECT_NE (text.find ("JUCE v8.0.6"), std::string_view::npos) << library.getFullPathName();
+    }
+}

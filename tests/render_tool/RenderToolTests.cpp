@@ -151,3 +151,14 @@ TEST_F (RenderTool, StateOutThenInKeepsTheExactBytes)
     EXPECT_EQ (xml->getChildByAttribute ("id", "WOOD_NOTE")->getDoubleAttribute ("value"), 67.0);
     EXPECT_EQ (xml->getChildByAttribute ("id", "GLOBAL_CUTOFF")->getDoubleAttribute ("value"), 1234.0);
 }
+
+TEST (RenderToolVersion, NamesTheProductAndJuce806)
+{
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { BRAKKA_RENDER_EXE, "--version" }, juce::ChildProcess::wantStdOut));
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (10000);
+    EXPECT_EQ (child.getExitCode(), 0u);
+    EXPECT_TRUE (output.startsWith ("Brakka 1.0.0 ")) << output;
+    EXPECT_TRUE (output.contains ("JUCE v8.0.6")) << output;
+}

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace brakka::test
 {
+bool runningUnderCi()
+{
+    const auto* ci = std::getenv ("CI");
+    return ci != nullptr && juce::String (ci) == "true";
+}
+
 Rig::Rig (double sampleRate, int numChannels, int blockSize)
     : proc (std::make_unique<BrakkaAudioProcessor>())
 {

@@ -7,8 +7,23 @@
 #include <memory>
 #include <vector>
 
+/** Skips a test that needs an X display when there is none, except under CI
+    (CI=true), where a missing display must fail the run instead of hiding
+    the test. */
+#define BRAKKA_REQUIRE_DISPLAY(available)                                                   \
+    if (! (available))                                                                      \
+    {                                                                                       \
+        if (brakka::test::runningUnderCi())                                                 \
+            FAIL() << "no X display, and CI=true needs every display test to run";         \
+        else                                                                                \
+            GTEST_SKIP() << "no X display";                                                 \
+    }
+
 namespace brakka::test
 {
+/** True when the environment says CI=true. */
+bool runningUnderCi();
+
 /** Counts global allocations made on the constructing thread while it lives. */
 class AllocationCounter final
 {

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Provides JUCE 8.0.6 from Debian 13's source package juce 8.0.6+ds-2 (Debian's
+# patches applied: they link the system's zlib, PNG and JPEG), with the
+# project's own patches from scripts/juce-patches on top, built and installed
+# once into a per-user prefix that CMake finds.
+#
+# The source comes through apt with a private configuration (its own sources
+# file, lists and cache under the cache folder); the system's apt sources are
+# never touched. apt checks the archive's signatures and this script checks the
+# SHA-256 of both tarballs.
+#
+# Prints the install prefix on the last line of its output.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+
+version=8.0.6
+debian_version=8.0.6+ds-2
+orig_sha256=4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358ef
+debian_sha256=98f781365d85d35639b5c47416b769c3d68ad9858c8559fc6c80bb95710976a1
+
+cache="${BRAKKA_JUCE_CACHE:-$HOME/.cache/brakka}/juce-$version"
+src="$cache/src"
+apt_dir="$cache/apt"
+
+# The prefix is keyed by the project's patches, so changing one rebuilds.
+patch_hash=$( (cat "$here"/juce-patches/*.patch 2>/dev/null || true) | sha256sum | cut -c1-12)
+prefix="$cache/install-$patch_hash"
+
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+mkdir -p "$cache"
+
+if [ ! -f "$cache/juce_${debian_version}.dsc" ] || [ ! -f "$cache/.verified" ]; then
+    # The mirror the machine's own apt sources already use for Debian's main archive.
+    mirror=$(apt-get indextargets --format '$(REPO_URI) $(TARGET_OF)' 2>/dev/null \
+        | awk '$2 == "deb" && $1 !~ /security/ { print $1; exit }')
+    if [ -z "$mirror" ]; then
+        echo "fetch-juce: no Debian mirror found in this machine's apt sources; run 'apt-get update' first" >&2
+        exit 1
+    fi
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    echo "deb-src [signed-by=$keyring] $mirror trixie main" >"$apt_dir/sources.list"
+    apt_opts=(-o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o "Dir::Etc::sourceparts=-"
+        -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+        -o "APT::Get::List-Cleanup=0" -o "APT::Sandbox::User=root")
+    echo "fetch-juce: fetching source package juce=$debian_version from ${mirror} (trixie) into $cache"
+    if ! apt-get -qq "${apt_opts[@]}" update \
+        || ! (cd "$cache" && apt-get -qq "${apt_opts[@]}" source --download-only "juce=$debian_version"); then
+        echo "fetch-juce: could not fetch Debian source package juce=$debian_version from $mirror; it is needed to build JUCE $version" >&2
+        exit 1
+    fi
+    check() {
+        local file="$1" want="$2" got
+        got=$(sha256sum "$cache/$file" | cut -d' ' -f1)
+        if [ "$got" != "$want" ]; then
+            echo "fetch-juce: $file has SHA-256 $got, expected $want; refusing to build" >&2
+            exit 1
+        fi
+    }
+    check "juce_${version}+ds.orig.tar.xz" "$orig_sha256"
+    check "juce_${debian_version}.debian.tar.xz" "$debian_sha256"
+    touch "$cache/.verified"
+fi
+
+rm -rf "$src" "$cache/build"
+echo "fetch-juce: unpacking into $src"
+(cd "$cache" && dpkg-source --no-check -x "juce_${debian_version}.dsc" "$src" >/dev/null)
+# Debian's packaging points the installed CMake config at its system module
+# folder (/usr/share/juce/modules); an install into a private prefix needs the
+# upstream paths back.
+patch -s -R -d "$src" -p1 <"$src/debian/patches/debian_cmake.patch"
+for p in "$here"/juce-patches/*.patch; do
+    [ -e "$p" ] || continue
+    echo "fetch-juce: applying $(basename "$p")"
+    patch -s -d "$src" -p1 <"$p"
+done
+
+echo "fetch-juce: building JUCE $version and installing it into $prefix"
+cmake -S "$src" -B "$cache/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DJUCE_BUILD_EXTRAS=OFF -DJUCE_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$cache/build" --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --install "$cache/build" >/dev/null
+touch "$prefix/.complete"
+echo "$prefix"
