@@ -9,256 +9,162 @@
 
 namespace
 {
-constexpr int titleHeight = 25;
-constexpr int knobWidth = 75;
-constexpr int buttonX = 850;
-constexpr int buttonY = 40;
-constexpr int buttonHeight = 40;
+using U = ValueUnit;
 
-void styleTitle (juce::Label& title)
+// Knobs left to right. The child order keeps each row's stacking as it always was.
+const PanelDescription kickRow {
+    "Kick", "Kick Drum",
+    { { "Tune", KickIds::note, U::note },
+      { "Level", KickIds::level, U::none },
+      { "Decay", KickIds::decay, U::seconds },
+      { "Shape", KickIds::shape, U::none },
+      { "Impact", KickIds::impact, U::none },
+      { "Noise", KickIds::noise, U::radians },
+      { "FM", KickIds::fm, U::radians },
+      { "Drive", KickIds::drive, U::none } },
+    "Trigger (C2)", 0, "Tune,Level,Decay,Drive,Noise,Shape,button,Impact,FM,title"
+};
+
+const PanelDescription snareRow {
+    "Snare", "Snare Drum",
+    { { "Tune", SnareIds::note, U::note },
+      { "Level", SnareIds::level, U::none },
+      { "Decay", SnareIds::decay, U::seconds },
+      { "Shape", SnareIds::shape, U::none },
+      { "Drive", SnareIds::drive, U::none },
+      { "Impact", SnareIds::impact, U::seconds },
+      { "Noise", SnareIds::noise, U::radians },
+      { "FM", SnareIds::fm, U::radians },
+      { "Verb", SnareIds::reverb, U::none },
+      { "Verb Size", SnareIds::reverbSize, U::none },
+      { "Gate", SnareIds::gateThreshold, U::decibels } },
+    "Trigger (D2)", 1, "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button"
+};
+
+const PanelDescription hiHatRow {
+    "HiHat", "HiHat",
+    { { "Level", HiHatIds::level, U::none },
+      { "Decay", HiHatIds::decay, U::seconds },
+      { "Shape", HiHatIds::shape, U::none },
+      { "Noise", HiHatIds::noise, U::none },
+      { "Drive", HiHatIds::drive, U::none },
+      { "Delay", HiHatIds::delay, U::seconds },
+      { "Delay Level", HiHatIds::delayLevel, U::none },
+      { "Delay Feedback", HiHatIds::delayFeedback, U::none } },
+    "Trigger (F#2)", 2, "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title"
+};
+
+const PanelDescription woodRow {
+    "Wood", "Wood Block",
+    { { "Tune", WoodIds::note, U::note },
+      { "Level", WoodIds::level, U::none },
+      { "Decay", WoodIds::decay, U::seconds },
+      { "Shape", WoodIds::shape, U::none },
+      { "Filter Cutoff", WoodIds::cutoff, U::hertz },
+      { "FM M1 Ratio", WoodIds::fmRatioM1, U::none },
+      { "FM M2 Ratio", WoodIds::fmRatioM2, U::none },
+      { "Reverb", WoodIds::reverb, U::none },
+      { "Reverb Size", WoodIds::reverbSize, U::none } },
+    "Trigger (G2)", 3, "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title"
+};
+
+const PanelDescription globalRow {
+    "Global Effects", "Global Effects",
+    { { "Delay", GlobalIds::delay, U::seconds },
+      { "Delay Level", GlobalIds::delayLevel, U::none },
+      { "Delay Feedback", GlobalIds::delayFeedback, U::none },
+      { "Cutoff", GlobalIds::cutoff, U::hertz },
+      { "Resonance", GlobalIds::resonance, U::none },
+      { "Saturation", GlobalIds::saturation, U::none } },
+    nullptr, -1, "Delay,Delay Level,Delay Feedback,Cutoff,Resonance,Saturation,title"
+};
+
+constexpr int lightSize = 14;
+constexpr int lightGap = 5;
+} // namespace
+
+DrumPanel::DrumPanel (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree,
+                      const PanelDescription& d)
+    : processor (p),
+      description (d),
+      titleLabel (d.name, d.title)
 {
-    title.setColour (juce::Label::textColourId, juce::Colours::white);
-    title.setJustificationType (juce::Justification::centred);
-    title.setFont (juce::FontOptions (22.0f));
+    for (const auto& k : d.columns)
+        knobs.push_back (std::make_unique<LabeledSlider> (k.caption, tree, k.parameterId, k.unit));
+
+    if (d.triggerText != nullptr)
+    {
+        triggerButton = std::make_unique<juce::TextButton> (d.triggerText);
+        triggerButton->addListener (this);
+        hitLight = std::make_unique<HitLight>();
+    }
+
+    titleLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    titleLabel.setJustificationType (juce::Justification::centred);
+    titleLabel.setFont (juce::FontOptions (22.0f));
+
+    for (const auto& name : juce::StringArray::fromTokens (d.childOrder, ",", ""))
+    {
+        if (name == "title")
+            addAndMakeVisible (titleLabel);
+        else if (name == "button")
+            addAndMakeVisible (*triggerButton);
+        else
+            for (size_t i = 0; i < knobs.size(); ++i)
+                if (name == d.columns[i].caption)
+                    addAndMakeVisible (*knobs[i]);
+    }
+
+    if (hitLight != nullptr)
+        addAndMakeVisible (*hitLight);
 }
 
-/** Title strip across the top, then the knobs side by side from the left in
-    column order; knobs past the right edge end up zero-width. */
-void layOutRow (juce::Component& panel, juce::Label& title, std::initializer_list<LabeledSlider*> columns)
+DrumPanel::~DrumPanel()
 {
-    auto area = panel.getLocalBounds();
-    title.setBounds (area.removeFromTop (titleHeight));
+    if (triggerButton != nullptr)
+        triggerButton->removeListener (this);
+}
 
-    for (auto* knob : columns)
+void DrumPanel::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
+
+void DrumPanel::resized()
+{
+    // Title strip across the top, then the knobs side by side from the left;
+    // knobs past the right edge end up zero-width.
+    auto area = getLocalBounds();
+    titleLabel.setBounds (area.removeFromTop (titleHeight));
+
+    for (auto& knob : knobs)
         knob->setBounds (area.removeFromLeft (knobWidth));
-}
 
-// The button's place is fixed, clear of the widest knob row (11 knobs end at 825).
-void placeTrigger (juce::TextButton& button)
-{
-    button.setBounds (buttonX, buttonY, button.getBestWidthForHeight (buttonHeight), buttonHeight);
+    // The button's place is fixed, clear of the widest knob row (11 knobs end at 825).
+    if (triggerButton != nullptr)
+    {
+        triggerButton->setBounds (buttonX, buttonY, triggerButton->getBestWidthForHeight (buttonHeight), buttonHeight);
+        // The light sits in the gap between the widest knob row and the button.
+        hitLight->setBounds (buttonX - lightGap - lightSize, buttonY + (buttonHeight - lightSize) / 2, lightSize,
+                             lightSize);
+    }
 }
 
 // Plays on every move into the down state (press, or dragging back on while
 // held); release sends nothing, the hit dies away on its own envelope.
-void playIfDown (const juce::Button& button, juce::Synthesiser& synth, int note)
+void DrumPanel::buttonStateChanged (juce::Button* button)
 {
-    if (button.getState() == juce::Button::buttonDown)
-        synth.noteOn (1, note, 1.0f);
-}
-} // namespace
+    if (button->getState() != juce::Button::buttonDown)
+        return;
 
-//==============================================================================
-KickComponent::KickComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
-    , titleLabel ("Kick", "Kick Drum")
-    , tuneSlider ("Tune", tree, KickIds::note)
-    , levelSlider ("Level", tree, KickIds::level)
-    , decaySlider ("Decay", tree, KickIds::decay)
-    , driveSlider ("Drive", tree, KickIds::drive)
-    , noiseSlider ("Noise", tree, KickIds::noise)
-    , shapeSlider ("Shape", tree, KickIds::shape)
-    , fmSlider ("FM", tree, KickIds::fm)
-    , impactSlider ("Impact", tree, KickIds::impact)
-    , triggerButton ("Trigger (C2)")
-{
-    addAndMakeVisible (tuneSlider);
-    addAndMakeVisible (levelSlider);
-    addAndMakeVisible (decaySlider);
-    addAndMakeVisible (driveSlider);
-    addAndMakeVisible (noiseSlider);
-    addAndMakeVisible (shapeSlider);
-    addAndMakeVisible (triggerButton);
-    addAndMakeVisible (impactSlider);
-    addAndMakeVisible (fmSlider);
-    styleTitle (titleLabel);
-    triggerButton.addListener (this);
-    addAndMakeVisible (titleLabel);
+    static constexpr int notes[] = { Kick::midiNote, Snare::midiNote, HiHat::midiNote, Wood::midiNote };
+    juce::Synthesiser* synths[] = { &processor.kickSynth, &processor.snareSynth, &processor.hiHatSynth,
+                                    &processor.woodSynth };
+    synths[description.drum]->noteOn (1, notes[description.drum], 1.0f);
 }
 
-KickComponent::~KickComponent() = default;
-
-void KickComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
-
-void KickComponent::resized()
+KickComponent::KickComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, kickRow) {}
+SnareComponent::SnareComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, snareRow) {}
+HiHatComponent::HiHatComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, hiHatRow) {}
+WoodComponent::WoodComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, woodRow) {}
+GlobalEffectsComponent::GlobalEffectsComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t)
+    : DrumPanel (p, t, globalRow)
 {
-    layOutRow (*this, titleLabel,
-               { &tuneSlider, &levelSlider, &decaySlider, &shapeSlider, &impactSlider, &noiseSlider, &fmSlider,
-                 &driveSlider });
-    placeTrigger (triggerButton);
-}
-
-void KickComponent::buttonClicked (juce::Button*) {}
-
-void KickComponent::buttonStateChanged (juce::Button* button)
-{
-    playIfDown (*button, processor.kickSynth, Kick::midiNote);
-}
-
-//==============================================================================
-SnareComponent::SnareComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
-    , titleLabel ("Snare", "Snare Drum")
-    , tuneSlider ("Tune", tree, SnareIds::note)
-    , levelSlider ("Level", tree, SnareIds::level)
-    , decaySlider ("Decay", tree, SnareIds::decay)
-    , shapeSlider ("Shape", tree, SnareIds::shape)
-    , driveSlider ("Drive", tree, SnareIds::drive)
-    , noiseSlider ("Noise", tree, SnareIds::noise)
-    , reverbSlider ("Verb", tree, SnareIds::reverb)
-    , reverbSizeSlider ("Verb Size", tree, SnareIds::reverbSize)
-    , gateSlider ("Gate", tree, SnareIds::gateThreshold)
-    , impactSlider ("Impact", tree, SnareIds::impact)
-    , fmSlider ("FM", tree, SnareIds::fm)
-    , triggerButton ("Trigger (D2)")
-{
-    for (auto* knob : { &tuneSlider, &levelSlider, &decaySlider, &shapeSlider, &driveSlider, &noiseSlider,
-                        &reverbSlider, &reverbSizeSlider, &gateSlider, &impactSlider, &fmSlider })
-        addAndMakeVisible (knob);
-
-    styleTitle (titleLabel);
-    addAndMakeVisible (titleLabel);
-    addAndMakeVisible (triggerButton);
-    triggerButton.addListener (this);
-}
-
-SnareComponent::~SnareComponent() = default;
-
-void SnareComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
-
-void SnareComponent::resized()
-{
-    layOutRow (*this, titleLabel,
-               { &tuneSlider, &levelSlider, &decaySlider, &shapeSlider, &driveSlider, &impactSlider, &noiseSlider,
-                 &fmSlider, &reverbSlider, &reverbSizeSlider, &gateSlider });
-    placeTrigger (triggerButton);
-}
-
-void SnareComponent::buttonClicked (juce::Button*) {}
-
-void SnareComponent::buttonStateChanged (juce::Button* button)
-{
-    playIfDown (*button, processor.snareSynth, Snare::midiNote);
-}
-
-//==============================================================================
-HiHatComponent::HiHatComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
-    , titleLabel ("HiHat", "HiHat")
-    , levelSlider ("Level", tree, HiHatIds::level)
-    , decaySlider ("Decay", tree, HiHatIds::decay)
-    , driveSlider ("Drive", tree, HiHatIds::drive)
-    , noiseSlider ("Noise", tree, HiHatIds::noise)
-    , shapeSlider ("Shape", tree, HiHatIds::shape)
-    , delaySlider ("Delay", tree, HiHatIds::delay)
-    , delayLevelSlider ("Delay Level", tree, HiHatIds::delayLevel)
-    , delayFeedbackSlider ("Delay Feedback", tree, HiHatIds::delayFeedback)
-    , triggerButton ("Trigger (F#2)")
-{
-    addAndMakeVisible (levelSlider);
-    addAndMakeVisible (decaySlider);
-    addAndMakeVisible (driveSlider);
-    addAndMakeVisible (noiseSlider);
-    addAndMakeVisible (shapeSlider);
-    addAndMakeVisible (triggerButton);
-    addAndMakeVisible (delaySlider);
-    addAndMakeVisible (delayLevelSlider);
-    addAndMakeVisible (delayFeedbackSlider);
-    styleTitle (titleLabel);
-    triggerButton.addListener (this);
-    addAndMakeVisible (titleLabel);
-}
-
-HiHatComponent::~HiHatComponent() = default;
-
-void HiHatComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
-
-void HiHatComponent::resized()
-{
-    layOutRow (*this, titleLabel,
-               { &levelSlider, &decaySlider, &shapeSlider, &noiseSlider, &driveSlider, &delaySlider, &delayLevelSlider,
-                 &delayFeedbackSlider });
-    placeTrigger (triggerButton);
-}
-
-void HiHatComponent::buttonClicked (juce::Button*) {}
-
-void HiHatComponent::buttonStateChanged (juce::Button* button)
-{
-    playIfDown (*button, processor.hiHatSynth, HiHat::midiNote);
-}
-
-//==============================================================================
-WoodComponent::WoodComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
-    , titleLabel ("Wood", "Wood Block")
-    , tuneSlider ("Tune", tree, WoodIds::note)
-    , levelSlider ("Level", tree, WoodIds::level)
-    , decaySlider ("Decay", tree, WoodIds::decay)
-    , shapeSlider ("Shape", tree, WoodIds::shape)
-    , cutoffSlider ("Filter Cutoff", tree, WoodIds::cutoff)
-    , fmRatioM1Slider ("FM M1 Ratio", tree, WoodIds::fmRatioM1)
-    , fmRatioM2Slider ("FM M2 Ratio", tree, WoodIds::fmRatioM2)
-    , reverbSlider ("Reverb", tree, WoodIds::reverb)
-    , reverbSizeSlider ("Reverb Size", tree, WoodIds::reverbSize)
-    , triggerButton ("Trigger (G2)")
-{
-    addAndMakeVisible (triggerButton);
-
-    for (auto* knob : { &tuneSlider, &levelSlider, &decaySlider, &shapeSlider, &cutoffSlider, &fmRatioM1Slider,
-                        &fmRatioM2Slider, &reverbSlider, &reverbSizeSlider })
-        addAndMakeVisible (knob);
-
-    styleTitle (titleLabel);
-    addAndMakeVisible (titleLabel);
-    triggerButton.addListener (this);
-}
-
-WoodComponent::~WoodComponent() = default;
-
-void WoodComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
-
-void WoodComponent::resized()
-{
-    layOutRow (*this, titleLabel,
-               { &tuneSlider, &levelSlider, &decaySlider, &shapeSlider, &cutoffSlider, &fmRatioM1Slider,
-                 &fmRatioM2Slider, &reverbSlider, &reverbSizeSlider });
-    placeTrigger (triggerButton);
-}
-
-void WoodComponent::buttonClicked (juce::Button*) {}
-
-void WoodComponent::buttonStateChanged (juce::Button* button)
-{
-    playIfDown (*button, processor.woodSynth, Wood::midiNote);
-}
-
-//==============================================================================
-GlobalEffectsComponent::GlobalEffectsComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
-    , titleLabel ("Global Effects", "Global Effects")
-    , delaySlider ("Delay", tree, GlobalIds::delay)
-    , delayLevelSlider ("Delay Level", tree, GlobalIds::delayLevel)
-    , delayFeedbackSlider ("Delay Feedback", tree, GlobalIds::delayFeedback)
-    , cutoffSlider ("Cutoff", tree, GlobalIds::cutoff)
-    , resonanceSlider ("Resonance", tree, GlobalIds::resonance)
-    , saturationSlider ("Saturation", tree, GlobalIds::saturation)
-{
-    for (auto* knob :
-         { &delaySlider, &delayLevelSlider, &delayFeedbackSlider, &cutoffSlider, &resonanceSlider, &saturationSlider })
-        addAndMakeVisible (knob);
-
-    styleTitle (titleLabel);
-    addAndMakeVisible (titleLabel);
-}
-
-GlobalEffectsComponent::~GlobalEffectsComponent() = default;
-
-void GlobalEffectsComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
-
-void GlobalEffectsComponent::resized()
-{
-    layOutRow (
-        *this, titleLabel,
-        { &delaySlider, &delayLevelSlider, &delayFeedbackSlider, &cutoffSlider, &resonanceSlider, &saturationSlider });
 }

@@ -1,156 +1,87 @@
 #pragma once
 
+#include "HitLight.h"
 #include "LabeledSlider.h"
 
 class BrakkaAudioProcessor;
 
-/** The kick's row: title, eight knobs and a button that plays note 36 at once. */
-class KickComponent final
-    : public juce::Component
-    , public juce::Button::Listener
+/** What one row of the editor shows. Adding a knob to a row is one line in
+    its table (DrumPanels.cpp). */
+struct PanelDescription
 {
-public:
-    KickComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
-    ~KickComponent() override;
+    struct Knob
+    {
+        const char* caption;
+        const char* parameterId;
+        ValueUnit unit;
+    };
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    void buttonClicked (juce::Button*) override;
-    void buttonStateChanged (juce::Button*) override;
-
-private:
-    BrakkaAudioProcessor& processor;
-    juce::Label titleLabel;
-    LabeledSlider tuneSlider;
-    LabeledSlider levelSlider;
-    LabeledSlider decaySlider;
-    LabeledSlider driveSlider;
-    LabeledSlider noiseSlider;
-    LabeledSlider shapeSlider;
-    LabeledSlider fmSlider;
-    LabeledSlider impactSlider;
-    juce::TextButton triggerButton;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KickComponent)
+    const char* name;            // the title's component name
+    const char* title;           // the title's text
+    std::vector<Knob> columns;   // left to right
+    const char* triggerText;     // nullptr: the row has no trigger
+    int drum;                    // which drum the trigger plays and the light shows, or -1
+    const char* childOrder;      // captions, "button" and "title", in the order they become children
 };
 
-/** The snare's row: title, eleven knobs and a button that plays note 38 at once. */
-class SnareComponent final
-    : public juce::Component
-    , public juce::Button::Listener
+/** One row of the editor: a title across the top, a row of knobs from the left
+    and, for a drum, a trigger button at x = 850 with a hit light beside it.
+    Pressing the trigger plays the drum at once; releasing it does nothing. */
+class DrumPanel : public juce::Component, private juce::Button::Listener
 {
 public:
-    SnareComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
-    ~SnareComponent() override;
+    DrumPanel (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&, const PanelDescription&);
+    ~DrumPanel() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    void buttonClicked (juce::Button*) override;
+    /** The row's hit light, or nullptr for a row without a drum. */
+    HitLight* getHitLight() noexcept { return hitLight.get(); }
+    int getDrum() const noexcept { return description.drum; }
+
+    static constexpr int titleHeight = 25;
+    static constexpr int knobWidth = 75;
+    static constexpr int buttonX = 850;
+    static constexpr int buttonY = 40;
+    static constexpr int buttonHeight = 40;
+
+private:
+    void buttonClicked (juce::Button*) override {}
     void buttonStateChanged (juce::Button*) override;
 
-private:
     BrakkaAudioProcessor& processor;
+    const PanelDescription& description;
     juce::Label titleLabel;
-    LabeledSlider tuneSlider;
-    LabeledSlider levelSlider;
-    LabeledSlider decaySlider;
-    LabeledSlider shapeSlider;
-    LabeledSlider driveSlider;
-    LabeledSlider noiseSlider;
-    LabeledSlider reverbSlider;
-    LabeledSlider reverbSizeSlider;
-    LabeledSlider gateSlider;
-    LabeledSlider impactSlider;
-    LabeledSlider fmSlider;
-    juce::TextButton triggerButton;
+    std::vector<std::unique_ptr<LabeledSlider>> knobs; // in column order
+    std::unique_ptr<juce::TextButton> triggerButton;
+    std::unique_ptr<HitLight> hitLight;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnareComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPanel)
 };
 
-/** The hi-hat's row: title, eight knobs (no tuning) and a button that plays note 42 at once. */
-class HiHatComponent final
-    : public juce::Component
-    , public juce::Button::Listener
+/** The five rows, under their own names. */
+struct KickComponent final : DrumPanel
 {
-public:
-    HiHatComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
-    ~HiHatComponent() override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    void buttonClicked (juce::Button*) override;
-    void buttonStateChanged (juce::Button*) override;
-
-private:
-    BrakkaAudioProcessor& processor;
-    juce::Label titleLabel;
-    LabeledSlider levelSlider;
-    LabeledSlider decaySlider;
-    LabeledSlider driveSlider;
-    LabeledSlider noiseSlider;
-    LabeledSlider shapeSlider;
-    LabeledSlider delaySlider;
-    LabeledSlider delayLevelSlider;
-    LabeledSlider delayFeedbackSlider;
-    juce::TextButton triggerButton;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HiHatComponent)
+    KickComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
 };
 
-/** The wood block's row: title, nine knobs and a button that plays note 43 at once. */
-class WoodComponent final
-    : public juce::Component
-    , public juce::Button::Listener
+struct SnareComponent final : DrumPanel
 {
-public:
-    WoodComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
-    ~WoodComponent() override;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    void buttonClicked (juce::Button*) override;
-    void buttonStateChanged (juce::Button*) override;
-
-private:
-    BrakkaAudioProcessor& processor;
-    juce::Label titleLabel;
-    LabeledSlider tuneSlider;
-    LabeledSlider levelSlider;
-    LabeledSlider decaySlider;
-    LabeledSlider shapeSlider;
-    LabeledSlider cutoffSlider;
-    LabeledSlider fmRatioM1Slider;
-    LabeledSlider fmRatioM2Slider;
-    LabeledSlider reverbSlider;
-    LabeledSlider reverbSizeSlider;
-    juce::TextButton triggerButton;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WoodComponent)
+    SnareComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
 };
 
-/** The global chain's row: title and six knobs, no button. */
-class GlobalEffectsComponent final : public juce::Component
+struct HiHatComponent final : DrumPanel
 {
-public:
-    GlobalEffectsComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
-    ~GlobalEffectsComponent() override;
+    HiHatComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
+};
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
+struct WoodComponent final : DrumPanel
+{
+    WoodComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
+};
 
-private:
-    [[maybe_unused]] BrakkaAudioProcessor& processor;
-    juce::Label titleLabel;
-    LabeledSlider delaySlider;
-    LabeledSlider delayLevelSlider;
-    LabeledSlider delayFeedbackSlider;
-    LabeledSlider cutoffSlider;
-    LabeledSlider resonanceSlider;
-    LabeledSlider saturationSlider;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalEffectsComponent)
+struct GlobalEffectsComponent final : DrumPanel
+{
+    GlobalEffectsComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
 };

@@ -1,26 +1,118 @@
 #include "LabeledSlider.h"
 
+namespace
+{
+constexpr float captionHeight = 15.0f;
+constexpr float smallestCaptionHeight = 8.0f;
+} // namespace
 
-LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTreeState& tree, juce::String parameterId)
-    : label (caption, caption)
+/** The knob: fine control while shift or ctrl is held at the press, and one
+    step per mouse-wheel notch. */
+class LabeledSlider::Knob final : public juce::Slider
+{
+public:
+    Knob()
+    {
+        // Modifier keys choose fine dragging here, never JUCE's velocity mode.
+        setVelocityModeParameters (1.0, 1, 0.0, false);
+        setMouseDragSensitivity (dragPixels);
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        const auto fine = e.mods.isShiftDown() || e.mods.isCtrlDown();
+        setMouseDragSensitivity (fine ? fineDragPixels : dragPixels);
+        juce::Slider::mouseDown (e);
+    }
+
+    /** One step: the parameter's interval, or a hundredth of the travel where
+        the interval is finer than that. */
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+    {
+        const auto amount = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+
+        if (! isEnabled() || juce::exactlyEqual (amount, 0.0f) || e.mods.isAnyMouseButtonDown())
+            return;
+
+        const auto direction = (amount < 0.0f) != wheel.isReversed ? -1.0 : 1.0;
+        const auto value = getValue();
+        const auto interval = getInterval();
+        const auto intervalProportion =
+            interval > 0.0 ? std::abs (valueToProportionOfLength (juce::jlimit (getMinimum(), getMaximum(), value + interval))
+                                       - valueToProportionOfLength (value))
+                           : 0.0;
+        const auto step = juce::jmax (0.01, intervalProportion);
+        auto target = proportionOfLengthToValue (juce::jlimit (0.0, 1.0, valueToProportionOfLength (value) + direction * step));
+
+        // Snapping back onto the starting value would make the notch do nothing.
+        target = snapValue (target, juce::Slider::notDragging);
+        if (juce::approximatelyEqual (target, value) && interval > 0.0)
+            target = juce::jlimit (getMinimum(), getMaximum(), value + direction * interval);
+
+        const ScopedDragNotification gesture (*this);
+        setValue (target, juce::sendNotificationSync);
+    }
+};
+
+LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTreeState& tree,
+                              juce::String parameterIdToUse, ValueUnit valueUnit)
+    : knob (std::make_unique<Knob>()),
+      slider (*knob),
+      label (caption, caption),
+      captionText (caption),
+      parameterId (parameterIdToUse),
+      parameter (tree.getParameter (parameterIdToUse)),
+      unit (valueUnit)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    // A zero-sized, read-only text box: the knob fills the slider and no number is shown.
+    // A zero-sized, read-only text box: the knob fills the slider; the caption shows the value.
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 0, 0);
     addAndMakeVisible (slider);
 
     label.setColour (juce::Label::textColourId, juce::Colours::white);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::FontOptions (15.0f));
+    label.setFont (juce::FontOptions (captionHeight));
+    // Captions are fitted by their font size, never squashed, with a narrow
+    // border so long ones keep as large a font as the column allows.
+    label.setMinimumHorizontalScale (1.0f);
+    label.setBorderSize ({ 1, 2, 1, 2 });
+    label.setEditable (false, true, false);
+    label.onEditorShow = [this]
+    {
+        if (auto* editor = label.getCurrentTextEditor())
+        {
+            editor->setText (getValueText(), false);
+            editor->selectAll();
+        }
+    };
+    label.onTextChange = [this] { valueTyped(); };
+    label.onEditorHide = [this] { showCaptionOrValue(); };
 
     // The attachment gives the knob the parameter's range, skew and default
-    // (for double-click), and keeps the two in step in both directions.
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, slider);
+    // (for double-click and alt-click), sends each drag, wheel notch and reset
+    // to the host as one gesture, and keeps the two in step both ways.
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterIdToUse, slider);
+
+    slider.onValueChange = [this] { showCaptionOrValue(); };
+    slider.onDragStart = [this]
+    {
+        dragging = true;
+        showCaptionOrValue();
+    };
+    slider.onDragEnd = [this]
+    {
+        dragging = false;
+        showCaptionOrValue();
+    };
 
     addAndMakeVisible (label);
+    addMouseListener (this, true);
 }
 
-LabeledSlider::~LabeledSlider() = default;
+LabeledSlider::~LabeledSlider()
+{
+    removeMouseListener (this);
+}
 
 void LabeledSlider::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
 
@@ -28,4 +120,89 @@ void LabeledSlider::resized()
 {
     slider.setBounds (0, 0, 75, 50);
     label.setBounds (0, 50, 75, 25);
+    showCaptionOrValue();
+}
+
+// Moving between the knob and the caption is an exit from one and an entry to
+// the other, in that order, so the last event tells.
+void LabeledSlider::mouseEnter (const juce::MouseEvent&)
+{
+    hovering = true;
+    showCaptionOrValue();
+}
+
+void LabeledSlider::mouseExit (const juce::MouseEvent&)
+{
+    hovering = false;
+    showCaptionOrValue();
+}
+
+juce::String LabeledSlider::getValueText() const
+{
+    return parameter != nullptr ? brakka::formatValue (*parameter, unit) : juce::String (slider.getValue());
+}
+
+void LabeledSlider::setAlwaysShowValue (bool shouldShow)
+{
+    alwaysShowValue = shouldShow;
+    showCaptionOrValue();
+}
+
+juce::Font LabeledSlider::fittingFont (const juce::String& text, juce::Rectangle<int> area)
+{
+    const auto width = (float) area.getWidth();
+
+    auto fits = [&] (float height)
+    {
+        const juce::Font font (juce::FontOptions { height });
+
+        if (juce::GlyphArrangement::getStringWidth (font, text) <= width)
+            return true;
+
+        // Two lines, split at the space that balances them best.
+        if (2.0f * font.getHeight() > (float) area.getHeight())
+            return false;
+
+        for (int space = text.indexOfChar (' '); space > 0; space = text.indexOfChar (space + 1, ' '))
+            if (juce::GlyphArrangement::getStringWidth (font, text.substring (0, space)) <= width
+                && juce::GlyphArrangement::getStringWidth (font, text.substring (space + 1)) <= width)
+                return true;
+
+        return false;
+    };
+
+    auto height = captionHeight;
+    while (height > smallestCaptionHeight && ! fits (height))
+        height -= 0.25f;
+
+    return juce::Font (juce::FontOptions { height });
+}
+
+void LabeledSlider::showCaptionOrValue()
+{
+    if (label.isBeingEdited())
+        return;
+
+    const auto touched = alwaysShowValue || hovering || dragging;
+    const auto text = touched ? getValueText() : captionText;
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (fittingFont (text, area));
+}
+
+void LabeledSlider::valueTyped()
+{
+    const auto typed = label.getText();
+
+    // Text that is not a value is ignored; a value goes through the attachment,
+    // which hands it to the host as one gesture.
+    if (parameter != nullptr)
+        if (const auto value = brakka::parseValue (*parameter, unit, typed))
+        {
+            const juce::Slider::ScopedDragNotification gesture (slider);
+            slider.setValue (*value, juce::sendNotificationSync);
+        }
+
+    showCaptionOrValue();
 }

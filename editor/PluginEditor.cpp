@@ -1,45 +1,107 @@
 #include "PluginEditor.h"
 
+#include "EditorSettings.h"
 #include "processor/PluginProcessor.h"
 
 namespace
 {
-constexpr int rowWidth = 1000;
 constexpr int rowHeight = 100;
-constexpr int numRows = 5;
+const juce::Rectangle<int> sizeButtonArea { 880, 440, 100, 24 }; // beside the global row's last knob
+
+juce::String percent (float scale) { return juce::String (juce::roundToInt (scale * 100.0f)) + " %"; }
 } // namespace
 
+const std::array<float, 5> BrakkaAudioProcessorEditor::menuScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
+
 BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
-    : juce::AudioProcessorEditor (p)
-    , processor (p)
-    , kickComponent (p, p.parameters)
-    , snareComponent (p, p.parameters)
-    , hiHatComponent (p, p.parameters)
-    , woodComponent (p, p.parameters)
-    , globalEffectsComponent (p, p.parameters)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      kickComponent (p, p.parameters),
+      snareComponent (p, p.parameters),
+      hiHatComponent (p, p.parameters),
+      woodComponent (p, p.parameters),
+      globalEffectsComponent (p, p.parameters),
+      sizeButton ("Size")
 {
     // What screen readers and hosts that show a window title read: the product
     // and the framework it was built on.
     setTitle (BrakkaAudioProcessor::getAboutText());
-    setSize (rowWidth, rowHeight * numRows);
 
     addAndMakeVisible (kickComponent);
     addAndMakeVisible (snareComponent);
     addAndMakeVisible (hiHatComponent);
     addAndMakeVisible (woodComponent);
     addAndMakeVisible (globalEffectsComponent);
+
+    sizeButton.setTooltip ("Window size");
+    sizeButton.onClick = [this] { showSizeMenu(); };
+    addAndMakeVisible (sizeButton);
+
+    // Read before the limits below first size the window.
+    const auto saved = p.getEditorScale();
+    const auto initialScale = saved > 0.0f ? saved : brakka::EditorSettings::getDefaultScale();
+
+    // Hosts that size the window themselves get sizes of the same shape.
+    setResizeLimits (juce::roundToInt (baseWidth * minimumScale), juce::roundToInt (baseHeight * minimumScale),
+                     juce::roundToInt (baseWidth * maximumScale), juce::roundToInt (baseHeight * maximumScale));
+    getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+    setResizable (true, true);
+
+    setScale (initialScale);
 }
 
 BrakkaAudioProcessorEditor::~BrakkaAudioProcessorEditor() = default;
 
 void BrakkaAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
 
+void BrakkaAudioProcessorEditor::setScale (float newScale)
+{
+    newScale = juce::jlimit (minimumScale, maximumScale, newScale);
+    setSize (juce::roundToInt (baseWidth * newScale), juce::roundToInt (baseHeight * newScale));
+}
+
 void BrakkaAudioProcessorEditor::resized()
 {
-    // Fixed rows: a larger window only shows more grey below and to the right.
-    kickComponent.setBounds (0, 0 * rowHeight, rowWidth, rowHeight);
-    snareComponent.setBounds (0, 1 * rowHeight, rowWidth, rowHeight);
-    hiHatComponent.setBounds (0, 2 * rowHeight, rowWidth, rowHeight);
-    woodComponent.setBounds (0, 3 * rowHeight, rowWidth, rowHeight);
-    globalEffectsComponent.setBounds (0, 4 * rowHeight, rowWidth, rowHeight);
+    scale = juce::jlimit (minimumScale, maximumScale, (float) getWidth() / (float) baseWidth);
+    processor.setEditorScale (scale);
+
+    // Everything is laid out at 100 % and drawn through one scale, so fonts
+    // and vectors stay sharp at every size.
+    const auto transform = juce::AffineTransform::scale (scale);
+    int row = 0;
+
+    for (auto* panel : std::initializer_list<juce::Component*> { &kickComponent, &snareComponent, &hiHatComponent,
+                                                                 &woodComponent, &globalEffectsComponent })
+    {
+        panel->setBounds (0, row++ * rowHeight, baseWidth, rowHeight);
+        panel->setTransform (transform);
+    }
+
+    sizeButton.setButtonText (percent (scale));
+    sizeButton.setBounds (sizeButtonArea);
+    sizeButton.setTransform (transform);
+}
+
+void BrakkaAudioProcessorEditor::chooseScale (float newScale)
+{
+    setScale (newScale);
+    brakka::EditorSettings::setDefaultScale (scale);
+}
+
+void BrakkaAudioProcessorEditor::showSizeMenu()
+{
+    juce::PopupMenu menu;
+
+    for (size_t i = 0; i < menuScales.size(); ++i)
+        menu.addItem ((int) i + 1, percent (menuScales[i]), true,
+                      juce::approximatelyEqual (menuScales[i], scale));
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sizeButton),
+                        [safe = juce::Component::SafePointer<BrakkaAudioProcessorEditor> (this)] (int chosen)
+                        {
+                            if (safe == nullptr || chosen <= 0)
+                                return;
+
+                            safe->chooseScale (menuScales[(size_t) chosen - 1]);
+                        });
 }

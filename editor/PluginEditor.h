@@ -2,8 +2,11 @@
 
 #include "DrumPanels.h"
 
-/** The plug-in window: five fixed 1000 x 100 rows, from the top kick, snare,
-    hi-hat, wood block and global effects. Not resizable. */
+/** The plug-in window: five 1000 x 100 rows, from the top kick, snare, hi-hat,
+    wood block and global effects, laid out at 100 % and scaled as a whole
+    between 75 % and 200 % (corner resizer, size menu, or the host), keeping
+    its aspect ratio. The chosen size is saved with the plug-in's state and
+    offered as the default for new instances. */
 class BrakkaAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
 public:
@@ -13,13 +16,36 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    static constexpr int baseWidth = 1000;
+    static constexpr int baseHeight = 500;
+    static constexpr float minimumScale = 0.75f;
+    static constexpr float maximumScale = 2.0f;
+
+    /** The sizes the size menu offers. */
+    static const std::array<float, 5> menuScales;
+
+    /** Resizes the window to a scale of the 100 % layout. */
+    void setScale (float scale);
+
+    /** What the size menu does: resizes, and makes the size the default for
+        new instances. */
+    void chooseScale (float scale);
+    float getScale() const noexcept { return scale; }
+
+    /** The button that opens the size menu. */
+    juce::TextButton& getSizeButton() noexcept { return sizeButton; }
+
 private:
+    void showSizeMenu();
+
     [[maybe_unused]] BrakkaAudioProcessor& processor;
     KickComponent kickComponent;
     SnareComponent snareComponent;
     HiHatComponent hiHatComponent;
     WoodComponent woodComponent;
     GlobalEffectsComponent globalEffectsComponent;
+    juce::TextButton sizeButton;
+    float scale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessorEditor)
 };

@@ -95,6 +95,22 @@ bool BrakkaAudioProcessor::isIdle() const
     return globalEffects.isSleeping();
 }
 
+namespace
+{
+const juce::Identifier editorScaleProperty { "editorScale" };
+} // namespace
+
+float BrakkaAudioProcessor::getEditorScale() const
+{
+    const auto value = (double) parameters.state.getProperty (editorScaleProperty, 0.0);
+    return std::isfinite (value) && value > 0.0 ? (float) value : 0.0f;
+}
+
+void BrakkaAudioProcessor::setEditorScale (float scale)
+{
+    parameters.state.setProperty (editorScaleProperty, scale, nullptr);
+}
+
 void BrakkaAudioProcessor::releaseResources()
 {
 }

@@ -58,6 +58,11 @@ public:
     /** True once every voice and the global chain have gone quiet and stopped working. */
     bool isIdle() const;
 
+    /** The editor's window scale, kept in the saved state beside the parameters
+        (0 when the state holds none). Message thread only. */
+    float getEditorScale() const;
+    void setEditorScale (float scale);
+
     juce::AudioProcessorValueTreeState parameters;
     juce::Synthesiser kickSynth;
     juce::Synthesiser snareSynth;

@@ -1,39 +1,94 @@
 // brakka-snapshot: opens the editor off-screen on a fresh processor and writes
 // a PNG of it. Needs an X display (a virtual one such as Xvfb will do).
 
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "processor/StateSanitiser.h"
 
 #include <iostream>
 
+namespace
+{
+constexpr const char* usage =
+    "usage: brakka-snapshot [--scale S] [--show-value PARAMETER_ID] [output.png]  (default: brakka-editor.png)\n"
+    "  --scale S                 window scale, 0.75 to 2 (default 1)\n"
+    "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n";
+
+template <typename Type>
+void forEachChildOfType (juce::Component& parent, const std::function<void (Type&)>& action)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* c = dynamic_cast<Type*> (child))
+            action (*c);
+        forEachChildOfType<Type> (*child, action);
+    }
+}
+} // namespace
+
 int main (int argc, char* argv[])
 {
-    const juce::String usage = "usage: brakka-snapshot [output.png]  (default: brakka-editor.png)";
-    juce::String outPath = "brakka-editor.png";
+    juce::String outPath = "brakka-editor.png", showValueOf;
+    double scale = 1.0;
 
-    if (argc > 2)
+    for (int i = 1; i < argc; ++i)
     {
-        std::cerr << usage << "\n";
-        return 2;
-    }
+        const auto a = juce::String::fromUTF8 (argv[i]);
+        const auto hasNext = i + 1 < argc;
 
-    if (argc == 2)
-    {
-        outPath = juce::String::fromUTF8 (argv[1]);
-        if (outPath == "--help" || outPath == "-h")
+        if (a == "--help" || a == "-h")
         {
-            std::cout << usage << "\n";
+            std::cout << usage;
             return 0;
         }
+
+        if (a == "--scale" && hasNext)
+        {
+            if (! brakka::parseFiniteNumber (juce::String::fromUTF8 (argv[++i]), scale) || scale < 0.75 || scale > 2.0)
+            {
+                std::cerr << "brakka-snapshot: error: --scale must be a number from 0.75 to 2\n";
+                return 2;
+            }
+        }
+        else if (a == "--show-value" && hasNext)
+            showValueOf = juce::String::fromUTF8 (argv[++i]);
+        else if (a.startsWith ("-"))
+        {
+            std::cerr << usage;
+            return 2;
+        }
+        else
+            outPath = a;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     BrakkaAudioProcessor processor;
+    processor.setEditorScale ((float) scale);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
 
     if (editor == nullptr)
     {
         std::cerr << "brakka-snapshot: error: the processor made no editor\n";
         return 1;
+    }
+
+    if (showValueOf.isNotEmpty())
+    {
+        auto* parameter = processor.parameters.getParameter (showValueOf);
+        if (parameter == nullptr)
+        {
+            std::cerr << "brakka-snapshot: error: unknown parameter " << showValueOf << "\n";
+            return 2;
+        }
+
+        // Away from the default, so the picture shows a moved knob.
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 0.7f : 0.3f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        forEachChildOfType<LabeledSlider> (*editor, [&] (LabeledSlider& knob)
+        {
+            if (knob.getParameterId() == showValueOf)
+                knob.setAlwaysShowValue (true);
+        });
     }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

@@ -2,6 +2,7 @@
 // lifetime next to a running audio thread. They open components off-screen but
 // need an X display (Xvfb will do); without one they are skipped.
 
+#include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
 #include "support/TestHelpers.h"
 
@@ -12,32 +13,10 @@
 #include <map>
 #include <thread>
 
-#if ! JUCE_MODAL_LOOPS_PERMITTED
-namespace juce
-{
-// JUCE's own message pump on Linux and Windows (runDispatchLoopUntil needs modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-#endif
-
 using namespace brakka::test;
 
 namespace
 {
-/** Delivers pending messages, such as the knob updates the attachments post
-    after a parameter changed off the message thread. */
-void pumpMessages (int milliseconds = 50)
-{
-#if JUCE_MODAL_LOOPS_PERMITTED
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-#else
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-#endif
-}
-
 bool displayAvailable()
 {
     static const bool available = []
@@ -123,7 +102,7 @@ const std::vector<RowSpec>& expectedRows()
             { "Noise", "KICK_NOISE" },
             { "FM", "KICK_FM" },
             { "Drive", "KICK_DRIVE" } },
-          "Tune,Level,Decay,Drive,Noise,Shape,button,Impact,FM,title" },
+          "Tune,Level,Decay,Drive,Noise,Shape,button,Impact,FM,title,light" },
         { "Snare",
           "Snare Drum",
           "Trigger (D2)",
@@ -138,7 +117,7 @@ const std::vector<RowSpec>& expectedRows()
             { "Verb", "SNARE_REVERB" },
             { "Verb Size", "SNARE_REVERB_SIZE" },
             { "Gate", "SNARE_GATE_THRESHOLD" } },
-          "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button" },
+          "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button,light" },
         { "HiHat",
           "HiHat",
           "Trigger (F#2)",
@@ -150,7 +129,7 @@ const std::vector<RowSpec>& expectedRows()
             { "Delay", "HIHAT_DELAY" },
             { "Delay Level", "HIHAT_DELAY_LEVEL" },
             { "Delay Feedback", "HIHAT_DELAY_FEEDBACK" } },
-          "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title" },
+          "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title,light" },
         { "Wood",
           "Wood Block",
           "Trigger (G2)",
@@ -163,7 +142,7 @@ const std::vector<RowSpec>& expectedRows()
             { "FM M2 Ratio", "WOOD_FM_RATIO_M2" },
             { "Reverb", "WOOD_REVERB" },
             { "Reverb Size", "WOOD_REVERB_SIZE" } },
-          "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title" },
+          "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title,light" },
         { "Global Effects",
           "Global Effects",
           "",
@@ -187,6 +166,8 @@ juce::String describeChildOrder (juce::Component& panel)
             names.add (captionOf (*knob).getText());
         else if (dynamic_cast<juce::Button*> (child) != nullptr)
             names.add ("button");
+        else if (dynamic_cast<HitLight*> (child) != nullptr)
+            names.add ("light");
         else if (dynamic_cast<juce::Label*> (child) != nullptr)
             names.add ("title");
         else
@@ -290,6 +271,9 @@ protected:
     {
         BRAKKA_REQUIRE_DISPLAY (displayAvailable());
 
+        // The user's default window size is kept out of the way of the tests.
+        settings.getFile().deleteFile();
+        brakka::EditorSettings::setFile (settings.getFile());
         open();
     }
 
@@ -304,6 +288,9 @@ protected:
     void close() { editor.reset(); }
 
     Row row (int index) { return describeRow (*editor->getChildComponent (index)); }
+
+    /** The rows of the window, top to bottom (they are its first children). */
+    int numRows() { return (int) childrenOfType<DrumPanel> (*editor).size(); }
 
     /** Every knob of the window by the parameter the designed rows give it
         (EveryParameterIsBoundToExactlyOneKnob proves those bindings). Found
@@ -336,6 +323,19 @@ protected:
 
     BrakkaAudioProcessor& processor() { return rig.processor(); }
 
+    /** The knob bound to a parameter. */
+    LabeledSlider& labeled (const juce::String& id)
+    {
+        for (auto* panel : childrenOfType<DrumPanel> (*editor))
+            for (auto* knob : childrenOfType<LabeledSlider> (*panel))
+                if (knob->getParameterId() == id)
+                    return *knob;
+        throw std::runtime_error ("no knob for " + id.toStdString());
+    }
+
+    BrakkaAudioProcessorEditor& window() { return dynamic_cast<BrakkaAudioProcessorEditor&> (*editor); }
+
+    juce::TemporaryFile settings { ".settings" };
     Rig rig;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
@@ -344,7 +344,7 @@ protected:
 TEST_F (EditorTest, RowsShowTheirTitlesCaptionsAndButtonsInOrder)
 {
     const auto& rows = expectedRows();
-    ASSERT_EQ (editor->getNumChildComponents(), (int) rows.size());
+    ASSERT_EQ (numRows(), (int) rows.size());
 
     for (size_t r = 0; r < rows.size(); ++r)
     {
@@ -408,7 +408,7 @@ TEST_F (EditorTest, EveryParameterIsBoundToExactlyOneKnob)
 
 TEST_F (EditorTest, KnobsAndLabelsAreStyled)
 {
-    for (int r = 0; r < editor->getNumChildComponents(); ++r)
+    for (int r = 0; r < numRows(); ++r)
     {
         const auto row = this->row (r);
         ASSERT_NE (row.title, nullptr);
@@ -431,7 +431,11 @@ TEST_F (EditorTest, KnobsAndLabelsAreStyled)
 
             EXPECT_EQ (caption.findColour (juce::Label::textColourId).getARGB(), 0xffffffffu);
             EXPECT_EQ (caption.getJustificationType().getFlags(), juce::Justification::centred);
-            EXPECT_FLOAT_EQ (caption.getFont().getHeight(), 15.0f);
+            // Long captions get a smaller font so they show whole; short ones keep 15.
+            EXPECT_LE (caption.getFont().getHeight(), 15.0f);
+            EXPECT_GE (caption.getFont().getHeight(), 8.0f);
+            if (caption.getText().length() <= 6)
+                EXPECT_FLOAT_EQ (caption.getFont().getHeight(), 15.0f);
             EXPECT_FALSE (caption.getFont().isBold() || caption.getFont().isItalic());
         }
     }
@@ -460,9 +464,11 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
     {
         SCOPED_TRACE (r);
         const auto top = r * 100;
-        // Empty places: beside the title text, under the button, right of the last knob.
+        // Empty places: beside the title text, under the button, right of the last
+        // knob (the bottom right corner holds the resizer).
         for (auto [x, y] :
-             { std::pair { 5, top + 5 }, { 995, top + 5 }, { 995, top + 95 }, { 860, top + 90 }, { 845, top + 50 } })
+             { std::pair { 5, top + 5 }, { 995, top + 5 }, { 995, r < 4 ? top + 95 : top + 30 }, { 860, top + 90 },
+               { 845, top + 50 } })
             EXPECT_EQ (image.getPixelAt (x, y).getARGB(), 0xff808080u) << x << ", " << y;
 
         EXPECT_GT (countWhite ({ 400, top, 200, 25 }), 20) << "title text";
@@ -473,10 +479,9 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
 TEST_F (EditorTest, LayoutUsesFixedRectangles)
 {
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
-    EXPECT_FALSE (editor->isResizable());
 
     const auto& rows = expectedRows();
-    ASSERT_EQ (editor->getNumChildComponents(), 5);
+    ASSERT_EQ (numRows(), 5);
 
     for (int r = 0; r < 5; ++r)
     {
@@ -505,10 +510,18 @@ TEST_F (EditorTest, LayoutUsesFixedRectangles)
 
 TEST_F (EditorTest, LayoutStaysFixedWhenSizesChange)
 {
-    // A host that enlarges the window anyway only gets more grey.
-    editor->setSize (1200, 700);
+    // A window made larger scales the whole layout: the rows keep their
+    // rectangles at 100 % and are drawn through one scale.
+    editor->setSize (1200, 600);
     for (int r = 0; r < 5; ++r)
+    {
         EXPECT_EQ (row (r).panel->getBounds(), juce::Rectangle<int> (0, 100 * r, 1000, 100));
+        const auto shown = row (r).panel->getBoundsInParent();
+        EXPECT_NEAR (shown.getY(), 120 * r, 1);
+        EXPECT_NEAR (shown.getWidth(), 1200, 1);
+        EXPECT_NEAR (shown.getHeight(), 120, 1);
+    }
+    editor->setSize (1000, 500);
 
     // A knob given other bounds keeps its knob and caption rectangles.
     auto kick = row (0);
@@ -790,6 +803,7 @@ TEST_F (EditorTest, OpeningAndClosingWhileAudioRuns)
     for (int round = 0; round < 12; ++round)
     {
         open();
+        window().setScale (BrakkaAudioProcessorEditor::menuScales[(size_t) round % BrakkaAudioProcessorEditor::menuScales.size()]);
         pumpMessages (5);
 
         for (int r = 0; r < 4; ++r)
@@ -814,3 +828,306 @@ TEST_F (EditorTest, OpeningAndClosingWhileAudioRuns)
     EXPECT_TRUE (finite.load());
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+/** What a parameter tells the host: gestures begun and ended, and changes. */
+struct GestureLog final : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureLog() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override { changesOutside += open ? 0 : 1; }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        (starting ? begins : ends) += 1;
+        open = starting;
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0, changesOutside = 0;
+    bool open = false;
+};
+
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {},
+                          juce::Point<float> downAt = {}, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, downAt, now, clicks, position != downAt };
+}
+} // namespace
+
+TEST_F (EditorTest, KnobsShowTheirValueWithUnitWhileTouched)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* shown;
+    };
+    const Case cases[] = { { "KICK_DECAY", 0.25f, "0.25 s" },        { "SNARE_GATE_THRESHOLD", -40.0f, "-40.0 dB" },
+                           { "WOOD_CUTOFF", 7500.0f, "7500 Hz" },    { "KICK_NOTE", 36.0f, "C2" },
+                           { "SNARE_NOTE", 45.0f, "A2" },            { "WOOD_NOTE", 67.0f, "G4" },
+                           { "KICK_FM", 0.5f, "0.500 rad" },         { "GLOBAL_DELAY_FEEDBACK", 3.0f, "3" },
+                           { "WOOD_FM_RATIO_M1", 5.0f, "5.0" },      { "HIHAT_LEVEL", 0.6f, "0.60" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* parameter = processor().parameters.getParameter (c.id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.value));
+        pumpMessages (5);
+
+        auto& knob = labeled (c.id);
+        auto& caption = captionOf (knob);
+        EXPECT_EQ (knob.getValueText(), juce::String (c.shown));
+
+        // The number is the parameter's own text, at its own precision.
+        if (! juce::String (c.id).endsWith ("_NOTE"))
+            EXPECT_TRUE (knob.getValueText().startsWith (parameter->getCurrentValueAsText()));
+
+        const auto captionText = caption.getText();
+        knob.mouseEnter (mouseAt (knob, { 30.0f, 20.0f }));
+        EXPECT_EQ (caption.getText(), juce::String (c.shown)) << "hovered";
+        knob.mouseExit (mouseAt (knob, { 30.0f, 20.0f }));
+        EXPECT_EQ (caption.getText(), captionText) << "left";
+
+        auto& slider = knobOf (knob);
+        const auto centre = slider.getLocalBounds().getCentre().toFloat();
+        slider.mouseDown (mouseAt (slider, centre, {}, centre));
+        EXPECT_EQ (caption.getText(), knob.getValueText()) << "dragged";
+        slider.mouseUp (mouseAt (slider, centre, {}, centre));
+        EXPECT_EQ (caption.getText(), captionText) << "let go";
+    }
+}
+
+TEST_F (EditorTest, TypedValuesLandExactlyAndOtherTextIsIgnored)
+{
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float expected; // NaN: the value stays as it was
+    };
+    const auto unchanged = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = { { "KICK_DECAY", "0.3", 0.3f },
+                           { "KICK_DECAY", " 0.42 s", 0.42f },
+                           { "KICK_DECAY", "abc", unchanged },
+                           { "KICK_DECAY", "1-2", unchanged },
+                           { "KICK_DECAY", "", unchanged },
+                           { "KICK_DECAY", "5", 1.0f }, // clamped to the range
+                           { "KICK_NOTE", "A1", 33.0f },
+                           { "KICK_NOTE", "30", 30.0f },
+                           { "KICK_NOTE", "H2", unchanged },
+                           { "SNARE_GATE_THRESHOLD", "-12.5 dB", -12.5f },
+                           { "WOOD_CUTOFF", "1230 Hz", 1230.0f },
+                           { "GLOBAL_DELAY_FEEDBACK", "7", 7.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " <- \"" + c.typed + "\"");
+        auto* parameter = processor().parameters.getParameter (c.id);
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        const auto before = plainValue (*parameter);
+
+        auto& knob = labeled (c.id);
+        auto& caption = captionOf (knob);
+        GestureLog log (*parameter);
+
+        caption.showEditor();
+        auto* textEditor = caption.getCurrentTextEditor();
+        ASSERT_NE (textEditor, nullptr) << "double-clicking the caption opens a text field";
+        EXPECT_EQ (textEditor->getText(), knob.getValueText()) << "the field starts with the value";
+        textEditor->setText (c.typed);
+        caption.hideEditor (false);
+
+        if (std::isnan (c.expected))
+        {
+            EXPECT_EQ (plainValue (*parameter), before);
+            EXPECT_EQ (log.begins, 0);
+        }
+        else
+        {
+            EXPECT_NEAR (plainValue (*parameter), c.expected, 1e-5f * (1.0f + std::abs (c.expected)));
+            if (! juce::approximatelyEqual (c.expected, before))
+            {
+                EXPECT_EQ (log.begins, 1) << "one gesture for the host";
+                EXPECT_EQ (log.ends, 1);
+                EXPECT_EQ (log.changesOutside, 0);
+            }
+        }
+
+        EXPECT_EQ (caption.getText(), caption.getName()) << "the caption returns";
+    }
+}
+
+TEST_F (EditorTest, ResetWheelAndDragsEachReachTheHostAsOneGesture)
+{
+    auto* parameter = processor().parameters.getParameter ("KICK_DRIVE"); // 1 to 10 in whole steps
+    auto& slider = knobOf (labeled ("KICK_DRIVE"));
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+
+    auto gesture = [&] (const char* what, auto&& action, float expected)
+    {
+        SCOPED_TRACE (what);
+        GestureLog log (*parameter);
+        action();
+        EXPECT_NEAR (plainValue (*parameter), expected, 1e-4f);
+        EXPECT_EQ (log.begins, 1);
+        EXPECT_EQ (log.ends, 1);
+        EXPECT_EQ (log.changesOutside, 0);
+    };
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (4.0f));
+
+    gesture ("alt-click resets", [&] { slider.mouseDown (mouseAt (slider, centre, juce::ModifierKeys::altModifier, centre)); }, 1.0f);
+    slider.mouseUp (mouseAt (slider, centre, juce::ModifierKeys::altModifier, centre));
+
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 0.1f;
+    gesture ("a wheel notch up is one step", [&] { slider.mouseWheelMove (mouseAt (slider, centre), notch); }, 2.0f);
+    notch.deltaY = -0.1f;
+    gesture ("and down", [&] { slider.mouseWheelMove (mouseAt (slider, centre), notch); }, 1.0f);
+
+    // A fine knob (interval 1 Hz over 1 to 20000 Hz) moves a hundredth of its travel per notch.
+    {
+        auto* cutoff = processor().parameters.getParameter ("GLOBAL_CUTOFF");
+        auto& cutoffKnob = knobOf (labeled ("GLOBAL_CUTOFF"));
+        cutoff->setValueNotifyingHost (0.5f);
+        notch.deltaY = 0.1f;
+        cutoffKnob.mouseWheelMove (mouseAt (cutoffKnob, centre), notch);
+        EXPECT_NEAR (cutoff->getValue(), 0.51f, 2e-4f);
+    }
+
+    // A drag of 45 pixels over the whole travel of 250 (drive: 9 whole steps),
+    // and a tenth as far with shift or ctrl held.
+    auto drag = [&] (juce::ModifierKeys mods, float pixels)
+    {
+        slider.mouseDown (mouseAt (slider, centre, mods, centre));
+        slider.mouseDrag (mouseAt (slider, centre.translated (pixels, 0.0f), mods, centre));
+        slider.mouseUp (mouseAt (slider, centre.translated (pixels, 0.0f), mods, centre));
+    };
+
+    gesture ("a drag", [&] { drag ({}, 45.0f); }, 3.0f); // 1 + 9 x 45 / 250, to the step
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (1.0f));
+    gesture ("a shift-drag", [&] { drag (juce::ModifierKeys::shiftModifier, 450.0f); }, 3.0f);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (1.0f));
+    gesture ("a ctrl-drag", [&] { drag (juce::ModifierKeys::ctrlModifier, 450.0f); }, 3.0f);
+}
+
+TEST_F (EditorTest, EverySizeScalesTheWholeLayout)
+{
+    auto& w = window();
+    const auto rows = childrenOfType<DrumPanel> (w);
+
+    for (auto scale : BrakkaAudioProcessorEditor::menuScales)
+    {
+        SCOPED_TRACE (scale);
+        w.setScale (scale);
+        EXPECT_EQ (w.getWidth(), juce::roundToInt (1000.0f * scale));
+        EXPECT_EQ (w.getHeight(), juce::roundToInt (500.0f * scale));
+        EXPECT_EQ (w.getSizeButton().getButtonText(), juce::String (juce::roundToInt (scale * 100.0f)) + " %");
+
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (auto* knob : childrenOfType<LabeledSlider> (*rows[r]))
+            {
+                const auto shown = w.getLocalArea (knob, knob->getLocalBounds().toFloat());
+                const auto designed = knob->getBounds().toFloat().translated (0.0f, 100.0f * (float) r);
+                EXPECT_NEAR (shown.getX(), designed.getX() * scale, 1e-3f);
+                EXPECT_NEAR (shown.getY(), designed.getY() * scale, 1e-3f);
+                EXPECT_NEAR (shown.getWidth(), designed.getWidth() * scale, 1e-3f);
+                EXPECT_NEAR (shown.getHeight(), designed.getHeight() * scale, 1e-3f);
+            }
+    }
+
+    // A host that proposes its own size gets one of the same shape, within the limits.
+    auto* constrainer = w.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_TRUE (w.isResizable());
+    for (auto proposed : { juce::Rectangle<int> (0, 0, 1300, 900), { 0, 0, 300, 100 }, { 0, 0, 5000, 1000 } })
+    {
+        auto bounds = proposed;
+        constrainer->checkBounds (bounds, w.getBounds(), {}, false, false, true, true);
+        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 2.0, 0.01) << proposed.toString();
+        EXPECT_GE (bounds.getWidth(), 750);
+        EXPECT_LE (bounds.getWidth(), 2000);
+    }
+}
+
+TEST_F (EditorTest, EveryCaptionShowsWholeAtEverySize)
+{
+    for (auto scale : { 0.75f, 1.0f, 2.0f })
+    {
+        window().setScale (scale);
+
+        for (auto* panel : childrenOfType<DrumPanel> (*editor))
+            for (auto* knob : childrenOfType<LabeledSlider> (*panel))
+            {
+                auto& caption = captionOf (*knob);
+                SCOPED_TRACE (caption.getText() + " at " + juce::String (scale));
+
+                // Laid out as the label draws it, at the size it is shown.
+                const auto area = caption.getBorderSize().subtractedFrom (caption.getLocalBounds()).toFloat() * scale;
+                auto font = caption.getFont();
+                font.setHeight (font.getHeight() * scale);
+                const auto lines = juce::jmax (1, (int) (area.getHeight() / font.getHeight()));
+
+                juce::GlyphArrangement glyphs;
+                glyphs.addFittedText (font, caption.getText(), area.getX(), area.getY(), area.getWidth(),
+                                      area.getHeight(), caption.getJustificationType(), lines,
+                                      caption.getMinimumHorizontalScale());
+
+                juce::String drawn;
+                for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                    drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+                // A caption that does not fit is cut with an ellipsis (letters such
+                // as "ff" may share a glyph, so the glyphs are not counted).
+                EXPECT_FALSE (drawn.contains ("...") || drawn.containsChar (0x2026)) << drawn;
+                EXPECT_GE (drawn.length(), caption.getText().removeCharacters (" ").length() - 2) << drawn;
+                EXPECT_LE (glyphs.getBoundingBox (0, -1, true).getWidth(), area.getWidth() + 0.5f);
+            }
+    }
+}
+
+TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
+{
+    window().setScale (1.5f);
+    EXPECT_FLOAT_EQ (processor().getEditorScale(), 1.5f);
+
+    juce::MemoryBlock state;
+    processor().getStateInformation (state);
+
+    {
+        Rig other;
+        other.processor().setStateInformation (state.getData(), (int) state.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> reopened (other.processor().createEditorIfNeeded());
+        EXPECT_EQ (reopened->getBounds(), juce::Rectangle<int> (0, 0, 1500, 750)) << "the project's size";
+    }
+
+    // A state from before sizes were saved opens at the user's default.
+    {
+        Rig fresh;
+        juce::MemoryBlock oldState;
+        fresh.processor().getStateInformation (oldState);
+        Rig other;
+        other.processor().setStateInformation (oldState.getData(), (int) oldState.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
+        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+    }
+
+    // A size chosen in the menu is offered to every new instance.
+    window().chooseScale (1.25f);
+    EXPECT_FLOAT_EQ (brakka::EditorSettings::getDefaultScale(), 1.25f);
+    {
+        Rig other;
+        std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
+        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1250, 625));
+    }
+
+    // A damaged settings file is ignored.
+    brakka::EditorSettings::getFile().replaceWithText ("editorScale=banana\n");
+    EXPECT_FLOAT_EQ (brakka::EditorSettings::getDefaultScale(), 1.0f);
+}

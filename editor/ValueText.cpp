@@ -1,0 +1,94 @@
+#include "ValueText.h"
+
+#include "processor/StateSanitiser.h"
+
+namespace brakka
+{
+namespace
+{
+const char* suffixOf (ValueUnit unit)
+{
+    switch (unit)
+    {
+        case ValueUnit::seconds: return "s";
+        case ValueUnit::decibels: return "dB";
+        case ValueUnit::hertz: return "Hz";
+        case ValueUnit::radians: return "rad";
+        case ValueUnit::none:
+        case ValueUnit::note: break;
+    }
+
+    return "";
+}
+
+// "C2", "F#2", "Db3", "c-1": middle C (60) is C4.
+std::optional<int> parseNoteName (const juce::String& text)
+{
+    static const int semitones[] = { 9, 11, 0, 2, 4, 5, 7 }; // A B C D E F G
+    auto t = text.trim();
+
+    if (t.length() < 2)
+        return {};
+
+    const auto letter = juce::CharacterFunctions::toUpperCase (t[0]);
+    if (letter < 'A' || letter > 'G')
+        return {};
+
+    auto semitone = semitones[letter - 'A'];
+    t = t.substring (1);
+
+    if (t.startsWithChar ('#'))
+    {
+        ++semitone;
+        t = t.substring (1);
+    }
+    else if (t.startsWithChar ('b'))
+    {
+        --semitone;
+        t = t.substring (1);
+    }
+
+    if (t.isEmpty() || ! t.trimCharactersAtStart ("-").containsOnly ("0123456789") || t.length() > 3)
+        return {};
+
+    return (t.getIntValue() + 1) * 12 + semitone;
+}
+} // namespace
+
+juce::String formatValue (const juce::RangedAudioParameter& parameter, ValueUnit unit)
+{
+    if (unit == ValueUnit::note)
+    {
+        const auto note = juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
+        return juce::MidiMessage::getMidiNoteName (note, true, true, 4);
+    }
+
+    const auto text = parameter.getCurrentValueAsText();
+    const juce::String suffix (suffixOf (unit));
+    return suffix.isEmpty() ? text : text + " " + suffix;
+}
+
+std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, ValueUnit unit,
+                                 const juce::String& text)
+{
+    auto t = text.trim();
+
+    if (unit == ValueUnit::note)
+        if (const auto note = parseNoteName (t))
+            t = juce::String (*note);
+
+    const juce::String suffix (suffixOf (unit));
+    if (suffix.isNotEmpty() && t.endsWithIgnoreCase (suffix))
+        t = t.dropLastCharacters (suffix.length()).trim();
+
+    // Only a whole, finite number gets as far as the parameter's own conversion,
+    // which would read anything else as 0.
+    double number = 0.0;
+    if (! parseFiniteNumber (t, number))
+        return {};
+
+    const auto& range = parameter.getNormalisableRange();
+    const auto clamped = juce::jlimit ((double) range.start, (double) range.end, number);
+    return parameter.convertFrom0to1 (parameter.getValueForText (juce::String (clamped, 6)));
+}
+} // namespace brakka

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Takes the editor's pictures in docs/: 100 % (the README's), 200 %, 75 %, and
+# one with a knob showing its value. Needs a built build/tools/brakka-snapshot;
+# starts a virtual X server when there is no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+snapshot=build/tools/brakka-snapshot
+
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb :89 -screen 0 2400x1400x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+    for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X89 ] && break; sleep 0.1; done
+    export DISPLAY=:89
+fi
+
+"$snapshot" docs/editor.png
+"$snapshot" --scale 2 docs/editor-200.png
+"$snapshot" --scale 0.75 docs/editor-75.png
+"$snapshot" --show-value SNARE_GATE_THRESHOLD docs/editor-value.png
