@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../effects/GlobalEffects.h"
+#include "CurrentKit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -58,12 +59,16 @@ public:
     /** True once every voice and the global chain have gone quiet and stopped working. */
     bool isIdle() const;
 
+    /** Sets every parameter from the kit as host gestures. Message thread only. */
+    void loadKit (const brakka::Kit& kit) { currentKit.load (kit, parameters); }
+
     juce::AudioProcessorValueTreeState parameters;
     juce::Synthesiser kickSynth;
     juce::Synthesiser snareSynth;
     juce::Synthesiser hiHatSynth;
     juce::Synthesiser woodSynth;
     GlobalEffects globalEffects;
+    brakka::CurrentKit currentKit;
 
 private:
     int preparedBlockSize = 0;
