@@ -1,9 +1,10 @@
 #pragma once
 
 #include "DrumPanels.h"
+#include "KitBar.h"
 
-/** The plug-in window: five fixed 1000 x 100 rows, from the top kick, snare,
-    hi-hat, wood block and global effects. Not resizable. */
+/** The plug-in window: the kit bar, then five fixed 1000 x 100 rows, from the
+    top kick, snare, hi-hat, wood block and global effects. Not resizable. */
 class BrakkaAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
 public:
@@ -20,6 +21,7 @@ private:
     HiHatComponent hiHatComponent;
     WoodComponent woodComponent;
     GlobalEffectsComponent globalEffectsComponent;
+    KitBar kitBar;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessorEditor)
 };

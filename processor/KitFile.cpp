@@ -169,6 +169,13 @@ bool writeKitFile (const juce::File& file, const Kit& kit, juce::String& whyFail
         }
     }
 
+    // A move onto an empty folder can succeed and lose the folder.
+    if (file.isDirectory())
+    {
+        whyFailed = "cannot replace " + file.getFullPathName() + " (a folder of that name is in the way)";
+        return false;
+    }
+
     // The temporary file sits in the same folder, so the final move is a rename.
     const auto temporary = folder.getNonexistentChildFile ("." + file.getFileNameWithoutExtension() + "-saving",
                                                            ".tmp", false);
@@ -199,8 +206,7 @@ bool writeKitFile (const juce::File& file, const Kit& kit, juce::String& whyFail
     if (! temporary.replaceFileIn (file))
     {
         temporary.deleteFile();
-        whyFailed = "cannot replace " + file.getFullPathName()
-                    + (file.isDirectory() ? " (a folder of that name is in the way)" : " (is it read-only?)");
+        whyFailed = "cannot replace " + file.getFullPathName() + " (is it read-only?)";
         return false;
     }
 

@@ -344,7 +344,7 @@ protected:
 TEST_F (EditorTest, RowsShowTheirTitlesCaptionsAndButtonsInOrder)
 {
     const auto& rows = expectedRows();
-    ASSERT_EQ (editor->getNumChildComponents(), (int) rows.size());
+    ASSERT_EQ (editor->getNumChildComponents(), (int) rows.size() + 1) << "the rows and the kit bar";
 
     for (size_t r = 0; r < rows.size(); ++r)
     {
@@ -408,7 +408,7 @@ TEST_F (EditorTest, EveryParameterIsBoundToExactlyOneKnob)
 
 TEST_F (EditorTest, KnobsAndLabelsAreStyled)
 {
-    for (int r = 0; r < editor->getNumChildComponents(); ++r)
+    for (int r = 0; r < (int) expectedRows().size(); ++r)
     {
         const auto row = this->row (r);
         ASSERT_NE (row.title, nullptr);
@@ -441,7 +441,7 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
 {
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     ASSERT_EQ (image.getWidth(), 1000);
-    ASSERT_EQ (image.getHeight(), 500);
+    ASSERT_EQ (image.getHeight(), KitBar::barHeight + 500);
 
     auto countWhite = [&] (juce::Rectangle<int> area)
     {
@@ -459,7 +459,7 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
     for (int r = 0; r < 5; ++r)
     {
         SCOPED_TRACE (r);
-        const auto top = r * 100;
+        const auto top = KitBar::barHeight + r * 100;
         // Empty places: beside the title text, under the button, right of the last knob.
         for (auto [x, y] :
              { std::pair { 5, top + 5 }, { 995, top + 5 }, { 995, top + 95 }, { 860, top + 90 }, { 845, top + 50 } })
@@ -472,18 +472,22 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
 
 TEST_F (EditorTest, LayoutUsesFixedRectangles)
 {
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+    // The kit bar across the top; the window grew by its height.
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight + 500));
     EXPECT_FALSE (editor->isResizable());
 
     const auto& rows = expectedRows();
-    ASSERT_EQ (editor->getNumChildComponents(), 5);
+    ASSERT_EQ (editor->getNumChildComponents(), 6);
+    auto* bar = dynamic_cast<KitBar*> (editor->getChildComponent (5));
+    ASSERT_NE (bar, nullptr);
+    EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight));
 
     for (int r = 0; r < 5; ++r)
     {
         SCOPED_TRACE (rows[(size_t) r].titleText);
         const auto row = this->row (r);
 
-        EXPECT_EQ (row.panel->getBounds(), juce::Rectangle<int> (0, 100 * r, 1000, 100));
+        EXPECT_EQ (row.panel->getBounds(), juce::Rectangle<int> (0, KitBar::barHeight + 100 * r, 1000, 100));
         EXPECT_EQ (row.title->getBounds(), juce::Rectangle<int> (0, 0, 1000, 25));
 
         for (size_t c = 0; c < row.knobs.size(); ++c)
@@ -508,7 +512,7 @@ TEST_F (EditorTest, LayoutStaysFixedWhenSizesChange)
     // A host that enlarges the window anyway only gets more grey.
     editor->setSize (1200, 700);
     for (int r = 0; r < 5; ++r)
-        EXPECT_EQ (row (r).panel->getBounds(), juce::Rectangle<int> (0, 100 * r, 1000, 100));
+        EXPECT_EQ (row (r).panel->getBounds(), juce::Rectangle<int> (0, KitBar::barHeight + 100 * r, 1000, 100));
 
     // A knob given other bounds keeps its knob and caption rectangles.
     auto kick = row (0);

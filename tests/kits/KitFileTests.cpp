@@ -246,8 +246,8 @@ TEST (KitFile, WritesAreAtomicAndFailuresKeepTheOldFile)
                                                                  | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
 
-    // A folder in the way of the target: the move fails, the folder and its
-    // contents stay, no temporary file is left, and the reason is given.
+    // A folder in the way of the target: nothing is written, the folder and
+    // its contents stay, no temporary file is left, and the reason is given.
     const auto blocked = temp.folder.getChildFile ("blocked.brakkakit");
     blocked.createDirectory();
     blocked.getChildFile ("keep").replaceWithText ("old");
