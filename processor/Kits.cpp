@@ -93,11 +93,11 @@ const FactoryRow factoryRows[] = {
       { 0.0f, 0.0f, 1.0f, 3500.0f, 0.35f, 0.85f } },
 
     { "Dub Echo", "A deep kick and a roomy snare sent into long echoes, just off the beat, that fall away.",
-      { 0.6f, 1.5f, 0.25f, 1.0f, 0.005f, 28.0f, 0.04f, 0.3f },
+      { 0.6f, 1.5f, 0.22f, 1.0f, 0.005f, 28.0f, 0.04f, 0.3f },
       { 0.3f, 1.5f, 0.18f, 2.0f, 0.05f, 0.55f, 0.85f, -45.0f, 43.0f, 0.06f, 0.4f },
       { 0.07f, 0.3f, 2.5f, 1.0f, 0.8f, 0.25f, 0.3f, 3.0f },
       { 0.2f, 1.0f, 0.2f, 4000.0f, 2.0f, 0.5f, 0.4f, 0.7f, 65.0f },
-      { 0.38f, 0.22f, 4.0f, 6000.0f, 0.2f, 0.15f } },
+      { 0.38f, 0.2f, 4.0f, 6000.0f, 0.2f, 0.15f } },
 
     { "Minimal Tick", "Tiny clicks and blips for sparse, quiet patterns.",
       { 0.07f, 4.0f, 0.4f, 1.0f, 0.0f, 36.0f, 0.6f, 0.1f },
@@ -136,9 +136,9 @@ const FactoryRow factoryRows[] = {
 
     { "Metal Clang", "Ringing FM metal: clangy kick and snare, comb-filtered hats, a bell-like block.",
       { 0.3f, 1.5f, 0.4f, 2.0f, 0.05f, 35.0f, 0.2f, 1.0f },
-      { 0.3f, 1.5f, 0.3f, 4.0f, 0.05f, 0.2f, 0.6f, -40.0f, 47.0f, 0.03f, 1.0f },
-      { 0.15f, 0.45f, 2.0f, 5.0f, 0.9f, 0.01f, 0.45f, 6.0f },
-      { 0.35f, 1.2f, 0.35f, 7500.0f, 7.5f, 3.5f, 0.2f, 0.5f, 69.0f },
+      { 0.3f, 1.5f, 0.25f, 4.0f, 0.05f, 0.2f, 0.6f, -40.0f, 47.0f, 0.03f, 1.0f },
+      { 0.15f, 0.3f, 2.0f, 5.0f, 0.9f, 0.01f, 0.45f, 6.0f },
+      { 0.35f, 1.2f, 0.25f, 7500.0f, 7.5f, 3.5f, 0.2f, 0.5f, 69.0f },
       { 0.0f, 0.0f, 1.0f, 20000.0f, 0.0f, 0.0f } },
 
     { "Rattle Hats", "A long sliding low kick under hats that roll into fast repeats.",
@@ -157,16 +157,16 @@ const FactoryRow factoryRows[] = {
 
     { "Cavern", "Drums lost in a huge space: washed reverbs and long, slow echoes.",
       { 0.5f, 1.5f, 0.25f, 1.0f, 0.01f, 29.0f, 0.05f, 0.3f },
-      { 0.4f, 1.2f, 0.2f, 2.0f, 0.05f, 0.8f, 1.0f, -50.0f, 42.0f, 0.08f, 0.4f },
+      { 0.4f, 1.2f, 0.17f, 2.0f, 0.05f, 0.8f, 1.0f, -50.0f, 42.0f, 0.08f, 0.4f },
       { 0.2f, 0.3f, 2.0f, 2.0f, 0.9f, 0.75f, 0.3f, 2.0f },
       { 0.3f, 1.2f, 0.2f, 3000.0f, 2.5f, 1.0f, 0.8f, 1.0f, 60.0f },
-      { 0.5f, 0.18f, 3.0f, 20000.0f, 0.0f, 0.0f } },
+      { 0.5f, 0.15f, 3.0f, 20000.0f, 0.0f, 0.0f } },
 
     { "Acid Squelch", "A resonant low-pass close to the kick's pitch, gently saturated.",
-      { 0.3f, 1.8f, 0.3f, 2.0f, 0.02f, 33.0f, 0.1f, 0.6f },
-      { 0.18f, 1.6f, 0.25f, 4.0f, 0.05f, 0.15f, 0.3f, -35.0f, 45.0f, 0.03f, 0.6f },
-      { 0.08f, 0.5f, 2.5f, 3.0f, 0.8f, 0.0f, 0.0f, 1.0f },
-      { 0.12f, 1.5f, 0.3f, 7500.0f, 6.0f, 1.5f, 0.1f, 0.3f, 67.0f },
+      { 0.3f, 1.8f, 0.25f, 2.0f, 0.02f, 33.0f, 0.1f, 0.6f },
+      { 0.18f, 1.6f, 0.2f, 4.0f, 0.05f, 0.15f, 0.3f, -35.0f, 45.0f, 0.03f, 0.6f },
+      { 0.08f, 0.35f, 2.5f, 3.0f, 0.8f, 0.0f, 0.0f, 1.0f },
+      { 0.12f, 1.5f, 0.2f, 7500.0f, 6.0f, 1.5f, 0.1f, 0.3f, 67.0f },
       { 0.0f, 0.0f, 1.0f, 1200.0f, 0.85f, 0.3f } },
 
     { "Brushes & Wood", "Soft and acoustic: brushed snare wash, airy hats, a warm wood block.",
