@@ -6,7 +6,8 @@
 namespace
 {
 constexpr int rowHeight = 100;
-const juce::Rectangle<int> sizeButtonArea { 880, 440, 100, 24 }; // beside the global row's last knob
+// Beside the global row's last knob.
+const juce::Rectangle<int> sizeButtonArea { 880, KitBar::barHeight + 440, 100, 24 };
 
 juce::String percent (float scale) { return juce::String (juce::roundToInt (scale * 100.0f)) + " %"; }
 } // namespace
@@ -21,6 +22,7 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
       hiHatComponent (p, p.parameters),
       woodComponent (p, p.parameters),
       globalEffectsComponent (p, p.parameters),
+      kitBar (p),
       sizeButton ("Size")
 {
     // What screen readers and hosts that show a window title read: the product
@@ -32,6 +34,7 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     addAndMakeVisible (hiHatComponent);
     addAndMakeVisible (woodComponent);
     addAndMakeVisible (globalEffectsComponent);
+    addAndMakeVisible (kitBar);
 
     sizeButton.setTooltip ("Window size");
     sizeButton.onClick = [this] { showSizeMenu(); };
@@ -68,12 +71,14 @@ void BrakkaAudioProcessorEditor::resized()
     // Everything is laid out at 100 % and drawn through one scale, so fonts
     // and vectors stay sharp at every size.
     const auto transform = juce::AffineTransform::scale (scale);
+    kitBar.setBounds (0, 0, baseWidth, KitBar::barHeight);
+    kitBar.setTransform (transform);
     int row = 0;
 
     for (auto* panel : std::initializer_list<juce::Component*> { &kickComponent, &snareComponent, &hiHatComponent,
                                                                  &woodComponent, &globalEffectsComponent })
     {
-        panel->setBounds (0, row++ * rowHeight, baseWidth, rowHeight);
+        panel->setBounds (0, KitBar::barHeight + row++ * rowHeight, baseWidth, rowHeight);
         panel->setTransform (transform);
     }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "DrumPanels.h"
+#include "KitBar.h"
 
-/** The plug-in window: five 1000 x 100 rows, from the top kick, snare, hi-hat,
-    wood block and global effects, laid out at 100 % and scaled as a whole
+/** The plug-in window: the kit bar, then five 1000 x 100 rows, from the top
+    kick, snare, hi-hat, wood block and global effects, laid out at 100 % and scaled as a whole
     between 75 % and 200 % (corner resizer, size menu, or the host), keeping
     its aspect ratio. The chosen size is saved with the plug-in's state and
     offered as the default for new instances. */
@@ -17,7 +18,7 @@ public:
     void resized() override;
 
     static constexpr int baseWidth = 1000;
-    static constexpr int baseHeight = 500;
+    static constexpr int baseHeight = KitBar::barHeight + 500;
     static constexpr float minimumScale = 0.75f;
     static constexpr float maximumScale = 2.0f;
 
@@ -44,6 +45,7 @@ private:
     HiHatComponent hiHatComponent;
     WoodComponent woodComponent;
     GlobalEffectsComponent globalEffectsComponent;
+    KitBar kitBar;
     juce::TextButton sizeButton;
     float scale = 1.0f;
 

@@ -191,7 +191,10 @@ void BrakkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     const auto state = parameters.copyState();
 
     if (auto xml = state.createXml())
+    {
+        currentKit.addToState (*xml);
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -201,6 +204,7 @@ void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (treeType))
         return;
 
+    const auto kitName = brakka::CurrentKit::takeKitNameFromState (*xml);
     brakka::sanitiseParameterXml (*xml, parameters);
 
     auto restored = juce::ValueTree::fromXml (*xml);
@@ -214,6 +218,7 @@ void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInByte
     }
 
     parameters.replaceState (restored);
+    currentKit.restored (kitName, parameters);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

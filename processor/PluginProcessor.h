@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../effects/GlobalEffects.h"
+#include "CurrentKit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,12 +64,16 @@ public:
     float getEditorScale() const;
     void setEditorScale (float scale);
 
+    /** Sets every parameter from the kit as host gestures. Message thread only. */
+    void loadKit (const brakka::Kit& kit) { currentKit.load (kit, parameters); }
+
     juce::AudioProcessorValueTreeState parameters;
     juce::Synthesiser kickSynth;
     juce::Synthesiser snareSynth;
     juce::Synthesiser hiHatSynth;
     juce::Synthesiser woodSynth;
     GlobalEffects globalEffects;
+    brakka::CurrentKit currentKit;
 
 private:
     int preparedBlockSize = 0;

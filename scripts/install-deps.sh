@@ -16,6 +16,8 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth
     python3
+    # scripts/kits-picture.py draws docs/kits.png
+    python3-matplotlib
 )
 
 missing=()

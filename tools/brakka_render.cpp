@@ -3,6 +3,7 @@
 
 #include "OfflineRender.h"
 #include "PluginHost.h"
+#include "processor/KitFile.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstdio>
@@ -18,10 +19,11 @@ namespace
 struct Options
 {
     brakka::RenderSettings render;
-    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut, pluginPath;
+    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut, pluginPath, kit;
     std::vector<std::pair<juce::String, juce::String>> sets;
     bool quiet = false;
     bool listParams = false;
+    bool listKits = false;
     bool version = false;
 };
 
@@ -34,6 +36,8 @@ constexpr const char* usage =
     "  --channels 1|2         mono or stereo output (default 2)\n"
     "  --length SECONDS       render length before the tail (default: the MIDI's length)\n"
     "  --tail SECONDS         extra time after the length (default 2)\n"
+    "  --kit NAME|FILE        start from a factory kit or a .brakkakit file (before any --set)\n"
+    "  --list-kits            print the factory kits with their descriptions and exit\n"
     "  --set ID=VALUE         set a parameter by identifier, in its own units (repeatable)\n"
     "  --state-in FILE        restore a saved state before rendering\n"
     "  --state-out FILE       write the state after rendering\n"
@@ -82,6 +86,13 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
             o.version = true;
         else if (a == "--list-params")
             o.listParams = true;
+        else if (a == "--list-kits")
+            o.listKits = true;
+        else if (a == "--kit")
+        {
+            if (! next (o.kit) || o.kit.trim().isEmpty())
+                return "--kit needs a factory kit's name or a kit file";
+        }
         else if (a == "--plugin")
         {
             if (! next (o.pluginPath))
@@ -218,6 +229,13 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (o.listKits)
+    {
+        for (const auto& kit : brakka::getFactoryKits())
+            std::printf ("%-18s %s\n", kit.name.toRawUTF8(), kit.description.toRawUTF8());
+        return 0;
+    }
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     BrakkaAudioProcessor reference;
     brakka::LoadedPlugin hosted;
@@ -239,6 +257,37 @@ int main (int argc, char* argv[])
         if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn).loadFileAsData (state))
             return fail ("cannot read state file " + o.stateIn);
         processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    if (o.kit.isNotEmpty())
+    {
+        // A file that exists wins over a factory kit of the same name.
+        brakka::Kit kit;
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.kit);
+
+        if (file.existsAsFile())
+        {
+            juce::String why;
+            if (! brakka::readKitFile (file, reference.parameters, kit, why))
+                return fail ("cannot use kit " + o.kit + ": " + why);
+        }
+        else if (const auto* factory = brakka::findFactoryKit (o.kit))
+            kit = *factory;
+        else
+            return fail ("no factory kit or kit file named " + o.kit + " (see --list-kits)");
+
+        // Every parameter is set, its default where the kit has no value.
+        for (const auto& [id, value] : brakka::resolveKitValues (kit, reference.parameters))
+        {
+            auto* param = brakka::findHostedParameter (processor, id);
+            if (param == nullptr)
+                return fail ("the plug-in has no parameter " + id);
+
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+            else
+                param->setValueNotifyingHost (param->getValueForText (juce::String (value, 6)));
+        }
     }
 
     for (const auto& [id, text] : o.sets)

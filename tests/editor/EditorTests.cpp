@@ -445,7 +445,7 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
 {
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     ASSERT_EQ (image.getWidth(), 1000);
-    ASSERT_EQ (image.getHeight(), 500);
+    ASSERT_EQ (image.getHeight(), KitBar::barHeight + 500);
 
     auto countWhite = [&] (juce::Rectangle<int> area)
     {
@@ -463,7 +463,7 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
     for (int r = 0; r < 5; ++r)
     {
         SCOPED_TRACE (r);
-        const auto top = r * 100;
+        const auto top = KitBar::barHeight + r * 100;
         // Empty places: beside the title text, under the button, right of the last
         // knob (the bottom right corner holds the resizer).
         for (auto [x, y] :
@@ -478,17 +478,21 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
 
 TEST_F (EditorTest, LayoutUsesFixedRectangles)
 {
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+    // The kit bar across the top; the window grew by its height.
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight + 500));
 
     const auto& rows = expectedRows();
     ASSERT_EQ (numRows(), 5);
+    const auto bars = childrenOfType<KitBar> (*editor);
+    ASSERT_EQ (bars.size(), 1u);
+    EXPECT_EQ (bars.front()->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight));
 
     for (int r = 0; r < 5; ++r)
     {
         SCOPED_TRACE (rows[(size_t) r].titleText);
         const auto row = this->row (r);
 
-        EXPECT_EQ (row.panel->getBounds(), juce::Rectangle<int> (0, 100 * r, 1000, 100));
+        EXPECT_EQ (row.panel->getBounds(), juce::Rectangle<int> (0, KitBar::barHeight + 100 * r, 1000, 100));
         EXPECT_EQ (row.title->getBounds(), juce::Rectangle<int> (0, 0, 1000, 25));
 
         for (size_t c = 0; c < row.knobs.size(); ++c)
@@ -515,13 +519,13 @@ TEST_F (EditorTest, LayoutStaysFixedWhenSizesChange)
     editor->setSize (1200, 600);
     for (int r = 0; r < 5; ++r)
     {
-        EXPECT_EQ (row (r).panel->getBounds(), juce::Rectangle<int> (0, 100 * r, 1000, 100));
+        EXPECT_EQ (row (r).panel->getBounds(), juce::Rectangle<int> (0, KitBar::barHeight + 100 * r, 1000, 100));
         const auto shown = row (r).panel->getBoundsInParent();
-        EXPECT_NEAR (shown.getY(), 120 * r, 1);
+        EXPECT_NEAR (shown.getY(), 1.2 * (KitBar::barHeight + 100 * r), 1);
         EXPECT_NEAR (shown.getWidth(), 1200, 1);
         EXPECT_NEAR (shown.getHeight(), 120, 1);
     }
-    editor->setSize (1000, 500);
+    editor->setSize (1000, KitBar::barHeight + 500);
 
     // A knob given other bounds keeps its knob and caption rectangles.
     auto kick = row (0);
@@ -1027,14 +1031,15 @@ TEST_F (EditorTest, EverySizeScalesTheWholeLayout)
         SCOPED_TRACE (scale);
         w.setScale (scale);
         EXPECT_EQ (w.getWidth(), juce::roundToInt (1000.0f * scale));
-        EXPECT_EQ (w.getHeight(), juce::roundToInt (500.0f * scale));
+        EXPECT_EQ (w.getHeight(), juce::roundToInt ((float) BrakkaAudioProcessorEditor::baseHeight * scale));
         EXPECT_EQ (w.getSizeButton().getButtonText(), juce::String (juce::roundToInt (scale * 100.0f)) + " %");
 
         for (size_t r = 0; r < rows.size(); ++r)
             for (auto* knob : childrenOfType<LabeledSlider> (*rows[r]))
             {
                 const auto shown = w.getLocalArea (knob, knob->getLocalBounds().toFloat());
-                const auto designed = knob->getBounds().toFloat().translated (0.0f, 100.0f * (float) r);
+                const auto designed =
+                    knob->getBounds().toFloat().translated (0.0f, (float) (KitBar::barHeight + 100 * (int) r));
                 EXPECT_NEAR (shown.getX(), designed.getX() * scale, 1e-3f);
                 EXPECT_NEAR (shown.getY(), designed.getY() * scale, 1e-3f);
                 EXPECT_NEAR (shown.getWidth(), designed.getWidth() * scale, 1e-3f);
@@ -1050,7 +1055,7 @@ TEST_F (EditorTest, EverySizeScalesTheWholeLayout)
     {
         auto bounds = proposed;
         constrainer->checkBounds (bounds, w.getBounds(), {}, false, false, true, true);
-        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 2.0, 0.01) << proposed.toString();
+        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 1000.0 / 540.0, 0.01) << proposed.toString();
         EXPECT_GE (bounds.getWidth(), 750);
         EXPECT_LE (bounds.getWidth(), 2000);
     }
@@ -1104,7 +1109,7 @@ TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
         Rig other;
         other.processor().setStateInformation (state.getData(), (int) state.getSize());
         std::unique_ptr<juce::AudioProcessorEditor> reopened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (reopened->getBounds(), juce::Rectangle<int> (0, 0, 1500, 750)) << "the project's size";
+        EXPECT_EQ (reopened->getBounds(), juce::Rectangle<int> (0, 0, 1500, 810)) << "the project's size";
     }
 
     // A state from before sizes were saved opens at the user's default.
@@ -1115,7 +1120,7 @@ TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
         Rig other;
         other.processor().setStateInformation (oldState.getData(), (int) oldState.getSize());
         std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1000, 540));
     }
 
     // A size chosen in the menu is offered to every new instance.
@@ -1124,7 +1129,7 @@ TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
     {
         Rig other;
         std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1250, 625));
+        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1250, 675));
     }
 
     // A damaged settings file is ignored.

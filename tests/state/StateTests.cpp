@@ -118,7 +118,10 @@ TEST_F (State, BytesHaveTheFrameworkLayout)
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Parameters");
-    EXPECT_EQ (xml->getNumAttributes(), 0);
+    // The state's version and the kit's name are all the root carries.
+    EXPECT_EQ (xml->getNumAttributes(), 2);
+    EXPECT_EQ (xml->getStringAttribute ("stateVersion"), "2");
+    EXPECT_EQ (xml->getStringAttribute ("kit"), "Default");
 
     Values inXml;
     for (auto* child : xml->getChildIterator())
@@ -136,7 +139,7 @@ TEST_F (State, MalformedBlobsChangeNothing)
     const auto text = xmlTextOf (good);
     const auto* raw = static_cast<const char*> (good.getData());
     auto withRoot = [&] (const juce::String& name)
-    { return wrap (text.replace ("<Parameters>", "<" + name + ">").replace ("</Parameters>", "</" + name + ">")); };
+    { return wrap (text.replace ("<Parameters", "<" + name).replace ("</Parameters>", "</" + name + ">")); };
 
     struct Case
     {
@@ -187,8 +190,8 @@ TEST_F (State, AcceptedVariants)
         { "length field larger than the data", wrap (text, 0x7fffffffu) },
         { "length field one past the text", wrap (text, (juce::uint32) text.length() + 1) },
         { "no zero byte at the end", { good.getData(), good.getSize() - 1 } },
-        { "lower-case root", wrap (text.replace ("Parameters>", "parameters>")) },
-        { "upper-case root", wrap (text.replace ("Parameters>", "PARAMETERS>")) },
+        { "lower-case root", wrap (text.replace ("Parameters", "parameters")) },
+        { "upper-case root", wrap (text.replace ("Parameters", "PARAMETERS")) },
     };
 
     for (const auto& c : cases)
@@ -198,7 +201,7 @@ TEST_F (State, AcceptedVariants)
         EXPECT_EQ (readValues (p), saved) << c.what;
 
         // Whatever case the root came in, the state is saved again as "Parameters".
-        EXPECT_TRUE (xmlTextOf (save (p)).contains ("<Parameters>")) << c.what;
+        EXPECT_TRUE (xmlTextOf (save (p)).contains ("<Parameters ")) << c.what;
     }
 }
 

@@ -1,0 +1,242 @@
+#include "KitBar.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+constexpr int margin = 6;
+constexpr int stepButtonWidth = 32;
+constexpr int fileButtonWidth = 110;
+constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
+} // namespace
+
+KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
+    : processor (p)
+    , userFolder (std::move (userKitsFolder))
+{
+    saveButton.setButtonText ("Save kit" + ellipsis);
+    openButton.setButtonText ("Open kit" + ellipsis);
+    previousButton.setTooltip ("Previous kit");
+    nextButton.setTooltip ("Next kit");
+    menuButton.setTooltip ("Choose a kit");
+
+    previousButton.onClick = [this] { step (-1); };
+    nextButton.onClick = [this] { step (1); };
+    saveButton.onClick = [this] { chooseFileToSave(); };
+    openButton.onClick = [this] { chooseFileToOpen(); };
+    menuButton.onClick = [this]
+    {
+        juce::Component::SafePointer<KitBar> safe (this);
+        createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton),
+                                    [safe] (int id)
+                                    {
+                                        if (safe != nullptr)
+                                            safe->menuItemChosen (id);
+                                    });
+    };
+
+    showMessage = [] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle (title)
+                                          .withMessage (message)
+                                          .withButton ("OK"),
+                                      nullptr);
+    };
+
+    for (auto* b : { &previousButton, &nextButton, &menuButton, &saveButton, &openButton })
+        addAndMakeVisible (*b);
+
+    refresh();
+    // The mark follows knob moves from the editor, the host and automation alike.
+    startTimerHz (10);
+}
+
+KitBar::~KitBar() = default;
+
+void KitBar::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
+
+void KitBar::resized()
+{
+    auto area = getLocalBounds().reduced (margin);
+    previousButton.setBounds (area.removeFromLeft (stepButtonWidth));
+    area.removeFromLeft (margin);
+    nextButton.setBounds (area.removeFromLeft (stepButtonWidth));
+    area.removeFromLeft (margin);
+    openButton.setBounds (area.removeFromRight (fileButtonWidth));
+    area.removeFromRight (margin);
+    saveButton.setBounds (area.removeFromRight (fileButtonWidth));
+    area.removeFromRight (margin);
+    menuButton.setBounds (area);
+}
+
+std::vector<KitBar::Entry> KitBar::listKits() const
+{
+    std::vector<Entry> entries;
+
+    for (const auto& kit : brakka::getFactoryKits())
+        entries.push_back ({ kit.name, &kit, {} });
+
+    for (const auto& file : brakka::findKitFiles (userFolder))
+        entries.push_back ({ file.getFileNameWithoutExtension(), nullptr, file });
+
+    return entries;
+}
+
+void KitBar::step (int delta)
+{
+    const auto entries = listKits();
+    if (entries.empty())
+        return;
+
+    const auto current = processor.currentKit.getName();
+    const auto size = (int) entries.size();
+    int index = -1;
+
+    for (int i = 0; i < size && index < 0; ++i)
+        if (entries[(size_t) i].name == current)
+            index = i;
+
+    // From a kit that is not in the list, next starts at the first and previous at the last.
+    const auto target = index < 0 ? (delta > 0 ? 0 : size - 1) : ((index + delta) % size + size) % size;
+    load (entries[(size_t) target]);
+}
+
+bool KitBar::load (const Entry& entry)
+{
+    if (entry.factoryKit != nullptr)
+    {
+        processor.loadKit (*entry.factoryKit);
+        refresh();
+        return true;
+    }
+
+    return openKitFile (entry.file);
+}
+
+bool KitBar::openKitFile (const juce::File& file)
+{
+    brakka::Kit kit;
+    juce::String why;
+
+    if (! brakka::readKitFile (file, processor.parameters, kit, why))
+    {
+        showMessage ("Cannot open the kit", file.getFileName() + ": " + why + ".");
+        return false;
+    }
+
+    processor.loadKit (kit);
+    refresh();
+    return true;
+}
+
+bool KitBar::saveKitFile (const juce::File& chosen)
+{
+    const auto file = chosen.hasFileExtension (brakka::kitFileExtension) ? chosen
+                                                                        : chosen.withFileExtension (brakka::kitFileExtension);
+    const auto name = file.getFileNameWithoutExtension();
+    const auto from = processor.currentKit.getName();
+    const auto description = from.isEmpty() || from == name ? juce::String() : "Made from " + from + ".";
+    juce::String why;
+
+    if (! brakka::writeKitFile (file, brakka::captureKit (processor.parameters, name, description), why))
+    {
+        showMessage ("Cannot save the kit", file.getFileName() + ": " + why + ".");
+        return false;
+    }
+
+    processor.currentKit.nameCurrentValues (name, processor.parameters);
+    refresh();
+    return true;
+}
+
+juce::PopupMenu KitBar::createMenu() const
+{
+    const auto entries = listKits();
+    const auto current = processor.currentKit.getName();
+    juce::PopupMenu menu;
+    bool userSection = false;
+
+    menu.addSectionHeader ("Factory kits");
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& e = entries[i];
+
+        if (e.factoryKit == nullptr && ! userSection)
+        {
+            menu.addSectionHeader ("Your kits");
+            userSection = true;
+        }
+
+        juce::PopupMenu::Item item (e.name);
+        item.itemID = (int) i + 1;
+        item.isTicked = e.name == current;
+        menu.addItem (item);
+    }
+
+    if (! userSection)
+    {
+        menu.addSectionHeader ("Your kits");
+        menu.addItem (juce::PopupMenu::Item ("(none saved yet)").setEnabled (false).setID (noUserKitsItemId));
+    }
+
+    return menu;
+}
+
+void KitBar::menuItemChosen (int itemId)
+{
+    const auto entries = listKits();
+
+    if (itemId >= 1 && itemId <= (int) entries.size())
+        load (entries[(size_t) itemId - 1]);
+}
+
+juce::String KitBar::getShownName() const { return menuButton.getButtonText(); }
+
+void KitBar::refresh()
+{
+    auto name = processor.currentKit.getName();
+    if (name.isEmpty())
+        name = "Untitled kit";
+
+    if (processor.currentKit.isModified (processor.parameters))
+        name += modifiedMark;
+
+    if (name != menuButton.getButtonText())
+        menuButton.setButtonText (name);
+}
+
+void KitBar::chooseFileToSave()
+{
+    userFolder.createDirectory();
+    auto name = processor.currentKit.getName();
+    if (name.isEmpty())
+        name = "My kit";
+
+    chooser = std::make_unique<juce::FileChooser> ("Save kit", userFolder.getChildFile (name + brakka::kitFileExtension),
+                                                   juce::String ("*") + brakka::kitFileExtension);
+    juce::Component::SafePointer<KitBar> safe (this);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [safe] (const juce::FileChooser& fc)
+                          {
+                              if (safe != nullptr && fc.getResult() != juce::File())
+                                  safe->saveKitFile (fc.getResult());
+                          });
+}
+
+void KitBar::chooseFileToOpen()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Open kit", userFolder.isDirectory() ? userFolder : juce::File(),
+                                                   juce::String ("*") + brakka::kitFileExtension);
+    juce::Component::SafePointer<KitBar> safe (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe] (const juce::FileChooser& fc)
+                          {
+                              if (safe != nullptr && fc.getResult() != juce::File())
+                                  safe->openKitFile (fc.getResult());
+                          });
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "processor/KitFile.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class BrakkaAudioProcessor;
+
+/** The strip above the drum rows: the current kit's name (marked when a knob
+    has moved since it loaded), previous and next, a menu of the factory and
+    user kits, and saving and opening kit files. Loading runs on the message
+    thread and reaches the audio thread only through the parameters. */
+class KitBar final : public juce::Component
+    , private juce::Timer
+{
+public:
+    static constexpr int barHeight = 40;
+    static constexpr const char* modifiedMark = " *";
+
+    KitBar (BrakkaAudioProcessor&, juce::File userKitsFolder = brakka::getUserKitsFolder());
+    ~KitBar() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** One entry of the menu and of previous / next: a factory kit or a user kit file. */
+    struct Entry
+    {
+        juce::String name;
+        const brakka::Kit* factoryKit = nullptr;
+        juce::File file;
+    };
+
+    /** The factory kits, then the kit files in the user's folder. */
+    std::vector<Entry> listKits() const;
+
+    /** Loads the kit that many places after the current one, wrapping round. */
+    void step (int delta);
+
+    /** Loads an entry of listKits(). */
+    bool load (const Entry&);
+
+    /** Reads and loads a kit file; tells the user why when it cannot. */
+    bool openKitFile (const juce::File&);
+
+    /** Saves the current values as a kit file named after the file; tells the user why when it cannot. */
+    bool saveKitFile (const juce::File&);
+
+    /** The menu as it would open now; item ids index listKits() from 1. */
+    juce::PopupMenu createMenu() const;
+    void menuItemChosen (int itemId);
+
+    /** What the name field shows now. */
+    juce::String getShownName() const;
+
+    /** Shows the name and the modified mark as they are now (also done by a timer). */
+    void refresh();
+
+    /** How problems reach the user; tests replace it. */
+    std::function<void (const juce::String& title, const juce::String& message)> showMessage;
+
+    juce::TextButton previousButton { "<" }, nextButton { ">" }, menuButton, saveButton, openButton;
+
+private:
+    void timerCallback() override { refresh(); }
+    void chooseFileToSave();
+    void chooseFileToOpen();
+
+    BrakkaAudioProcessor& processor;
+    const juce::File userFolder;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KitBar)
+};

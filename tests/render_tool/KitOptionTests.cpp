@@ -1,0 +1,113 @@
+// brakka-render's kit options, run as a child process.
+
+#include "processor/KitFile.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Output
+{
+    int exitCode;
+    juce::String text; // stdout and stderr together
+};
+
+Output run (const juce::StringArray& args)
+{
+    juce::StringArray command { BRAKKA_RENDER_EXE };
+    command.addArray (args);
+
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " BRAKKA_RENDER_EXE };
+
+    auto text = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    return { (int) child.getExitCode(), text };
+}
+
+struct KitOption : ::testing::Test
+{
+    KitOption() { dir.createDirectory(); }
+    ~KitOption() override { dir.deleteRecursively(); }
+
+    juce::String path (const char* name) const { return dir.getChildFile (name).getFullPathName(); }
+
+    // The values a state written by the tool holds.
+    std::map<juce::String, float> stateValues (const char* name) const
+    {
+        juce::MemoryBlock block;
+        dir.getChildFile (name).loadFileAsData (block);
+        BrakkaAudioProcessor p;
+        p.setStateInformation (block.getData(), (int) block.getSize());
+
+        std::map<juce::String, float> v;
+        for (auto* param : brakka::test::allParameters (p))
+            v[param->getParameterID()] = param->convertFrom0to1 (param->getValue());
+        return v;
+    }
+
+    const juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getNonexistentChildFile ("brakka-render-kits", {}, false);
+};
+} // namespace
+
+TEST_F (KitOption, ListKitsNamesAndDescribesEveryFactoryKit)
+{
+    const auto out = run ({ "--list-kits" });
+    EXPECT_EQ (out.exitCode, 0) << out.text;
+
+    const auto lines = juce::StringArray::fromLines (out.text.trim());
+    ASSERT_EQ (lines.size(), (int) brakka::getFactoryKits().size());
+
+    for (size_t i = 0; i < brakka::getFactoryKits().size(); ++i)
+    {
+        const auto& kit = brakka::getFactoryKits()[i];
+        EXPECT_TRUE (lines[(int) i].startsWith (kit.name)) << lines[(int) i];
+        EXPECT_TRUE (lines[(int) i].endsWith (kit.description)) << lines[(int) i];
+    }
+}
+
+TEST_F (KitOption, RendersWithAFactoryKitOrAKitFileAndSetsStillWin)
+{
+    const auto& dub = *brakka::findFactoryKit ("Dub Echo");
+    BrakkaAudioProcessor reference;
+    const auto dubValues = brakka::resolveKitValues (dub, reference.parameters);
+
+    // By name, in any letter case; --set applies on top of the kit.
+    auto out = run ({ "--quiet", "--length", "0", "--tail", "0.1", "--kit", "dub echo", "--set", "KICK_DRIVE=7",
+                      "--out", path ("a.wav"), "--state-out", path ("a.state") });
+    ASSERT_EQ (out.exitCode, 0) << out.text;
+    auto expected = dubValues;
+    expected["KICK_DRIVE"] = 7.0f;
+    EXPECT_EQ (stateValues ("a.state"), expected);
+
+    // From a file, whose missing values take their defaults.
+    const auto kitFile = dir.getChildFile ("sparse.brakkakit");
+    kitFile.replaceWithText ("<BrakkaKit format=\"1.0\" name=\"Sparse\"><Parameter id=\"HIHAT_DECAY\" value=\"0.5\"/></BrakkaKit>");
+    out = run ({ "--quiet", "--length", "0", "--tail", "0.1", "--kit", kitFile.getFullPathName(), "--out", path ("b.wav"),
+                 "--state-out", path ("b.state") });
+    ASSERT_EQ (out.exitCode, 0) << out.text;
+    const auto values = stateValues ("b.state");
+    EXPECT_FLOAT_EQ (values.at ("HIHAT_DECAY"), 0.5f);
+    EXPECT_FLOAT_EQ (values.at ("KICK_DECAY"), 0.25f);
+}
+
+TEST_F (KitOption, UnknownOrBadKitsFailWithoutWritingAWav)
+{
+    const auto notAKit = dir.getChildFile ("notes.brakkakit");
+    notAKit.replaceWithText ("<Parameters/>");
+
+    for (const auto& [kit, message] : { std::pair<juce::String, const char*> { "No Such Kit", "no factory kit or kit file named No Such Kit" },
+                                        { notAKit.getFullPathName(), "not a kit file" } })
+    {
+        SCOPED_TRACE (kit);
+        const auto out = run ({ "--quiet", "--length", "0", "--tail", "0.1", "--kit", kit, "--out", path ("x.wav") });
+        EXPECT_NE (out.exitCode, 0);
+        EXPECT_TRUE (out.text.contains (message)) << out.text;
+        EXPECT_FALSE (dir.getChildFile ("x.wav").exists());
+    }
+
+    EXPECT_NE (run ({ "--kit" }).exitCode, 0);
+}
