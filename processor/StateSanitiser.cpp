@@ -19,9 +19,23 @@ bool parseFiniteNumber (const juce::String& text, double& result)
     return true;
 }
 
+namespace
+{
+// A value tree has no text nodes: fromXml would stop on an assertion.
+void removeTextElements (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        removeTextElements (*child);
+}
+} // namespace
+
 void sanitiseParameterXml (juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree)
 {
     static const juce::Identifier idAttribute { "id" }, valueAttribute { "value" };
+
+    removeTextElements (root);
 
     for (auto* child : root.getChildIterator())
     {
