@@ -244,7 +244,8 @@ TEST_F (State, RestoredValuesAreSanitised)
         { KickIds::decay, " 0.5 ", 0.5f }, { KickIds::decay, "nan", NAN },       { KickIds::decay, "NaN", NAN },
         { KickIds::decay, "inf", NAN },    { KickIds::decay, "-inf", NAN },      { KickIds::decay, "1e999", NAN },
         { KickIds::decay, "abc", NAN },    { KickIds::decay, "", NAN },          { KickIds::decay, "0.5abc", NAN },
-        { WoodIds::note, "sixty", NAN },
+        { WoodIds::note, "sixty", NAN },   { KickIds::decay, "1e99999999999", NAN }, { KickIds::decay, "5e-99999", NAN },
+        { KickIds::decay, "5e-1", 0.5f },  { KickIds::decay, "0.5e", NAN },      { KickIds::decay, "1-2", NAN },
     };
 
     for (const auto& c : cases)
