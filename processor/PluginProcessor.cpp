@@ -6,6 +6,7 @@
 #include "../voices/Snare.h"
 #include "../voices/Wood.h"
 #include "SynthSound.h"
+#include "SafeXml.h"
 #include "StateSanitiser.h"
 
 #include <cmath>
@@ -197,11 +198,24 @@ void BrakkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 }
 
-void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> BrakkaAudioProcessor::readSavedState (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Read here rather than by getXmlFromBinary, so the text only ever meets
+    // our own parser: JUCE's can hang on damaged input.
+    juce::String whyRefused;
+    auto xml = brakka::parseRestrictedXmlFromBinary (data, sizeInBytes, whyRefused);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (treeType))
+        return nullptr;
+
+    return xml;
+}
+
+void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = readSavedState (data, sizeInBytes);
+
+    if (xml == nullptr)
         return;
 
     const auto kitName = brakka::CurrentKit::takeKitNameFromState (*xml);

@@ -49,6 +49,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The XML of a saved state, or nullptr for anything that is not one.
+        Never hands the text to a general XML parser. */
+    static std::unique_ptr<juce::XmlElement> readSavedState (const void* data, int sizeInBytes);
+
     /** How the voices and the global chain do their work (both savings on by
         default; the sound is the same). For tests and comparisons. */
     void setRenderOptions (RenderOptions options);

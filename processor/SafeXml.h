@@ -16,4 +16,11 @@ inline constexpr size_t maxXmlBytes = 1 << 20;
     is refused before any general parser sees it, because JUCE's parser can
     hang on some damaged input. Returns nullptr and says why when refused. */
 std::unique_ptr<juce::XmlElement> parseRestrictedXml (const char* text, size_t numBytes, juce::String& whyRefused);
+
+/** Reads JUCE's binary wrapping of XML (as AudioProcessor::copyXmlToBinary
+    writes it) with the same rules as getXmlFromBinary, the magic number
+    0x21324356, a length above 0 and the text up to that length, the end of
+    the data or a zero byte, and parses the text with parseRestrictedXml. */
+std::unique_ptr<juce::XmlElement> parseRestrictedXmlFromBinary (const void* data, int sizeInBytes,
+                                                                juce::String& whyRefused);
 } // namespace brakka

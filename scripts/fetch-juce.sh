@@ -33,6 +33,14 @@ fi
 
 mkdir -p "$cache"
 
+# One fetch and build at a time: a second configure waits for the first.
+exec 9>"$cache/.lock"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
 if [ ! -f "$cache/juce_${debian_version}.dsc" ] || [ ! -f "$cache/.verified" ]; then
     # The mirror the machine's own apt sources already use for Debian's main archive.
     mirror=$(apt-get indextargets --format '$(REPO_URI) $(TARGET_OF)' 2>/dev/null \

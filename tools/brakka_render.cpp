@@ -5,9 +5,12 @@
 #include "PluginHost.h"
 #include "processor/KitFile.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SafeXml.h"
+#include "processor/StateSanitiser.h"
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <unistd.h>
@@ -52,13 +55,18 @@ int fail (const juce::String& message, int code = 1)
     return code;
 }
 
+// The whole text as one finite number: "1-2", "e" or "12abc" are refused.
 bool parseNumber (const juce::String& text, double& value)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
-        return false;
-    value = t.getDoubleValue();
-    return std::isfinite (value);
+    return brakka::parseFiniteNumber (text, value);
+}
+
+constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
+
+// Every render fits in one buffer whose sample count is an int.
+bool fitsInOneBuffer (double seconds, double sampleRate)
+{
+    return std::ceil (seconds * sampleRate) <= (double) std::numeric_limits<int>::max();
 }
 
 // Returns an empty string on success, otherwise the error.
@@ -120,8 +128,8 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         }
         else if (a == "--sample-rate" || a == "--sr")
         {
-            if (! next (v) || ! parseNumber (v, number) || number <= 0.0)
-                return "--sample-rate must be a number above 0";
+            if (! next (v) || ! parseNumber (v, number) || number < minSampleRate || number > maxSampleRate)
+                return "--sample-rate must be a number of Hz from 8000 to 384000";
             o.render.sampleRate = number;
         }
         else if (a == "--block")
@@ -170,6 +178,31 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
 const juce::RangedAudioParameter* layoutParameter (BrakkaAudioProcessor& reference, const juce::String& id)
 {
     return reference.parameters.getParameter (id);
+}
+
+// Whether the bytes are a state this processor could have written: our own
+// format in process, or that of the host format the plug-in is loaded through.
+bool isSavedState (const juce::MemoryBlock& state, const brakka::LoadedPlugin& hosted)
+{
+    const auto size = (int) juce::jmin (state.getSize(), (size_t) std::numeric_limits<int>::max());
+
+    if (! hosted)
+        return BrakkaAudioProcessor::readSavedState (state.getData(), size) != nullptr;
+
+    const auto format = hosted.description.pluginFormatName;
+
+    if (format == "VST3")
+    {
+        // JUCE's VST3 hosting keeps the component's state in the same wrapping.
+        juce::String why;
+        const auto xml = brakka::parseRestrictedXmlFromBinary (state.getData(), size, why);
+        return xml != nullptr && xml->hasTagName ("VST3PluginState");
+    }
+
+    // LV2 hosting keeps a Turtle document naming the plug-in's saved state.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()), size);
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (state.getData()), size)
+           && text.contains ("/savedState");
 }
 
 void listParameters (juce::AudioProcessor& target, BrakkaAudioProcessor& reference)
@@ -256,6 +289,10 @@ int main (int argc, char* argv[])
         juce::MemoryBlock state;
         if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn).loadFileAsData (state))
             return fail ("cannot read state file " + o.stateIn);
+        if (! isSavedState (state, hosted))
+            return fail ("not a saved state of " + juce::String (BRAKKA_PRODUCT_NAME)
+                         + (hosted ? " hosted as " + hosted.description.pluginFormatName : juce::String())
+                         + ": " + o.stateIn);
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
@@ -329,6 +366,11 @@ int main (int argc, char* argv[])
     {
         sequence = brakka::makeDemoGroove();
     }
+
+    const auto length = o.render.lengthSeconds >= 0.0 ? o.render.lengthSeconds : sequence.getEndTime();
+    if (! fitsInOneBuffer (length + o.render.tailSeconds, o.render.sampleRate))
+        return fail ("the render is too long: " + juce::String (length + o.render.tailSeconds) + " s at "
+                     + juce::String (o.render.sampleRate) + " Hz is more samples than one render holds");
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
     const bool toTerminal = isatty (2) != 0;

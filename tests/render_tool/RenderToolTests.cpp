@@ -1,6 +1,7 @@
 // Runs the built brakka-render as a child process, as a user would.
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,6 +55,20 @@ struct RenderTool : ::testing::Test
 TEST_F (RenderTool, RejectsBadInputsWithOneLineAndNoWav)
 {
     dir.getChildFile ("notes.txt").replaceWithText ("these are not MIDI events\n");
+    dir.getChildFile ("bare.xml").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Parameters/>");
+    {
+        // A damaged state that hangs JUCE's XML parser, and one of another plug-in.
+        juce::MemoryOutputStream hang, other;
+        for (auto [out, text] : { std::pair (&hang, "<Parameters><?x?>7</Parameters>"),
+                                  std::pair (&other, "<Other><PARAM id=\"KICK_DECAY\" value=\"0.5\"/></Other>") })
+        {
+            out->writeInt (0x21324356);
+            out->writeInt ((int) std::strlen (text));
+            out->writeString (text);
+        }
+        dir.getChildFile ("hang.state").replaceWithData (hang.getData(), hang.getDataSize());
+        dir.getChildFile ("other.state").replaceWithData (other.getData(), other.getDataSize());
+    }
     const auto filesBefore = numFiles();
     const auto out = path ("out.wav");
 
@@ -71,8 +86,21 @@ TEST_F (RenderTool, RejectsBadInputsWithOneLineAndNoWav)
         { "value above the range", { "--set", "WOOD_NOTE=80" } },
         { "value below the range", { "--set", "KICK_DECAY=0" } },
         { "value not a number", { "--set", "KICK_DECAY=loud" } },
+        { "value with junk after the number", { "--set", "KICK_DECAY=1-2" } },
+        { "value that is only an exponent mark", { "--set", "KICK_DECAY=e" } },
         { "sample rate 0", { "--sample-rate", "0" } },
         { "sample rate negative", { "--sample-rate", "-48000" } },
+        { "sample rate with junk after the number", { "--sample-rate", "48000-2" } },
+        { "sample rate that is only an exponent mark", { "--sample-rate", "e" } },
+        { "sample rate below 8 kHz", { "--sample-rate", "7999" } },
+        { "sample rate above 384 kHz", { "--sample-rate", "384001" } },
+        { "sample rate infinite", { "--sample-rate", "1e999" } },
+        { "length that is not a number", { "--length", "1-2" } },
+        { "more samples than one render holds", { "--sample-rate", "384000", "--length", "3600", "--tail", "3600" } },
+        { "state file that is not a state", { "--state-in", path ("notes.txt") } },
+        { "state file of bare XML", { "--state-in", path ("bare.xml") } },
+        { "state file that hangs JUCE's XML parser", { "--state-in", path ("hang.state") } },
+        { "state file of another plug-in", { "--state-in", path ("other.state") } },
         { "block size 0", { "--block", "0" } },
         { "block size negative", { "--block", "-64" } },
         { "block size not whole", { "--block", "12.5" } },
@@ -83,8 +111,9 @@ TEST_F (RenderTool, RejectsBadInputsWithOneLineAndNoWav)
 
     for (const auto& c : cases)
     {
-        auto args = c.args;
-        args.addArray ({ "--out", out, "--length", "0.1", "--tail", "0" });
+        // The case's own options come last, so they win over these.
+        juce::StringArray args { "--out", out, "--length", "0.1", "--tail", "0" };
+        args.addArray (c.args);
         const auto run = runTool (args);
 
         EXPECT_NE (run.exitCode, 0) << c.what;
@@ -124,6 +153,26 @@ TEST_F (RenderTool, WritesFloatWav)
         juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.05f);
+    }
+}
+
+TEST_F (RenderTool, AcceptsNumbersAtTheirBounds)
+{
+    const char* const rates[] = { "8000", "384000", "4.41e4", " 48000 " };
+
+    for (auto* rate : rates)
+    {
+        const auto out = dir.getChildFile ("bounds.wav");
+        const auto run = runTool ({ "--out", out.getFullPathName(), "--sample-rate", rate, "--length", "0.05",
+                                    "--tail", "0", "--quiet", "--set", "KICK_DECAY=5e-1" });
+        EXPECT_EQ (run.exitCode, 0) << rate << ": " << run.errors;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr) << rate;
+        EXPECT_EQ (reader->sampleRate, juce::String (rate).trim().getDoubleValue()) << rate;
+        reader.reset();
+        out.deleteFile();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "processor/SafeXml.h"
 #include "support/TestHelpers.h"
 #include "voices/Kick.h"
 #include "voices/Wood.h"
@@ -46,6 +47,17 @@ juce::MemoryBlock wrap (const juce::String& xmlText, std::optional<juce::uint32>
     juce::MemoryOutputStream out;
     out.writeInt ((int) magic);
     out.writeInt ((int) lengthField.value_or ((juce::uint32) text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// The same wrapping around raw bytes, which need not be valid UTF-8.
+juce::MemoryBlock wrapBytes (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
     out.write (text.data(), text.size());
     out.writeByte (0);
     return out.getMemoryBlock();
@@ -163,6 +175,18 @@ TEST_F (State, MalformedBlobsChangeNothing)
         { "root Parameter", withRoot ("Parameter") },
         { "root ParametersX", withRoot ("ParametersX") },
         { "root Other", withRoot ("Other") },
+        // Shapes the plug-in never writes; the first hangs JUCE's XML parser.
+        { "processing instruction in the root, then text", wrap (text.replace ("<Parameters>", "<Parameters><?x?>7")) },
+        { "invalid UTF-8 in an attribute value", [&] {
+             auto bytes = text.toStdString();
+             bytes.insert (bytes.find ("value=\"") + 7, "\xc3(\xff");
+             return wrapBytes (bytes);
+         }() },
+        { "comment in the root", wrap (text.replace ("<Parameters>", "<Parameters><!-- c -->")) },
+        { "document type", wrap (text.replace ("?>", "?><!DOCTYPE Parameters>")) },
+        { "unknown entity", wrap (text.replace ("<Parameters>", "<Parameters>&nbsp;")) },
+        { "text over 1 MiB", wrap (text + juce::String::repeatedString (" ", (int) brakka::maxXmlBytes)) },
+        { "two roots", wrap (text + "<Parameters/>") },
     };
 
     for (const auto& c : cases)
@@ -192,6 +216,9 @@ TEST_F (State, AcceptedVariants)
         { "no zero byte at the end", { good.getData(), good.getSize() - 1 } },
         { "lower-case root", wrap (text.replace ("Parameters", "parameters")) },
         { "upper-case root", wrap (text.replace ("Parameters", "PARAMETERS")) },
+        { "text in the root, which a value tree cannot hold", wrap (text.replaceFirstOccurrenceOf ("><PARAM", ">note<PARAM")) },
+        // The text is read up to its zero byte, as the framework reads it.
+        { "bytes after a zero byte inside the length", wrapBytes (text.toStdString() + std::string (1, '\0') + "junk") },
     };
 
     for (const auto& c : cases)
@@ -220,7 +247,8 @@ TEST_F (State, RestoredValuesAreSanitised)
         { KickIds::decay, " 0.5 ", 0.5f }, { KickIds::decay, "nan", NAN },       { KickIds::decay, "NaN", NAN },
         { KickIds::decay, "inf", NAN },    { KickIds::decay, "-inf", NAN },      { KickIds::decay, "1e999", NAN },
         { KickIds::decay, "abc", NAN },    { KickIds::decay, "", NAN },          { KickIds::decay, "0.5abc", NAN },
-        { WoodIds::note, "sixty", NAN },
+        { WoodIds::note, "sixty", NAN },   { KickIds::decay, "1e99999999999", NAN }, { KickIds::decay, "5e-99999", NAN },
+        { KickIds::decay, "5e-1", 0.5f },  { KickIds::decay, "0.5e", NAN },      { KickIds::decay, "1-2", NAN },
     };
 
     for (const auto& c : cases)
