@@ -11,6 +11,7 @@
 #include "dsp/LeanReverb.h"
 #include "effects/GlobalEffects.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorInternals.h"
 #include "voices/HiHat.h"
 #include "voices/Kick.h"
 #include "voices/Snare.h"
@@ -214,10 +215,9 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
     reportRate (state, blockSize);
 }
 
-// Any note-on starts every synthesiser's voice (the synthesiser marks its voice
-// busy before the voice checks the note), and a voice never ends by itself, so
-// after the first hit all four chains run whatever plays. These cases time the
-// parts of one groove block on their own, to show where the cost goes.
+// These cases time the parts of one groove block on their own, to show where
+// the cost goes: each drum as processBlock renders it, and the global chain on
+// the drums' mix.
 enum class Part
 {
     kick,
@@ -240,11 +240,12 @@ void partBenchmark (benchmark::State& state, Part part)
     setParameter (*processor, GlobalIds::delayFeedback, 3.0f);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    auto* synth = part == Part::kick    ? &processor->kickSynth
-                  : part == Part::snare ? &processor->snareSynth
-                  : part == Part::hiHat ? &processor->hiHatSynth
-                  : part == Part::wood  ? &processor->woodSynth
-                                        : nullptr;
+    using Internals = BrakkaAudioProcessorInternals;
+    const auto drum = part == Part::kick    ? Drum::kick
+                      : part == Part::snare ? Drum::snare
+                      : part == Part::hiHat ? Drum::hiHat
+                                            : Drum::wood;
+    const auto isDrum = part != Part::globalChain;
 
     auto blocks = makeBlocks (makePattern (Pattern::groove), blockSize);
     const auto loopBlocks = loopSamples / blockSize;
@@ -258,8 +259,8 @@ void partBenchmark (benchmark::State& state, Part part)
     {
         buffer.clear();
 
-        for (auto* s : { &processor->kickSynth, &processor->snareSynth, &processor->hiHatSynth, &processor->woodSynth })
-            s->renderNextBlock (buffer, blocks[(size_t) i], 0, blockSize);
+        for (auto d : { Drum::kick, Drum::snare, Drum::hiHat, Drum::wood })
+            Internals::renderDrum (*processor, d, buffer, blocks[(size_t) i]);
 
         for (int ch = 0; ch < numChannels; ++ch)
             drumMix.copyFrom (ch, i * blockSize, buffer, ch, 0, blockSize);
@@ -271,11 +272,11 @@ void partBenchmark (benchmark::State& state, Part part)
             buffer.copyFrom (ch, 0, drumMix, ch, blockIndex * blockSize, blockSize);
 
         juce::dsp::AudioBlock<float> audio (buffer);
-        processor->globalEffects.updateParameters();
-        processor->globalEffects.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        Internals::globalEffects (*processor).updateParameters();
+        Internals::globalEffects (*processor).process (juce::dsp::ProcessContextReplacing<float> (audio));
     };
 
-    if (synth == nullptr)
+    if (! isDrum)
         for (int i = 0; i < loopBlocks; ++i)
             runGlobalChain (i);
 
@@ -283,10 +284,10 @@ void partBenchmark (benchmark::State& state, Part part)
 
     for (auto _ : state)
     {
-        if (synth != nullptr)
+        if (isDrum)
         {
             buffer.clear(); // as processBlock does before the drums
-            synth->renderNextBlock (buffer, blocks[(size_t) next], 0, blockSize);
+            Internals::renderDrum (*processor, drum, buffer, blocks[(size_t) next]);
         }
         else
         {

@@ -50,12 +50,7 @@ float FmOscillator::processSample (float pitchFactor) noexcept
     const auto p0 = phase;
     const auto increment = (float) ((double) radiansPerSample * frequency * ratio * (double) pitchFactor);
 
-    auto p = p0 + increment;
-
-    while (p >= twoPi)
-        p -= twoPi;
-
-    phase = p;
+    phase = wrapPhase (p0 + increment);
 
     // The output reads the phase from before the increment, offset by -π.
     const auto a = (p0 + modulation) - pi;
@@ -83,12 +78,7 @@ void FmOscillator::skip (int numSamples, float pitchFactor) noexcept
     auto p = phase;
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        p += increment;
-
-        while (p >= twoPi)
-            p -= twoPi;
-    }
+        p = wrapPhase (p + increment);
 
     phase = p;
 }

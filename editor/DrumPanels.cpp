@@ -1,7 +1,6 @@
 #include "DrumPanels.h"
 
 #include "effects/GlobalEffects.h"
-#include "processor/PluginProcessor.h"
 #include "voices/HiHat.h"
 #include "voices/Kick.h"
 #include "voices/Snare.h"
@@ -40,17 +39,19 @@ void placeTrigger (juce::TextButton& button)
 }
 
 // Plays on every move into the down state (press, or dragging back on while
-// held); release sends nothing, the hit dies away on its own envelope.
-void playIfDown (const juce::Button& button, juce::Synthesiser& synth, int note)
+// held); release sends nothing, the hit dies away on its own envelope. The
+// press is only posted: the audio thread plays it at its next block, so the
+// message thread never waits for audio.
+void playIfDown (const juce::Button& button, DrumKitControls& controls, Drum drum)
 {
     if (button.getState() == juce::Button::buttonDown)
-        synth.noteOn (1, note, 1.0f);
+        controls.triggerDrum (drum);
 }
 } // namespace
 
 //==============================================================================
-KickComponent::KickComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
+KickComponent::KickComponent (DrumKitControls& c, juce::AudioProcessorValueTreeState& tree)
+    : controls (c)
     , titleLabel ("Kick", "Kick Drum")
     , tuneSlider ("Tune", tree, KickIds::note)
     , levelSlider ("Level", tree, KickIds::level)
@@ -92,12 +93,12 @@ void KickComponent::buttonClicked (juce::Button*) {}
 
 void KickComponent::buttonStateChanged (juce::Button* button)
 {
-    playIfDown (*button, processor.kickSynth, Kick::midiNote);
+    playIfDown (*button, controls, Drum::kick);
 }
 
 //==============================================================================
-SnareComponent::SnareComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
+SnareComponent::SnareComponent (DrumKitControls& c, juce::AudioProcessorValueTreeState& tree)
+    : controls (c)
     , titleLabel ("Snare", "Snare Drum")
     , tuneSlider ("Tune", tree, SnareIds::note)
     , levelSlider ("Level", tree, SnareIds::level)
@@ -138,12 +139,12 @@ void SnareComponent::buttonClicked (juce::Button*) {}
 
 void SnareComponent::buttonStateChanged (juce::Button* button)
 {
-    playIfDown (*button, processor.snareSynth, Snare::midiNote);
+    playIfDown (*button, controls, Drum::snare);
 }
 
 //==============================================================================
-HiHatComponent::HiHatComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
+HiHatComponent::HiHatComponent (DrumKitControls& c, juce::AudioProcessorValueTreeState& tree)
+    : controls (c)
     , titleLabel ("HiHat", "HiHat")
     , levelSlider ("Level", tree, HiHatIds::level)
     , decaySlider ("Decay", tree, HiHatIds::decay)
@@ -185,12 +186,12 @@ void HiHatComponent::buttonClicked (juce::Button*) {}
 
 void HiHatComponent::buttonStateChanged (juce::Button* button)
 {
-    playIfDown (*button, processor.hiHatSynth, HiHat::midiNote);
+    playIfDown (*button, controls, Drum::hiHat);
 }
 
 //==============================================================================
-WoodComponent::WoodComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
+WoodComponent::WoodComponent (DrumKitControls& c, juce::AudioProcessorValueTreeState& tree)
+    : controls (c)
     , titleLabel ("Wood", "Wood Block")
     , tuneSlider ("Tune", tree, WoodIds::note)
     , levelSlider ("Level", tree, WoodIds::level)
@@ -230,12 +231,12 @@ void WoodComponent::buttonClicked (juce::Button*) {}
 
 void WoodComponent::buttonStateChanged (juce::Button* button)
 {
-    playIfDown (*button, processor.woodSynth, Wood::midiNote);
+    playIfDown (*button, controls, Drum::wood);
 }
 
 //==============================================================================
-GlobalEffectsComponent::GlobalEffectsComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : processor (p)
+GlobalEffectsComponent::GlobalEffectsComponent (DrumKitControls& c, juce::AudioProcessorValueTreeState& tree)
+    : controls (c)
     , titleLabel ("Global Effects", "Global Effects")
     , delaySlider ("Delay", tree, GlobalIds::delay)
     , delayLevelSlider ("Delay Level", tree, GlobalIds::delayLevel)

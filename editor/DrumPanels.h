@@ -2,7 +2,7 @@
 
 #include "LabeledSlider.h"
 
-class BrakkaAudioProcessor;
+#include "../processor/DrumKitControls.h"
 
 /** The kick's row: title, eight knobs and a button that plays note 36 at once. */
 class KickComponent final
@@ -10,7 +10,7 @@ class KickComponent final
     , public juce::Button::Listener
 {
 public:
-    KickComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
+    KickComponent (DrumKitControls& controls, juce::AudioProcessorValueTreeState& tree);
     ~KickComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -20,7 +20,7 @@ public:
     void buttonStateChanged (juce::Button*) override;
 
 private:
-    BrakkaAudioProcessor& processor;
+    DrumKitControls& controls;
     juce::Label titleLabel;
     LabeledSlider tuneSlider;
     LabeledSlider levelSlider;
@@ -41,7 +41,7 @@ class SnareComponent final
     , public juce::Button::Listener
 {
 public:
-    SnareComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
+    SnareComponent (DrumKitControls& controls, juce::AudioProcessorValueTreeState& tree);
     ~SnareComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -51,7 +51,7 @@ public:
     void buttonStateChanged (juce::Button*) override;
 
 private:
-    BrakkaAudioProcessor& processor;
+    DrumKitControls& controls;
     juce::Label titleLabel;
     LabeledSlider tuneSlider;
     LabeledSlider levelSlider;
@@ -75,7 +75,7 @@ class HiHatComponent final
     , public juce::Button::Listener
 {
 public:
-    HiHatComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
+    HiHatComponent (DrumKitControls& controls, juce::AudioProcessorValueTreeState& tree);
     ~HiHatComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -85,7 +85,7 @@ public:
     void buttonStateChanged (juce::Button*) override;
 
 private:
-    BrakkaAudioProcessor& processor;
+    DrumKitControls& controls;
     juce::Label titleLabel;
     LabeledSlider levelSlider;
     LabeledSlider decaySlider;
@@ -106,7 +106,7 @@ class WoodComponent final
     , public juce::Button::Listener
 {
 public:
-    WoodComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
+    WoodComponent (DrumKitControls& controls, juce::AudioProcessorValueTreeState& tree);
     ~WoodComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -116,7 +116,7 @@ public:
     void buttonStateChanged (juce::Button*) override;
 
 private:
-    BrakkaAudioProcessor& processor;
+    DrumKitControls& controls;
     juce::Label titleLabel;
     LabeledSlider tuneSlider;
     LabeledSlider levelSlider;
@@ -136,14 +136,14 @@ private:
 class GlobalEffectsComponent final : public juce::Component
 {
 public:
-    GlobalEffectsComponent (BrakkaAudioProcessor& processor, juce::AudioProcessorValueTreeState& tree);
+    GlobalEffectsComponent (DrumKitControls& controls, juce::AudioProcessorValueTreeState& tree);
     ~GlobalEffectsComponent() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
-    [[maybe_unused]] BrakkaAudioProcessor& processor;
+    [[maybe_unused]] DrumKitControls& controls;
     juce::Label titleLabel;
     LabeledSlider delaySlider;
     LabeledSlider delayLevelSlider;

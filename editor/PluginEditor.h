@@ -2,6 +2,8 @@
 
 #include "DrumPanels.h"
 
+class BrakkaAudioProcessor;
+
 /** The plug-in window: five fixed 1000 x 100 rows, from the top kick, snare,
     hi-hat, wood block and global effects. Not resizable. */
 class BrakkaAudioProcessorEditor final : public juce::AudioProcessorEditor

@@ -95,7 +95,7 @@ TEST_F (State, RoundTripRestoresAll42Values)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, Wood::midiNote, 1.0f), 0);
     target.processBlock (buffer, midi);
-    auto& wood = *dynamic_cast<Wood*> (target.woodSynth.getVoice (0));
+    auto& wood = *dynamic_cast<Wood*> (synthOf (target, Drum::wood).getVoice (0));
     EXPECT_FLOAT_EQ (wood.getNoteFrequency(),
                      (float) juce::MidiMessage::getMidiNoteInHertz ((int) saved[WoodIds::note]));
 }
