@@ -50,7 +50,14 @@ float FmOscillator::processSample (float pitchFactor) noexcept
     const auto p0 = phase;
     const auto increment = (float) ((double) radiansPerSample * frequency * ratio * (double) pitchFactor);
 
-    phase = wrapPhase (p0 + increment);
+    // The processor refuses sample rates below 8 kHz, so an increment stays
+    // below two turns and this loops at most twice.
+    auto p = p0 + increment;
+
+    while (p >= twoPi)
+        p -= twoPi;
+
+    phase = p;
 
     // The output reads the phase from before the increment, offset by -π.
     const auto a = (p0 + modulation) - pi;
@@ -78,7 +85,12 @@ void FmOscillator::skip (int numSamples, float pitchFactor) noexcept
     auto p = phase;
 
     for (int i = 0; i < numSamples; ++i)
-        p = wrapPhase (p + increment);
+    {
+        p += increment;
+
+        while (p >= twoPi)
+            p -= twoPi;
+    }
 
     phase = p;
 }

@@ -2,7 +2,6 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -72,22 +71,6 @@ public:
     FmOscillator* getModulator (int index) const noexcept { return modulators[(size_t) index].get(); }
 
 private:
-    /** Brings a phase back below 2π. One subtraction covers every increment
-        below 2π; a larger one (a pitch above the sample rate) is reduced with
-        fmod, so the wrap never loops for long, whatever the rate. */
-    static float wrapPhase (float p) noexcept
-    {
-        if (p >= twoPi)
-        {
-            p -= twoPi;
-
-            if (p >= twoPi)
-                p = std::fmod (p, twoPi);
-        }
-
-        return p;
-    }
-
     juce::dsp::ProcessSpec spec { 44100.0, 0, 0 };
     float phase = 0.0f;
     std::vector<std::unique_ptr<FmOscillator>> modulators;

@@ -288,6 +288,20 @@ protected:
                 block.getSingleChannelBlock (ch).copyFrom (block.getSingleChannelBlock (0));
     }
 
+    /** True (after resetting the whole chain) when a stage's output holds a NaN
+        or infinity; for checks inside a chain whose later stages could hide one. */
+    bool resetIfNonFinite (juce::dsp::AudioBlock<float> block) noexcept
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            if (brakka::containsNonFinite (block.getChannelPointer (ch), (int) block.getNumSamples()))
+            {
+                resetAfterFault();
+                return true;
+            }
+
+        return false;
+    }
+
     /** Adds the block to the output. A NaN or infinity would stay in the
         recursive stages (reverb, echo, ladder) for good, so the voice instead
         adds nothing, resets its whole chain and counts the reset. */
@@ -299,14 +313,7 @@ protected:
         {
             if (brakka::containsNonFinite (voiceBuffer.getReadPointer (ch), n))
             {
-                resetSource();
-                resetEffects();
-                voiceBuffer.clear();
-                ++nonFiniteResets;
-
-                if (resetCounter != nullptr)
-                    resetCounter->fetch_add (1, std::memory_order_relaxed);
-
+                resetAfterFault();
                 return;
             }
         }
@@ -336,6 +343,17 @@ protected:
     RenderOptions options;
 
 private:
+    void resetAfterFault() noexcept
+    {
+        resetSource();
+        resetEffects();
+        voiceBuffer.clear();
+        ++nonFiniteResets;
+
+        if (resetCounter != nullptr)
+            resetCounter->fetch_add (1, std::memory_order_relaxed);
+    }
+
     void trackSilence (int n) noexcept
     {
         holdSeconds = juce::jmax (holdSeconds, settleSeconds + effectHoldSeconds());

@@ -140,6 +140,10 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
     reverb.process (context);
+
+    // The limiter after it would hide a NaN the reverb holds for good.
+    resetIfNonFinite (block);
+
     gain.process (context);
     limiter.process (context);
 
