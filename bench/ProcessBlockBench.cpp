@@ -2,7 +2,12 @@
 //
 // Each case builds and prepares one processor before its timed loop, renders
 // any lead-in it needs there too, and then cycles through MIDI buffers built in
-// advance, so the timed loop holds nothing but processBlock. "rtf" is seconds
+// advance. A host may empty the MIDI buffer it is handed (JUCE's VST3 hosting
+// refills it with the plug-in's MIDI output, which is nothing), so every
+// processBlock gets a fresh copy of its block's events; the copy is a few
+// bytes into storage reserved before timing. Every playing case then checks,
+// outside the timing, that it played the groove: its output must have the
+// energy of the same notes rendered in process, or the case fails. "rtf" is seconds
 // of audio rendered per second of CPU time (the loop does not use real time,
 // so time lost to other processes on a busy machine is not counted).
 
@@ -11,6 +16,7 @@
 #include "dsp/LeanReverb.h"
 #include "effects/GlobalEffects.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorInternals.h"
 #include "voices/HiHat.h"
 #include "voices/Kick.h"
 #include "voices/Snare.h"
@@ -20,6 +26,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -135,11 +142,83 @@ void setParameter (BrakkaAudioProcessor& processor, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-void render (BrakkaAudioProcessor& processor, juce::AudioBuffer<float>& buffer, std::vector<juce::MidiBuffer>& blocks,
-             int numBlocks)
+/** The events of one block, copied afresh for every processBlock. */
+struct FreshEvents
 {
+    FreshEvents() { copy.ensureSize (4096); }
+
+    juce::MidiBuffer& of (const juce::MidiBuffer& events)
+    {
+        copy.clear();
+        copy.addEvents (events, 0, -1, 0);
+        return copy;
+    }
+
+    juce::MidiBuffer copy;
+};
+
+void render (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, const std::vector<juce::MidiBuffer>& blocks,
+             int numBlocks, double* sumOfSquares = nullptr)
+{
+    FreshEvents fresh;
+
     for (int i = 0; i < numBlocks; ++i)
-        processor.processBlock (buffer, blocks[(size_t) i % blocks.size()]);
+    {
+        processor.processBlock (buffer, fresh.of (blocks[(size_t) i % blocks.size()]));
+
+        if (sumOfSquares != nullptr)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int s = 0; s < buffer.getNumSamples(); ++s)
+                    *sumOfSquares += (double) buffer.getSample (ch, s) * buffer.getSample (ch, s);
+    }
+}
+
+/** RMS in dBFS of one loop of the blocks, after one loop to settle. */
+double loopLevel (juce::AudioProcessor& processor, const std::vector<juce::MidiBuffer>& blocks, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    const auto loopBlocks = loopSamples / blockSize;
+    double sum = 0.0;
+    render (processor, buffer, blocks, loopBlocks);
+    render (processor, buffer, blocks, loopBlocks, &sum);
+    return juce::Decibels::gainToDecibels (std::sqrt (sum / ((double) loopSamples * numChannels)), -200.0);
+}
+
+void setParameter (BrakkaAudioProcessor& processor, const char* id, float value);
+
+/** The level the same notes reach in a fresh processor in process. */
+double referenceLevel (const std::vector<juce::MidiBuffer>& blocks, int blockSize, bool echo)
+{
+    BrakkaAudioProcessor reference;
+    reference.setRateAndBufferSizeDetails (sampleRate, blockSize);
+
+    if (echo)
+    {
+        setParameter (reference, GlobalIds::delayLevel, 0.3f);
+        setParameter (reference, GlobalIds::delay, 0.25f);
+        setParameter (reference, GlobalIds::delayFeedback, 3.0f);
+    }
+
+    reference.prepareToPlay (sampleRate, blockSize);
+    return loopLevel (reference, blocks, blockSize);
+}
+
+/** Fails the case, loudly, unless it played what the reference plays. */
+bool playedTheNotes (benchmark::State& state, juce::AudioProcessor& processor, const std::vector<juce::MidiBuffer>& blocks,
+                     int blockSize, bool echo)
+{
+    const auto measured = loopLevel (processor, blocks, blockSize);
+    const auto expected = referenceLevel (blocks, blockSize, echo);
+    state.counters["level_dbfs"] = measured;
+
+    if (std::abs (measured - expected) <= 1.0)
+        return true;
+
+    const auto message = juce::String ("played at ") + juce::String (measured, 1) + " dBFS, the notes in process give "
+                         + juce::String (expected, 1) + " dBFS: the case did not measure the groove";
+    std::fprintf (stderr, "benchmark case failed: %s\n", message.toRawUTF8());
+    state.SkipWithError (message.toRawUTF8());
+    return false;
 }
 
 void processBlockBenchmark (benchmark::State& state, const Case& c)
@@ -200,10 +279,11 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
     }
 
     size_t next = 0;
+    FreshEvents fresh;
 
     for (auto _ : state)
     {
-        processor->processBlock (buffer, blocks[next]);
+        processor->processBlock (buffer, fresh.of (blocks[next]));
 
         if (++next == blocks.size())
             next = 0;
@@ -211,13 +291,15 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
 
     benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
 
+    if (c.pattern != Pattern::none && ! playedTheNotes (state, *processor, blocks, blockSize, c.echo))
+        return;
+
     reportRate (state, blockSize);
 }
 
-// Any note-on starts every synthesiser's voice (the synthesiser marks its voice
-// busy before the voice checks the note), and a voice never ends by itself, so
-// after the first hit all four chains run whatever plays. These cases time the
-// parts of one groove block on their own, to show where the cost goes.
+// These cases time the parts of one groove block on their own, to show where
+// the cost goes: each drum as processBlock renders it, and the global chain on
+// the drums' mix.
 enum class Part
 {
     kick,
@@ -240,11 +322,12 @@ void partBenchmark (benchmark::State& state, Part part)
     setParameter (*processor, GlobalIds::delayFeedback, 3.0f);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    auto* synth = part == Part::kick    ? &processor->kickSynth
-                  : part == Part::snare ? &processor->snareSynth
-                  : part == Part::hiHat ? &processor->hiHatSynth
-                  : part == Part::wood  ? &processor->woodSynth
-                                        : nullptr;
+    using Internals = BrakkaAudioProcessorInternals;
+    const auto drum = part == Part::kick    ? Drum::kick
+                      : part == Part::snare ? Drum::snare
+                      : part == Part::hiHat ? Drum::hiHat
+                                            : Drum::wood;
+    const auto isDrum = part != Part::globalChain;
 
     auto blocks = makeBlocks (makePattern (Pattern::groove), blockSize);
     const auto loopBlocks = loopSamples / blockSize;
@@ -258,8 +341,8 @@ void partBenchmark (benchmark::State& state, Part part)
     {
         buffer.clear();
 
-        for (auto* s : { &processor->kickSynth, &processor->snareSynth, &processor->hiHatSynth, &processor->woodSynth })
-            s->renderNextBlock (buffer, blocks[(size_t) i], 0, blockSize);
+        for (auto d : { Drum::kick, Drum::snare, Drum::hiHat, Drum::wood })
+            Internals::renderDrum (*processor, d, buffer, blocks[(size_t) i]);
 
         for (int ch = 0; ch < numChannels; ++ch)
             drumMix.copyFrom (ch, i * blockSize, buffer, ch, 0, blockSize);
@@ -271,22 +354,23 @@ void partBenchmark (benchmark::State& state, Part part)
             buffer.copyFrom (ch, 0, drumMix, ch, blockIndex * blockSize, blockSize);
 
         juce::dsp::AudioBlock<float> audio (buffer);
-        processor->globalEffects.updateParameters();
-        processor->globalEffects.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        Internals::globalEffects (*processor).updateParameters();
+        Internals::globalEffects (*processor).process (juce::dsp::ProcessContextReplacing<float> (audio));
     };
 
-    if (synth == nullptr)
+    if (! isDrum)
         for (int i = 0; i < loopBlocks; ++i)
             runGlobalChain (i);
 
     int next = 0;
+    FreshEvents fresh;
 
     for (auto _ : state)
     {
-        if (synth != nullptr)
+        if (isDrum)
         {
             buffer.clear(); // as processBlock does before the drums
-            synth->renderNextBlock (buffer, blocks[(size_t) next], 0, blockSize);
+            Internals::renderDrum (*processor, drum, buffer, fresh.of (blocks[(size_t) next]));
         }
         else
         {
@@ -410,18 +494,21 @@ void grooveBenchmark (benchmark::State& state, bool throughBinary)
     auto blocks = makeBlocks (makePattern (Pattern::groove), blockSize);
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
 
-    for (auto& b : blocks) // one loop first, for the steady state
-        p.processBlock (buffer, b);
+    render (p, buffer, blocks, (int) blocks.size()); // one loop first, for the steady state
 
     size_t next = 0;
+    FreshEvents fresh;
 
     for (auto _ : state)
     {
-        p.processBlock (buffer, blocks[next]);
+        p.processBlock (buffer, fresh.of (blocks[next]));
 
         if (++next == blocks.size())
             next = 0;
     }
+
+    if (! playedTheNotes (state, p, blocks, blockSize, true))
+        return;
 
     reportRate (state, blockSize);
 }
@@ -467,6 +554,7 @@ void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savi
     std::vector<double> fastest ((size_t) numBlocks, 1.0e30);
     std::vector<double> passWorstCpu, passWorstWall;
     double totalCpu = 0.0;
+    FreshEvents fresh;
 
     for (auto _ : state)
     {
@@ -476,9 +564,10 @@ void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savi
 
             for (int i = 0; i < numBlocks; ++i)
             {
+                auto& events = fresh.of (blocks[(size_t) i % blocks.size()]); // before the clocks start
                 const auto wall0 = std::chrono::steady_clock::now();
                 const auto cpu0 = threadCpuMicroseconds();
-                p.processBlock (buffer, blocks[(size_t) i % blocks.size()]);
+                p.processBlock (buffer, events);
                 const auto cpu = threadCpuMicroseconds() - cpu0;
                 const auto wall = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - wall0).count();
 
@@ -492,6 +581,9 @@ void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savi
             passWorstWall.push_back (worstWall);
         }
     }
+
+    if (! playedTheNotes (state, p, blocks, blockSize, true))
+        return;
 
     auto median = [] (std::vector<double> v)
     {

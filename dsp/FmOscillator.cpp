@@ -50,6 +50,8 @@ float FmOscillator::processSample (float pitchFactor) noexcept
     const auto p0 = phase;
     const auto increment = (float) ((double) radiansPerSample * frequency * ratio * (double) pitchFactor);
 
+    // The processor refuses sample rates below 8 kHz, so an increment stays
+    // below two turns and this loops at most twice.
     auto p = p0 + increment;
 
     while (p >= twoPi)

@@ -46,6 +46,15 @@ public:
     /** Puts the phase back to 0; modulators are left alone. */
     void resetPhase() noexcept { phase = 0.0f; }
 
+    /** Puts the phase of this oscillator and of every modulator back to 0. */
+    void resetAllPhases() noexcept
+    {
+        phase = 0.0f;
+
+        for (auto& m : modulators)
+            m->resetAllPhases();
+    }
+
     float processSample (float pitchFactor) noexcept;
 
     /** Advances the phases of this oscillator and its modulators over

@@ -94,3 +94,29 @@ void LinearDelayLine::process (int channel, const float* input, float* output, i
     writePos[(size_t) channel] = w;
     readPos[(size_t) channel] = r;
 }
+
+void LinearDelayLine::processCrossfading (int channel, const float* input, float* output, int numSamples,
+                                          float fromDelay, float fadeStart, float fadeStep) noexcept
+{
+    auto* samples = buffer.getWritePointer (channel);
+    auto w = writePos[(size_t) channel];
+    auto r = readPos[(size_t) channel];
+    const auto size = totalSize;
+    const auto clampedFrom = juce::jlimit (0.0f, (float) getMaximumDelayInSamples(), fromDelay);
+    const auto fromInt = static_cast<int> (std::floor (clampedFrom));
+    const auto fromFrac = clampedFrom - (float) fromInt;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        samples[w] = input[i];
+        w = w == 0 ? size - 1 : w - 1;
+        const auto now = readLinear (samples, r, delayInt, delayFrac, size);
+        const auto before = readLinear (samples, r, fromInt, fromFrac, size);
+        const auto weight = juce::jmin (1.0f, fadeStart + (float) (i + 1) * fadeStep);
+        output[i] = before + weight * (now - before);
+        r = r == 0 ? size - 1 : r - 1;
+    }
+
+    writePos[(size_t) channel] = w;
+    readPos[(size_t) channel] = r;
+}

@@ -35,6 +35,12 @@ public:
         same memory. */
     void process (int channel, const float* input, float* output, int numSamples) noexcept;
 
+    /** As process(), but each output sample blends a read at fromDelay with the
+        read at the current delay: sample i takes the current one with weight
+        fadeStart + (i + 1) × fadeStep, at most 1. */
+    void processCrossfading (int channel, const float* input, float* output, int numSamples, float fromDelay,
+                             float fadeStart, float fadeStep) noexcept;
+
     void pushSample (int channel, float sample) noexcept;
     float popSample (int channel) noexcept;
 

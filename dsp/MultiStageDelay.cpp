@@ -13,18 +13,58 @@ void MultiStageDelay::prepare (const juce::dsp::ProcessSpec& spec)
         mixer.setMixingRule (juce::dsp::DryWetMixingRule::balanced);
         mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, 0.5f / (float) (i + 1)));
     }
+
+    fadeLength = juce::jmax (1, (int) (crossfadeSeconds * spec.sampleRate));
+    fadeDone = fadeLength;
+    hasPendingDelay = false;
+    settleAtOnce = true;
+}
+
+void MultiStageDelay::setLineDelays (float delayInSamples) noexcept
+{
+    for (auto& line : delayLines)
+        line.setDelay (delayInSamples);
 }
 
 void MultiStageDelay::setDelay (float delayInSamples)
 {
-    for (auto& line : delayLines)
-        line.setDelay (delayInSamples);
+    // NaN and negative delays count as no delay.
+    const auto target = delayInSamples > 0.0f ? juce::jmin (delayInSamples, (float) getMaximumDelayInSamples()) : 0.0f;
+
+    if (settleAtOnce)
+    {
+        setLineDelays (target);
+        fadeDone = fadeLength;
+        hasPendingDelay = false;
+        return;
+    }
+
+    if (isCrossfading())
+    {
+        pendingDelay = target;
+        hasPendingDelay = ! juce::exactlyEqual (target, getDelay());
+        return;
+    }
+
+    if (! juce::exactlyEqual (target, getDelay()))
+        startCrossfade (target);
+}
+
+void MultiStageDelay::startCrossfade (float toDelay) noexcept
+{
+    fadeFromDelay = getDelay();
+    setLineDelays (toDelay);
+    fadeDone = 0;
 }
 
 void MultiStageDelay::setLevel (float level)
 {
     for (int i = 0; i < maxStages; ++i)
         mixers[(size_t) i].setWetMixProportion (juce::jlimit (0.0f, 1.0f, (float) ((double) level / (i + 1.0))));
+
+    if (settleAtOnce)
+        for (auto& mixer : mixers)
+            mixer.reset();
 }
 
 void MultiStageDelay::reset() noexcept
@@ -32,8 +72,16 @@ void MultiStageDelay::reset() noexcept
     for (auto& line : delayLines)
         line.reset();
 
+    // The mixers' gains settle at their targets.
     for (auto& mixer : mixers)
         mixer.reset();
+
+    if (hasPendingDelay)
+        setLineDelays (pendingDelay);
+
+    fadeDone = fadeLength;
+    hasPendingDelay = false;
+    settleAtOnce = true;
 }
 
 void MultiStageDelay::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -43,14 +91,17 @@ void MultiStageDelay::process (const juce::dsp::ProcessContextReplacing<float>& 
     const auto numChannels = output.getNumChannels();
     const auto numSamples = output.getNumSamples();
 
+    // The part of the block still inside a delay-time crossfade.
+    const auto fading = (size_t) juce::jmin ((int) numSamples, fadeLength - fadeDone);
+    const auto fadeStep = 1.0f / (float) fadeLength;
+    const auto fadeStart = (float) fadeDone * fadeStep;
+
     for (int i = 0; i < numStages; ++i)
     {
         auto& line = delayLines[(size_t) i];
         auto& mixer = mixers[(size_t) i];
 
-        // Resetting every block makes gain changes land exactly at the block
-        // start, with no ramp, and empties the mixer's dry queue.
-        mixer.reset();
+        // The mixer keeps its gains from block to block, so a level change glides.
         mixer.pushDrySamples (input);
 
         if (context.isBypassed)
@@ -60,9 +111,28 @@ void MultiStageDelay::process (const juce::dsp::ProcessContextReplacing<float>& 
         else
         {
             for (size_t ch = 0; ch < numChannels; ++ch)
-                line.process ((int) ch, input.getChannelPointer (ch), output.getChannelPointer (ch), (int) numSamples);
+            {
+                const auto* in = input.getChannelPointer (ch);
+                auto* out = output.getChannelPointer (ch);
+
+                if (fading > 0)
+                    line.processCrossfading ((int) ch, in, out, (int) fading, fadeFromDelay, fadeStart, fadeStep);
+
+                line.process ((int) ch, in + fading, out + fading, (int) (numSamples - fading));
+            }
         }
 
         mixer.mixWetSamples (output);
+    }
+
+    fadeDone += (int) fading;
+    settleAtOnce = false;
+
+    if (! isCrossfading() && hasPendingDelay)
+    {
+        hasPendingDelay = false;
+
+        if (! juce::exactlyEqual (pendingDelay, getDelay()))
+            startCrossfade (pendingDelay);
     }
 }

@@ -15,18 +15,27 @@ class MultiStageDelay final
 {
 public:
     static constexpr int maxStages = 10;
+    static constexpr double crossfadeSeconds = 0.02;
 
     MultiStageDelay() = default;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** Delay in samples; the lines clamp it to 0..one second. */
+    /** Delay in samples, clamped to 0..one second. A change while the echo
+        runs crossfades from the old delay to the new one over crossfadeSeconds
+        (a change during a crossfade waits for it to end), so the echo never
+        jumps; the first setting after prepare or reset applies at once. */
     void setDelay (float delayInSamples);
+
+    /** The stages' gains glide to a new level (the mixers' 50 ms glide); the
+        first setting after prepare or reset applies at once. */
     void setLevel (float level);
+
     void setNumStages (int count) noexcept { numStages = juce::jlimit (1, maxStages, count); }
 
     int getNumStages() const noexcept { return numStages; }
     float getDelay() const noexcept { return delayLines[0].getDelay(); }
+    bool isCrossfading() const noexcept { return fadeDone < fadeLength; }
     int getMaximumDelayInSamples() const noexcept { return delayLines[0].getMaximumDelayInSamples(); }
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
@@ -35,12 +44,21 @@ public:
     void reset() noexcept;
 
 private:
+    void setLineDelays (float delayInSamples) noexcept;
+    void startCrossfade (float toDelay) noexcept;
+
     // juce::dsp::DelayLine<float, Linear>'s samples, computed a run at a time.
     using Line = LinearDelayLine;
 
     std::array<Line, maxStages> delayLines;
     std::array<juce::dsp::DryWetMixer<float>, maxStages> mixers;
     int numStages = 1;
+
+    bool settleAtOnce = true;
+    int fadeLength = 1, fadeDone = 1;
+    float fadeFromDelay = 0.0f;
+    float pendingDelay = 0.0f;
+    bool hasPendingDelay = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiStageDelay)
 };

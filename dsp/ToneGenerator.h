@@ -33,6 +33,16 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    /** Ends both envelopes at once and puts every phase back to 0, modulators
+        included: what is left after a fault, silent until the next trigger. */
+    void stop() noexcept
+    {
+        mainCounter = (float) mainLength;
+        transientCounter = (float) transientLength;
+        mainOscillator->resetAllPhases();
+        transientOscillator->resetAllPhases();
+    }
+
     /** The same samples as process() followed by the filter's own processing,
         with the filter run in the same loop (see InlineLadder). */
     template <typename Filter>

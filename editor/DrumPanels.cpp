@@ -1,7 +1,6 @@
 #include "DrumPanels.h"
 
 #include "effects/GlobalEffects.h"
-#include "processor/PluginProcessor.h"
 #include "voices/HiHat.h"
 #include "voices/Kick.h"
 #include "voices/Snare.h"
@@ -22,7 +21,7 @@ const PanelDescription kickRow {
       { "Noise", KickIds::noise, U::radians },
       { "FM", KickIds::fm, U::radians },
       { "Drive", KickIds::drive, U::none } },
-    "Trigger (C2)", 0, "Tune,Level,Decay,Drive,Noise,Shape,button,Impact,FM,title"
+    "Trigger (C2)", Drum::kick, "Tune,Level,Decay,Drive,Noise,Shape,button,Impact,FM,title"
 };
 
 const PanelDescription snareRow {
@@ -38,7 +37,7 @@ const PanelDescription snareRow {
       { "Verb", SnareIds::reverb, U::none },
       { "Verb Size", SnareIds::reverbSize, U::none },
       { "Gate", SnareIds::gateThreshold, U::decibels } },
-    "Trigger (D2)", 1, "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button"
+    "Trigger (D2)", Drum::snare, "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button"
 };
 
 const PanelDescription hiHatRow {
@@ -51,7 +50,7 @@ const PanelDescription hiHatRow {
       { "Delay", HiHatIds::delay, U::seconds },
       { "Delay Level", HiHatIds::delayLevel, U::none },
       { "Delay Feedback", HiHatIds::delayFeedback, U::none } },
-    "Trigger (F#2)", 2, "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title"
+    "Trigger (F#2)", Drum::hiHat, "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title"
 };
 
 const PanelDescription woodRow {
@@ -65,7 +64,7 @@ const PanelDescription woodRow {
       { "FM M2 Ratio", WoodIds::fmRatioM2, U::none },
       { "Reverb", WoodIds::reverb, U::none },
       { "Reverb Size", WoodIds::reverbSize, U::none } },
-    "Trigger (G2)", 3, "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title"
+    "Trigger (G2)", Drum::wood, "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title"
 };
 
 const PanelDescription globalRow {
@@ -76,16 +75,15 @@ const PanelDescription globalRow {
       { "Cutoff", GlobalIds::cutoff, U::hertz },
       { "Resonance", GlobalIds::resonance, U::none },
       { "Saturation", GlobalIds::saturation, U::none } },
-    nullptr, -1, "Delay,Delay Level,Delay Feedback,Cutoff,Resonance,Saturation,title"
+    nullptr, std::nullopt, "Delay,Delay Level,Delay Feedback,Cutoff,Resonance,Saturation,title"
 };
 
 constexpr int lightSize = 14;
 constexpr int lightGap = 5;
 } // namespace
 
-DrumPanel::DrumPanel (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& tree,
-                      const PanelDescription& d)
-    : processor (p),
+DrumPanel::DrumPanel (DrumKitControls& c, juce::AudioProcessorValueTreeState& tree, const PanelDescription& d)
+    : controls (c),
       description (d),
       titleLabel (d.name, d.title)
 {
@@ -148,23 +146,20 @@ void DrumPanel::resized()
 }
 
 // Plays on every move into the down state (press, or dragging back on while
-// held); release sends nothing, the hit dies away on its own envelope.
+// held); release sends nothing, the hit dies away on its own envelope. The
+// press is only posted: the audio thread plays it at its next block, so the
+// message thread never waits for audio.
 void DrumPanel::buttonStateChanged (juce::Button* button)
 {
-    if (button->getState() != juce::Button::buttonDown)
-        return;
-
-    static constexpr int notes[] = { Kick::midiNote, Snare::midiNote, HiHat::midiNote, Wood::midiNote };
-    juce::Synthesiser* synths[] = { &processor.kickSynth, &processor.snareSynth, &processor.hiHatSynth,
-                                    &processor.woodSynth };
-    synths[description.drum]->noteOn (1, notes[description.drum], 1.0f);
+    if (button->getState() == juce::Button::buttonDown && description.drum.has_value())
+        controls.triggerDrum (*description.drum);
 }
 
-KickComponent::KickComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, kickRow) {}
-SnareComponent::SnareComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, snareRow) {}
-HiHatComponent::HiHatComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, hiHatRow) {}
-WoodComponent::WoodComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, woodRow) {}
-GlobalEffectsComponent::GlobalEffectsComponent (BrakkaAudioProcessor& p, juce::AudioProcessorValueTreeState& t)
+KickComponent::KickComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, kickRow) {}
+SnareComponent::SnareComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, snareRow) {}
+HiHatComponent::HiHatComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, hiHatRow) {}
+WoodComponent::WoodComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, woodRow) {}
+GlobalEffectsComponent::GlobalEffectsComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t)
     : DrumPanel (p, t, globalRow)
 {
 }

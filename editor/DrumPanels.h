@@ -2,8 +2,9 @@
 
 #include "HitLight.h"
 #include "LabeledSlider.h"
+#include "processor/DrumKitControls.h"
 
-class BrakkaAudioProcessor;
+#include <optional>
 
 /** What one row of the editor shows. Adding a knob to a row is one line in
     its table (DrumPanels.cpp). */
@@ -20,7 +21,7 @@ struct PanelDescription
     const char* title;           // the title's text
     std::vector<Knob> columns;   // left to right
     const char* triggerText;     // nullptr: the row has no trigger
-    int drum;                    // which drum the trigger plays and the light shows, or -1
+    std::optional<Drum> drum;    // which drum the trigger plays and the light shows
     const char* childOrder;      // captions, "button" and "title", in the order they become children
 };
 
@@ -30,7 +31,7 @@ struct PanelDescription
 class DrumPanel : public juce::Component, private juce::Button::Listener
 {
 public:
-    DrumPanel (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&, const PanelDescription&);
+    DrumPanel (DrumKitControls&, juce::AudioProcessorValueTreeState&, const PanelDescription&);
     ~DrumPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -38,7 +39,7 @@ public:
 
     /** The row's hit light, or nullptr for a row without a drum. */
     HitLight* getHitLight() noexcept { return hitLight.get(); }
-    int getDrum() const noexcept { return description.drum; }
+    std::optional<Drum> getDrum() const noexcept { return description.drum; }
 
     static constexpr int titleHeight = 25;
     static constexpr int knobWidth = 75;
@@ -50,7 +51,7 @@ private:
     void buttonClicked (juce::Button*) override {}
     void buttonStateChanged (juce::Button*) override;
 
-    BrakkaAudioProcessor& processor;
+    DrumKitControls& controls;
     const PanelDescription& description;
     juce::Label titleLabel;
     std::vector<std::unique_ptr<LabeledSlider>> knobs; // in column order
@@ -63,25 +64,25 @@ private:
 /** The five rows, under their own names. */
 struct KickComponent final : DrumPanel
 {
-    KickComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
+    KickComponent (DrumKitControls&, juce::AudioProcessorValueTreeState&);
 };
 
 struct SnareComponent final : DrumPanel
 {
-    SnareComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
+    SnareComponent (DrumKitControls&, juce::AudioProcessorValueTreeState&);
 };
 
 struct HiHatComponent final : DrumPanel
 {
-    HiHatComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
+    HiHatComponent (DrumKitControls&, juce::AudioProcessorValueTreeState&);
 };
 
 struct WoodComponent final : DrumPanel
 {
-    WoodComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
+    WoodComponent (DrumKitControls&, juce::AudioProcessorValueTreeState&);
 };
 
 struct GlobalEffectsComponent final : DrumPanel
 {
-    GlobalEffectsComponent (BrakkaAudioProcessor&, juce::AudioProcessorValueTreeState&);
+    GlobalEffectsComponent (DrumKitControls&, juce::AudioProcessorValueTreeState&);
 };

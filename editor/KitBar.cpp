@@ -91,7 +91,7 @@ void KitBar::step (int delta)
     if (entries.empty())
         return;
 
-    const auto current = processor.currentKit.getName();
+    const auto current = processor.getCurrentKit().getName();
     const auto size = (int) entries.size();
     int index = -1;
 
@@ -137,7 +137,7 @@ bool KitBar::saveKitFile (const juce::File& chosen)
     const auto file = chosen.hasFileExtension (brakka::kitFileExtension) ? chosen
                                                                         : chosen.withFileExtension (brakka::kitFileExtension);
     const auto name = file.getFileNameWithoutExtension();
-    const auto from = processor.currentKit.getName();
+    const auto from = processor.getCurrentKit().getName();
     const auto description = from.isEmpty() || from == name ? juce::String() : "Made from " + from + ".";
     juce::String why;
 
@@ -147,7 +147,7 @@ bool KitBar::saveKitFile (const juce::File& chosen)
         return false;
     }
 
-    processor.currentKit.nameCurrentValues (name, processor.parameters);
+    processor.getCurrentKit().nameCurrentValues (name, processor.parameters);
     refresh();
     return true;
 }
@@ -155,7 +155,7 @@ bool KitBar::saveKitFile (const juce::File& chosen)
 juce::PopupMenu KitBar::createMenu() const
 {
     const auto entries = listKits();
-    const auto current = processor.currentKit.getName();
+    const auto current = processor.getCurrentKit().getName();
     juce::PopupMenu menu;
     bool userSection = false;
 
@@ -198,11 +198,11 @@ juce::String KitBar::getShownName() const { return menuButton.getButtonText(); }
 
 void KitBar::refresh()
 {
-    auto name = processor.currentKit.getName();
+    auto name = processor.getCurrentKit().getName();
     if (name.isEmpty())
         name = "Untitled kit";
 
-    if (processor.currentKit.isModified (processor.parameters))
+    if (processor.getCurrentKit().isModified (processor.parameters))
         name += modifiedMark;
 
     if (name != menuButton.getButtonText())
@@ -212,7 +212,7 @@ void KitBar::refresh()
 void KitBar::chooseFileToSave()
 {
     userFolder.createDirectory();
-    auto name = processor.currentKit.getName();
+    auto name = processor.getCurrentKit().getName();
     if (name.isEmpty())
         name = "My kit";
 

@@ -41,6 +41,12 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     addAndMakeVisible (sizeButton);
 
     // Read before the limits below first size the window.
+    for (int d = 0; d < numDrums; ++d)
+        hitsSeen[(size_t) d] = p.getHitCount ((Drum) d);
+
+    // The lights poll only while the editor is open; the audio thread just counts.
+    startTimerHz (lightsPerSecond);
+
     const auto saved = p.getEditorScale();
     const auto initialScale = saved > 0.0f ? saved : brakka::EditorSettings::getDefaultScale();
 
@@ -85,6 +91,30 @@ void BrakkaAudioProcessorEditor::resized()
     sizeButton.setButtonText (percent (scale));
     sizeButton.setBounds (sizeButtonArea);
     sizeButton.setTransform (transform);
+}
+
+void BrakkaAudioProcessorEditor::updateHitLights()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    for (auto* panel : { static_cast<DrumPanel*> (&kickComponent), static_cast<DrumPanel*> (&snareComponent),
+                         static_cast<DrumPanel*> (&hiHatComponent), static_cast<DrumPanel*> (&woodComponent) })
+    {
+        const auto drum = *panel->getDrum();
+        auto& light = *panel->getHitLight();
+        auto& seen = hitsSeen[(size_t) drum];
+        const auto count = processor.getHitCount (drum);
+
+        if (count != seen)
+        {
+            seen = count;
+            light.flash (processor.getLastHitVelocity (drum), now);
+        }
+        else
+        {
+            light.advance (now);
+        }
+    }
 }
 
 void BrakkaAudioProcessorEditor::chooseScale (float newScale)

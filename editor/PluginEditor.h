@@ -3,12 +3,14 @@
 #include "DrumPanels.h"
 #include "KitBar.h"
 
+class BrakkaAudioProcessor;
+
 /** The plug-in window: the kit bar, then five 1000 x 100 rows, from the top
     kick, snare, hi-hat, wood block and global effects, laid out at 100 % and scaled as a whole
     between 75 % and 200 % (corner resizer, size menu, or the host), keeping
     its aspect ratio. The chosen size is saved with the plug-in's state and
     offered as the default for new instances. */
-class BrakkaAudioProcessorEditor final : public juce::AudioProcessorEditor
+class BrakkaAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     explicit BrakkaAudioProcessorEditor (BrakkaAudioProcessor&);
@@ -36,7 +38,14 @@ public:
     /** The button that opens the size menu. */
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
 
+    /** How often the hit lights look for new hits. */
+    static constexpr int lightsPerSecond = 30;
+
+    /** Looks for new hits and moves the lights' fades on; the timer calls it. */
+    void updateHitLights();
+
 private:
+    void timerCallback() override { updateHitLights(); }
     void showSizeMenu();
 
     [[maybe_unused]] BrakkaAudioProcessor& processor;
@@ -48,6 +57,7 @@ private:
     KitBar kitBar;
     juce::TextButton sizeButton;
     float scale = 1.0f;
+    std::array<juce::uint32, numDrums> hitsSeen {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessorEditor)
 };

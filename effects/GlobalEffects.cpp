@@ -69,7 +69,7 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
     saturationMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, saturationParam.load()));
     saturationMixer.reset();
     mixerSaturation = juce::jlimit (0.0f, 1.0f, saturationParam.load());
-    mixerGlideSamples = 0;
+    mixerGlide.start (0);
 
     isPrepared = true;
     sampleRate = (int) spec.sampleRate;
@@ -93,7 +93,7 @@ void GlobalEffects::updateParameters()
     {
         // The mixer glides its gains for 50 ms; one more sample keeps the count safe.
         mixerSaturation = saturation;
-        mixerGlideSamples = (int) (0.05 * sampleRate) + 1;
+        mixerGlide.start ((int) (0.05 * sampleRate) + 1);
     }
 
     // The most the chain can raise a steady signal: each echo stage adds its
@@ -139,7 +139,7 @@ void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& co
         sleeping = false;
         filter.reset();
         saturationMixer.reset();
-        mixerGlideSamples = 0;
+        mixerGlide.start (0);
     }
 
     runChain (context);
@@ -161,8 +161,19 @@ void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& co
         delay.reset();
         filter.reset();
         saturationMixer.reset();
-        mixerGlideSamples = 0;
+        mixerGlide.start (0);
     }
+}
+
+void GlobalEffects::reset() noexcept
+{
+    delay.reset();
+    filter.reset();
+    saturationMixer.reset();
+    mixerGlide.start (0);
+    sleeping = false;
+    quietSamples = 0;
+    holdSeconds = 0.0;
 }
 
 double GlobalEffects::holdSecondsNow() const noexcept
@@ -180,9 +191,9 @@ void GlobalEffects::runChain (const juce::dsp::ProcessContextReplacing<float>& c
     filter.process (context);
     saturationMixer.pushDrySamples (context.getInputBlock());
 
-    if (! juce::exactlyEqual (mixerSaturation, 0.0f) || mixerGlideSamples > 0)
+    if (! juce::exactlyEqual (mixerSaturation, 0.0f) || mixerGlide.isGliding())
         saturator.process (context);
 
     saturationMixer.mixWetSamples (context.getOutputBlock());
-    mixerGlideSamples = juce::jmax (0, mixerGlideSamples - (int) context.getOutputBlock().getNumSamples());
+    mixerGlide.advance ((int) context.getOutputBlock().getNumSamples());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../dsp/GlideCountdown.h"
 #include "../dsp/MultiStageDelay.h"
 #include "../voices/DrumVoice.h"
 #include "../voices/ParameterHelpers.h"
@@ -30,6 +31,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void updateParameters();
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
+
+    /** Clears the echo, filter and mixer (after a NaN reached them); settings stay. */
+    void reset() noexcept;
 
     /** Silence detection can be switched off (tests compare both ways). */
     void setRenderOptions (RenderOptions newOptions) noexcept { options = newOptions; }
@@ -79,7 +83,7 @@ private:
     // and 0 * tanh f carries the same signed zero as 0 * f, so the tanh can be
     // left out with the output unchanged to the bit.
     float mixerSaturation = 0.0f;
-    int mixerGlideSamples = 0;
+    GlideCountdown mixerGlide;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalEffects)
 };

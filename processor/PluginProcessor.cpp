@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "../dsp/NonFinite.h"
 #include "../editor/PluginEditor.h"
 #include "../voices/HiHat.h"
 #include "../voices/Kick.h"
@@ -10,6 +11,18 @@
 #include "StateSanitiser.h"
 
 #include <cmath>
+
+namespace
+{
+bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        if (brakka::containsNonFinite (block.getChannelPointer (ch), (int) block.getNumSamples()))
+            return false;
+
+    return true;
+}
+} // namespace
 
 BrakkaAudioProcessor::BrakkaAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -28,11 +41,15 @@ BrakkaAudioProcessor::BrakkaAudioProcessor()
     woodSynth.addSound (new SynthSound());
     woodSynth.addVoice (new Wood (parameters));
 
-    // Voices count as silent against a limit that follows the global chain's gain.
+    // Voices count as silent against a limit that follows the global chain's
+    // gain, and count their resets after a non-finite output here.
     for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
         for (int i = 0; i < synth->getNumVoices(); ++i)
             if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
+            {
                 voice->setSilenceLimit (globalEffects.getVoiceSilenceLimit());
+                voice->setResetCounter (&nonFiniteResets);
+            }
 }
 
 BrakkaAudioProcessor::~BrakkaAudioProcessor() = default;
@@ -52,7 +69,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakkaAudioProcessor::create
 void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto numChannels = getTotalNumOutputChannels();
-    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    // A rate the DSP cannot work at (reverb lines of no length, echo lines of
+    // gigabytes) or no block size leaves the processor unprepared: silent
+    // until a usable preparation comes.
+    if (! isUsableSampleRate (sampleRate) || maximumExpectedSamplesPerBlock < 1)
+    {
+        preparedBlockSize = 0;
+        return;
+    }
+
+    preparedBlockSize = maximumExpectedSamplesPerBlock;
 
     globalEffects.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) numChannels });
 
@@ -132,9 +159,142 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (preparedBlockSize == 0)
         return;
 
-    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
-        synth->renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    for (auto drum : { Drum::kick, Drum::snare, Drum::hiHat, Drum::wood })
+        renderDrum (drum, buffer, midi);
 
+    runGlobalChain (buffer);
+}
+
+bool BrakkaAudioProcessor::isUsableSampleRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate;
+}
+
+int BrakkaAudioProcessor::noteOf (Drum drum) noexcept
+{
+    switch (drum)
+    {
+        case Drum::kick:  return Kick::midiNote;
+        case Drum::snare: return Snare::midiNote;
+        case Drum::hiHat: return HiHat::midiNote;
+        case Drum::wood:  return Wood::midiNote;
+    }
+
+    return -1;
+}
+
+juce::Synthesiser& BrakkaAudioProcessor::synthFor (Drum drum) noexcept
+{
+    switch (drum)
+    {
+        case Drum::kick:  return kickSynth;
+        case Drum::snare: return snareSynth;
+        case Drum::hiHat: return hiHatSynth;
+        case Drum::wood:  return woodSynth;
+    }
+
+    return kickSynth;
+}
+
+void BrakkaAudioProcessor::triggerDrum (Drum drum) noexcept
+{
+    pendingTriggers[(size_t) drum].fetch_add (1, std::memory_order_release);
+}
+
+juce::uint32 BrakkaAudioProcessor::getHitCount (Drum drum) const noexcept
+{
+    return hitCounts[(size_t) drum].load (std::memory_order_acquire);
+}
+
+float BrakkaAudioProcessor::getLastHitVelocity (Drum drum) const noexcept
+{
+    return lastHitVelocities[(size_t) drum].load (std::memory_order_relaxed);
+}
+
+void BrakkaAudioProcessor::countHit (Drum drum, float velocity) noexcept
+{
+    lastHitVelocities[(size_t) drum].store (velocity, std::memory_order_relaxed);
+    hitCounts[(size_t) drum].fetch_add (1, std::memory_order_release);
+}
+
+void BrakkaAudioProcessor::startPendingTriggers (Drum drum)
+{
+    // A bounded number per block, so a flood of presses cannot stretch one
+    // block; the rest start in the blocks after.
+    constexpr juce::uint32 maximumPerBlock = 16;
+
+    auto& pending = pendingTriggers[(size_t) drum];
+    const auto count = juce::jmin (pending.load (std::memory_order_acquire), maximumPerBlock);
+
+    if (count == 0)
+        return;
+
+    pending.fetch_sub (count, std::memory_order_acq_rel);
+    auto& synth = synthFor (drum);
+
+    for (juce::uint32 i = 0; i < count; ++i)
+    {
+        synth.noteOn (1, noteOf (drum), 1.0f);
+        countHit (drum, 1.0f);
+    }
+}
+
+void BrakkaAudioProcessor::renderDrum (Drum drum, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    // The synthesiser gets no MIDI of its own: the block is rendered up to each
+    // of this drum's events, and the event is applied there, so every event
+    // takes effect at its own sample and other drums' events never split or
+    // reach this drum.
+    auto& synth = synthFor (drum);
+    const auto note = noteOf (drum);
+    const auto numSamples = buffer.getNumSamples();
+    int position = 0;
+
+    startPendingTriggers (drum);
+
+    for (const auto event : midi)
+    {
+        if (event.numBytes != 3)
+            continue;
+
+        const auto status = event.data[0] & 0xf0;
+        const auto channel = (event.data[0] & 0x0f) + 1;
+        const auto isOwnNote = (status == 0x90 || status == 0x80) && event.data[1] == note;
+        const auto isAllOff = status == 0xb0 && (event.data[1] == 123 || event.data[1] == 120);
+
+        if (! isOwnNote && ! isAllOff)
+            continue;
+
+        const auto at = juce::jlimit (position, numSamples, event.samplePosition);
+
+        if (at > position)
+            synth.renderNextBlock (buffer, noMidi, position, at - position);
+
+        position = at;
+        // As juce::MidiMessage::getFloatVelocity.
+        const auto velocity = (float) event.data[2] * (1.0f / 127.0f);
+
+        if (isAllOff)
+        {
+            synth.allNotesOff (channel, true);
+        }
+        else if (status == 0x90 && event.data[2] > 0)
+        {
+            synth.noteOn (channel, note, velocity);
+            countHit (drum, velocity);
+        }
+        else
+        {
+            synth.noteOff (channel, note, velocity, true);
+        }
+    }
+
+    if (position < numSamples)
+        synth.renderNextBlock (buffer, noMidi, position, numSamples - position);
+}
+
+void BrakkaAudioProcessor::runGlobalChain (juce::AudioBuffer<float>& buffer)
+{
     // The chain was sized for the prepared block; a longer host block is run in slices.
     juce::dsp::AudioBlock<float> whole (buffer);
 
@@ -146,6 +306,15 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
         globalEffects.updateParameters();
         globalEffects.process (context);
+
+        // A NaN or infinity would stay in the echo and filter for good: clear
+        // the chain and let this slice be silence.
+        if (! isFinite (block))
+        {
+            globalEffects.reset();
+            block.clear();
+            nonFiniteResets.fetch_add (1, std::memory_order_relaxed);
+        }
     }
 }
 

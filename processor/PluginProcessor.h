@@ -2,12 +2,18 @@
 
 #include "../effects/GlobalEffects.h"
 #include "CurrentKit.h"
+#include "DrumKitControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The plug-in: one synthesiser per drum, all fed the same MIDI and the same
-    buffer, then the global chain over the sum. */
-class BrakkaAudioProcessor final : public juce::AudioProcessor
+#include <array>
+#include <atomic>
+
+/** The plug-in: one synthesiser per drum, each fed only its own drum's notes at
+    their exact sample positions, all into the same buffer, then the global
+    chain over the sum. Only the audio thread touches the synthesisers; the
+    editor reaches the processor through DrumKitControls. */
+class BrakkaAudioProcessor final : public juce::AudioProcessor, public DrumKitControls
 {
 public:
     static constexpr const char* treeType = "Parameters";
@@ -71,7 +77,34 @@ public:
     /** Sets every parameter from the kit as host gestures. Message thread only. */
     void loadKit (const brakka::Kit& kit) { currentKit.load (kit, parameters); }
 
+    /** Which kit was loaded last, and whether a knob has moved since. Message thread only. */
+    brakka::CurrentKit& getCurrentKit() noexcept { return currentKit; }
+
+    // DrumKitControls
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
+    void triggerDrum (Drum drum) noexcept override;
+    juce::uint32 getHitCount (Drum drum) const noexcept override;
+    float getLastHitVelocity (Drum drum) const noexcept override;
+
+    /** Rates outside this range leave the processor unprepared and silent. */
+    static constexpr double minimumSampleRate = 8000.0;
+    static constexpr double maximumSampleRate = 768000.0;
+    static bool isUsableSampleRate (double sampleRate) noexcept;
+
+    /** The MIDI note that plays a drum. */
+    static int noteOf (Drum drum) noexcept;
+
     juce::AudioProcessorValueTreeState parameters;
+
+private:
+    friend struct BrakkaAudioProcessorInternals;
+
+    juce::Synthesiser& synthFor (Drum drum) noexcept;
+    void startPendingTriggers (Drum drum);
+    void countHit (Drum drum, float velocity) noexcept;
+    void renderDrum (Drum drum, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+    void runGlobalChain (juce::AudioBuffer<float>& buffer);
+
     juce::Synthesiser kickSynth;
     juce::Synthesiser snareSynth;
     juce::Synthesiser hiHatSynth;
@@ -79,8 +112,12 @@ public:
     GlobalEffects globalEffects;
     brakka::CurrentKit currentKit;
 
-private:
     int preparedBlockSize = 0;
+    const juce::MidiBuffer noMidi;
+    std::array<std::atomic<juce::uint32>, numDrums> pendingTriggers {};
+    std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};
+    std::array<std::atomic<float>, numDrums> lastHitVelocities {};
+    std::atomic<juce::uint32> nonFiniteResets { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessor)
 };

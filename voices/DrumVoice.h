@@ -1,6 +1,8 @@
 #pragma once
 
+#include "../dsp/GlideCountdown.h"
 #include "../dsp/InlineLimiter.h"
+#include "../dsp/NonFinite.h"
 #include "ParameterHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -73,6 +75,10 @@ public:
         global chain); without one the voice uses silenceThreshold. */
     void setSilenceLimit (const float* limit) noexcept { silenceLimit = limit; }
     bool isSleeping() const noexcept { return sleeping; }
+
+    /** Where to count the resets after a non-finite output (see addVoiceBufferTo). */
+    void setResetCounter (std::atomic<juce::uint32>* counter) noexcept { resetCounter = counter; }
+    juce::uint32 getNonFiniteResets() const noexcept { return nonFiniteResets; }
 
     /** Copies the current parameter values into the voice; once per rendered block. */
     virtual void updateParameters() = 0;
@@ -152,6 +158,9 @@ protected:
     /** Clears the effects' state and snaps their smoothed settings to target. */
     virtual void resetEffects() noexcept = 0;
 
+    /** Ends the hit and puts every oscillator phase back to 0. */
+    virtual void resetSource() noexcept = 0;
+
     /** Called in startNote for the drum's own note, before the hit starts. */
     void wake() noexcept
     {
@@ -176,6 +185,9 @@ protected:
         resetEffects();
     }
 
+    /** Samples to stay awake after a reverb setting moved: its 10 ms glide, and a little more. */
+    int reverbGlideSamples() const noexcept { return (int) std::ceil (0.011 * preparedRate); }
+
     /** A reverb's gains glide for 10 ms after a change. If its settings moved
         while it slept, run that glide now over silence (its state is clear, so
         it stays silent), as it would have happened while it rang out. */
@@ -186,7 +198,7 @@ protected:
         if (juce::exactlyEqual (atSleep.wetLevel, now.wetLevel) && juce::exactlyEqual (atSleep.roomSize, now.roomSize))
             return;
 
-        const auto glide = (int) std::ceil (0.011 * preparedRate);
+        const auto glide = reverbGlideSamples();
         const auto chunk = juce::jmax (1, voiceBuffer.getNumSamples());
 
         for (int done = 0; done < glide;)
@@ -216,6 +228,18 @@ protected:
         filter.reset();
     }
 
+    /** The level stage glides to a new level over levelGlideSeconds instead of
+        jumping at a block edge; it starts at the current level. */
+    static void prepareLevel (juce::dsp::Gain<float>& gain, const juce::dsp::ProcessSpec& spec, float level)
+    {
+        gain.prepare (spec);
+        gain.setRampDurationSeconds (levelGlideSeconds);
+        gain.setGainLinear (level);
+        gain.reset();
+    }
+
+    static constexpr double levelGlideSeconds = 0.005;
+
     static void prepareCompressor (juce::dsp::Compressor<float>& compressor, const juce::dsp::ProcessSpec& spec)
     {
         compressor.prepare (spec);
@@ -230,6 +254,9 @@ protected:
         limiter.prepare (spec);
         limiter.setThreshold (-2.0f);
         limiter.setRelease (25.0f);
+        // Start at the new threshold's output gain instead of gliding there
+        // during the drum's first hit: a first hit sounds like every later one.
+        limiter.reset();
     }
 
     /** Keeps up, while asleep, whatever would still move in silence and be
@@ -261,9 +288,35 @@ protected:
                 block.getSingleChannelBlock (ch).copyFrom (block.getSingleChannelBlock (0));
     }
 
+    /** True (after resetting the whole chain) when a stage's output holds a NaN
+        or infinity; for checks inside a chain whose later stages could hide one. */
+    bool resetIfNonFinite (juce::dsp::AudioBlock<float> block) noexcept
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            if (brakka::containsNonFinite (block.getChannelPointer (ch), (int) block.getNumSamples()))
+            {
+                resetAfterFault();
+                return true;
+            }
+
+        return false;
+    }
+
+    /** Adds the block to the output. A NaN or infinity would stay in the
+        recursive stages (reverb, echo, ladder) for good, so the voice instead
+        adds nothing, resets its whole chain and counts the reset. */
     void addVoiceBufferTo (juce::AudioBuffer<float>& output, int startSample, int n)
     {
         lastPeak = 0.0f;
+
+        for (int ch = 0; ch < voiceBuffer.getNumChannels(); ++ch)
+        {
+            if (brakka::containsNonFinite (voiceBuffer.getReadPointer (ch), n))
+            {
+                resetAfterFault();
+                return;
+            }
+        }
 
         for (int ch = 0; ch < output.getNumChannels(); ++ch)
         {
@@ -290,6 +343,17 @@ protected:
     RenderOptions options;
 
 private:
+    void resetAfterFault() noexcept
+    {
+        resetSource();
+        resetEffects();
+        voiceBuffer.clear();
+        ++nonFiniteResets;
+
+        if (resetCounter != nullptr)
+            resetCounter->fetch_add (1, std::memory_order_relaxed);
+    }
+
     void trackSilence (int n) noexcept
     {
         holdSeconds = juce::jmax (holdSeconds, settleSeconds + effectHoldSeconds());
@@ -313,6 +377,8 @@ private:
     double holdSeconds = 0.0;
     float lastPeak = 0.0f;
     const float* silenceLimit = nullptr;
+    std::atomic<juce::uint32>* resetCounter = nullptr;
+    juce::uint32 nonFiniteResets = 0;
     bool repeatableNoise = false;
     juce::int64 noiseBase = 0, hitNumber = 0;
 };

@@ -39,8 +39,7 @@ void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numCh
     toneGenerator.prepare (spec);
     toneGenerator.setDecay (decayParam.load());
 
-    gain.prepare (spec);
-    gain.setGainLinear (0.5f);
+    prepareLevel (gain, spec, levelParam.load());
 
     prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, 500.0f);
     prepareLimiter (limiter, spec);
@@ -94,6 +93,8 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     spreadMonoPart (block);
     addVoiceBufferTo (output, startSample, n);
 }
+
+void HiHat::resetSource() noexcept { toneGenerator.stop(); }
 
 void HiHat::resetEffects() noexcept
 {

@@ -46,6 +46,7 @@ private:
         return echoHoldSeconds (delayLevelParam.load(), (int) delayFeedbackParam.load());
     }
     void resetEffects() noexcept override;
+    void resetSource() noexcept override;
 
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;

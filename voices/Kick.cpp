@@ -45,8 +45,7 @@ void Kick::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
     toneGenerator.prepare (spec);
     toneGenerator.setDecay (decayParam.load());
 
-    gain.prepare (spec);
-    gain.setGainLinear (0.5f);
+    prepareLevel (gain, spec, levelParam.load());
 
     prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::LPF24, 500.0f);
     prepareCompressor (compressor, spec);
@@ -110,6 +109,8 @@ void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     spreadMonoPart (block);
     addVoiceBufferTo (output, startSample, n);
 }
+
+void Kick::resetSource() noexcept { toneGenerator.stop(); }
 
 void Kick::resetEffects() noexcept
 {

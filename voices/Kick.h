@@ -40,6 +40,7 @@ private:
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
     bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
     void resetEffects() noexcept override;
+    void resetSource() noexcept override;
 
     FmOscillator* mainOscillator;
     FmOscillator* transientOscillator;

@@ -50,8 +50,7 @@ void Snare::prepareToPlay (double sampleRate, int maximumBlockSize, int numChann
     toneGenerator.prepare (spec);
     toneGenerator.setDecay (decayParam.load());
 
-    gain.prepare (spec);
-    gain.setGainLinear (0.4f);
+    prepareLevel (gain, spec, levelParam.load());
 
     prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF12, 150.0f);
     prepareCompressor (compressor, spec);
@@ -63,14 +62,17 @@ void Snare::prepareToPlay (double sampleRate, int maximumBlockSize, int numChann
     noiseGate.setThreshold (-25.0f);
     noiseGate.setRatio (8.0f);
 
-    reverbParameters.roomSize = 0.6f;
+    // The reverb starts at the current settings (preparing it snaps its
+    // glides), so a first hit sounds like every later one.
+    reverbParameters.roomSize = reverbSizeParam.load();
     reverbParameters.damping = 0.4f;
-    reverbParameters.wetLevel = 0.3f;
-    reverbParameters.dryLevel = 0.7f;
+    reverbParameters.wetLevel = reverbParam.load();
+    reverbParameters.dryLevel = 1.0f - reverbParameters.wetLevel;
     reverbParameters.width = 0.2f;
     reverbParameters.freezeMode = 0.0f;
     reverb.setParameters (reverbParameters);
     reverb.prepare (spec);
+    reverbGlide.start (reverbGlideSamples());
 }
 
 void Snare::updateParameters()
@@ -87,7 +89,7 @@ void Snare::updateParameters()
     const auto size = reverbSizeParam.load();
 
     if (! juce::exactlyEqual (wet, reverbParameters.wetLevel) || ! juce::exactlyEqual (size, reverbParameters.roomSize))
-        samplesSinceReverbChange = 0;
+        reverbGlide.start (reverbGlideSamples());
 
     reverbParameters.wetLevel = wet;
     reverbParameters.dryLevel = 1.0f - wet;
@@ -138,6 +140,10 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
     reverb.process (context);
+
+    // The limiter after it would hide a NaN the reverb holds for good.
+    resetIfNonFinite (block);
+
     gain.process (context);
     limiter.process (context);
 
@@ -145,10 +151,12 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
 
     // The reverb's settings glide for 10 ms; stay awake until they have arrived,
     // so a sleeping reverb is always at its target.
-    samplesSinceReverbChange += n;
-    if ((double) samplesSinceReverbChange < 0.011 * preparedRate)
+    reverbGlide.advance (n);
+    if (reverbGlide.isGliding())
         keepAwake();
 }
+
+void Snare::resetSource() noexcept { toneGenerator.stop(); }
 
 void Snare::resetEffects() noexcept
 {

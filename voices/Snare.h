@@ -46,6 +46,7 @@ private:
     bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
     double effectHoldSeconds() const noexcept override { return reverbHoldSeconds (reverbParameters.roomSize); }
     void resetEffects() noexcept override;
+    void resetSource() noexcept override;
     void wakeEffects() noexcept override;
 
     FmOscillator* mainOscillator;
@@ -61,7 +62,7 @@ private:
     LeanReverb reverb; // juce::dsp::Reverb, sample for sample, at less cost
     juce::Reverb::Parameters reverbParameters;
     juce::Reverb::Parameters parametersAtSleep;
-    int samplesSinceReverbChange = 0;
+    GlideCountdown reverbGlide;
 
     std::atomic<float>& decayParam;
     std::atomic<float>& shapeParam;

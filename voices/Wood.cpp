@@ -59,23 +59,26 @@ void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
 
     envelope.setSampleRate (sampleRate);
 
-    gain.prepare (spec);
+    prepareLevel (gain, spec, levelParam.load());
 
+    // Filter and reverb start at the current settings (preparing them snaps
+    // their glides), so a first hit sounds like every later one.
     ladderFilter.setMode (juce::dsp::LadderFilterMode::LPF24);
-    ladderFilter.setCutoffFrequencyHz (16000.0f);
+    ladderFilter.setCutoffFrequencyHz (cutoffParam.load());
     ladderFilter.setDrive (1.0f);
     ladderFilter.setResonance (0.0f);
     ladderFilter.prepare (spec);
     ladderFilter.setEnabled (true);
 
-    reverbParameters.roomSize = 0.6f;
+    reverbParameters.roomSize = reverbSizeParam.load();
     reverbParameters.damping = 0.4f;
-    reverbParameters.wetLevel = 0.3f;
-    reverbParameters.dryLevel = 0.7f;
+    reverbParameters.wetLevel = reverbParam.load();
+    reverbParameters.dryLevel = 1.0f - reverbParameters.wetLevel;
     reverbParameters.width = 0.2f;
     reverbParameters.freezeMode = 0.0f;
     reverb.setParameters (reverbParameters);
     reverb.setSampleRate (sampleRate);
+    reverbGlide.start (reverbGlideSamples());
 }
 
 void Wood::updateParameters()
@@ -96,7 +99,7 @@ void Wood::updateParameters()
     const auto size = reverbSizeParam.load();
 
     if (! juce::exactlyEqual (wet, reverbParameters.wetLevel) || ! juce::exactlyEqual (size, reverbParameters.roomSize))
-        samplesSinceReverbChange = 0;
+        reverbGlide.start (reverbGlideSamples());
 
     reverbParameters.roomSize = size;
     reverbParameters.wetLevel = wet;
@@ -178,9 +181,17 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     addVoiceBufferTo (output, startSample, n);
 
     // The reverb's settings glide for 10 ms; stay awake until they have arrived.
-    samplesSinceReverbChange += n;
-    if ((double) samplesSinceReverbChange < 0.011 * preparedRate)
+    reverbGlide.advance (n);
+    if (reverbGlide.isGliding())
         keepAwake();
+}
+
+void Wood::resetSource() noexcept
+{
+    envelope.reset();
+    lastEnvelope = 0.0f;
+    oscillator1->resetAllPhases();
+    oscillator2->resetAllPhases();
 }
 
 void Wood::resetEffects() noexcept

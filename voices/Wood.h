@@ -59,6 +59,7 @@ private:
     bool sourceFinished() const noexcept override { return juce::exactlyEqual (lastEnvelope, 0.0f); }
     double effectHoldSeconds() const noexcept override { return reverbHoldSeconds (reverbParameters.roomSize); }
     void resetEffects() noexcept override;
+    void resetSource() noexcept override;
     void wakeEffects() noexcept override;
     void whileAsleep (int numSamples) noexcept override;
 
@@ -76,7 +77,7 @@ private:
     bool released = false;
     float lastEnvelope = 0.0f;
     juce::Reverb::Parameters parametersAtSleep;
-    int samplesSinceReverbChange = 0;
+    GlideCountdown reverbGlide;
 
     std::atomic<float>& decayParam;
     std::atomic<float>& shapeParam;

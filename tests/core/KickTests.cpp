@@ -9,13 +9,13 @@ namespace
 {
 Kick& kickVoice (BrakkaAudioProcessor& p)
 {
-    return *dynamic_cast<Kick*> (p.kickSynth.getVoice (0));
+    return *dynamic_cast<Kick*> (synthOf (p, Drum::kick).getVoice (0));
 }
 
 // Renders only the kick synthesiser, so other drums never mix in.
 juce::AudioBuffer<float> renderKickOnly (Rig& rig, int numSamples, const std::vector<NoteEvent>& notes)
 {
-    return renderAlone (rig.processor().kickSynth, rig.numChannels(), numSamples, notes);
+    return renderAlone (synthOf (rig.processor(), Drum::kick), rig.numChannels(), numSamples, notes);
 }
 
 // Quiet, deterministic body: no noise, no FM, the faintest click.
@@ -69,7 +69,7 @@ TEST (Kick, NoteOffNeverShortensAHit)
     const auto a = renderKickOnly (withOff, 11025, { { 0, 36, 1.0f }, { 200, 36, 0.0f } });
     const auto b = renderKickOnly (without, 11025, { { 0, 36, 1.0f } });
 
-    EXPECT_TRUE (withOff.processor().kickSynth.getVoice (0)->isVoiceActive());
+    EXPECT_TRUE (synthOf (withOff.processor(), Drum::kick).getVoice (0)->isVoiceActive());
     // The only difference left is the faint noise click.
     EXPECT_LT (maxAbsDifference (a, b), 1e-3f);
     EXPECT_GT (rms (a, 0, 5000, 10000), 0.01f);

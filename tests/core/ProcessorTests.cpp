@@ -85,35 +85,26 @@ TEST (Processor, StaleHostDataNeverReachesTheOutput)
 
 TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
 {
-    struct Case
-    {
-        int note;
-        juce::Synthesiser BrakkaAudioProcessor::*synth;
-    };
+    const std::pair<int, Drum> cases[] = { { 36, Drum::kick }, { 38, Drum::snare }, { 42, Drum::hiHat }, { 43, Drum::wood } };
 
-    const Case cases[] = { { 36, &BrakkaAudioProcessor::kickSynth }, { 38, &BrakkaAudioProcessor::snareSynth },
-                           { 42, &BrakkaAudioProcessor::hiHatSynth }, { 43, &BrakkaAudioProcessor::woodSynth } };
-    juce::Synthesiser BrakkaAudioProcessor::*synths[] = { &BrakkaAudioProcessor::kickSynth,
-                                                          &BrakkaAudioProcessor::snareSynth,
-                                                          &BrakkaAudioProcessor::hiHatSynth,
-                                                          &BrakkaAudioProcessor::woodSynth };
-
-    for (const auto& c : cases)
+    for (const auto& [note, owner] : cases)
     {
         Rig rig (44100.0, 2, 512);
-        rig.render (512, { { 0, c.note, 1.0f } });
+        rig.render (512, { { 0, note, 1.0f } });
 
-        // Render each synthesiser alone into a fresh buffer: only the owner sounds.
-        for (auto synth : synths)
+        // Render each synthesiser alone into a fresh buffer: only the owner
+        // sounds, and no other drum's voice was even started.
+        for (const auto& [otherNote, drum] : cases)
         {
-            juce::AudioBuffer<float> b (2, 2048);
-            b.clear();
-            juce::MidiBuffer none;
-            (rig.processor().*synth).renderNextBlock (b, none, 0, 2048);
-            if (synth == c.synth)
-                EXPECT_GT (peak (b), 1e-3f) << "note " << c.note;
+            auto& synth = synthOf (rig.processor(), drum);
+            const auto b = renderAlone (synth, 2, 2048);
+
+            if (drum == owner)
+                EXPECT_GT (peak (b), 1e-3f) << "note " << note;
             else
-                EXPECT_EQ (peak (b), 0.0f) << "note " << c.note;
+                EXPECT_FALSE (synth.getVoice (0)->isVoiceActive()) << "note " << note << " reached " << otherNote;
+
+            EXPECT_EQ (rig.processor().getHitCount (drum), drum == owner ? 1u : 0u) << "note " << note;
         }
     }
 
@@ -128,12 +119,12 @@ TEST (Processor, PreparingAgainAtAnotherRateRetunesEveryVoice)
     rig.prepare (48000.0, 2, 256);
     rig.render (256, { { 0, 36, 1.0f }, { 0, 42, 1.0f } });
 
-    auto* kick = dynamic_cast<Kick*> (rig.processor().kickSynth.getVoice (0));
-    auto* hat = dynamic_cast<HiHat*> (rig.processor().hiHatSynth.getVoice (0));
+    auto* kick = dynamic_cast<Kick*> (synthOf (rig.processor(), Drum::kick).getVoice (0));
+    auto* hat = dynamic_cast<HiHat*> (synthOf (rig.processor(), Drum::hiHat).getVoice (0));
     EXPECT_EQ (kick->getToneGenerator().getMainLength(), 12000);
     EXPECT_EQ (hat->getToneGenerator().getMainLength(), 7200);
-    EXPECT_DOUBLE_EQ (rig.processor().kickSynth.getSampleRate(), 48000.0);
-    EXPECT_EQ (rig.processor().globalEffects.getSampleRate(), 48000);
+    EXPECT_DOUBLE_EQ (synthOf (rig.processor(), Drum::kick).getSampleRate(), 48000.0);
+    EXPECT_EQ (BrakkaAudioProcessorInternals::globalEffects (rig.processor()).getSampleRate(), 48000);
 }
 
 TEST (Processor, ProcessBlockAllocatesNothingOnceWarm)

@@ -143,34 +143,87 @@ TEST (MultiStageDelay, DelayIsClampedToOneSecondAndNegativeGivesNone)
     EXPECT_EQ (hits[0].first, 0);
 }
 
-TEST (MultiStageDelay, LevelChangeAppliesExactlyAtTheNextBlockStart)
+// A steady 440 Hz tone through three stages; one setting jumps from one end
+// to the other at a block edge once the echoes ring. The output may never step
+// further from one sample to the next than the tone's own largest step (times
+// the echoes' gain) allows, plus a small margin: a jump in gain or delay time
+// would show as a click far above that.
+TEST (MultiStageDelay, SettingJumpsNeverClick)
 {
-    // A constant input of 1 through one stage with a 10-sample delay: once the
-    // line is full, output = dry + wet. Change the level between blocks.
+    constexpr int blockSize = 128;
+    constexpr double hz = 440.0;
+    const auto toneStep = (float) (2.0 * juce::MathConstants<double>::pi * hz / rate); // amplitude 1
+
+    struct Case
+    {
+        const char* what;
+        float delayBefore, delayAfter, levelBefore, levelAfter;
+    };
+
+    const Case cases[] = {
+        { "level 0 to 1", 4811.0f, 4811.0f, 0.0f, 1.0f },
+        { "level 1 to 0", 4811.0f, 4811.0f, 1.0f, 0.0f },
+        { "delay shortest to longest", 0.0f, 48000.0f, 0.5f, 0.5f },
+        { "delay longest to shortest", 48000.0f, 0.0f, 0.5f, 0.5f },
+        { "delay by a quarter cycle", 1000.0f, 1027.0f, 0.5f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        MultiStageDelay delay;
+        delay.prepare ({ rate, blockSize, 1 });
+        delay.setNumStages (3);
+
+        juce::AudioBuffer<float> buffer (1, blockSize);
+        double phase = 0.0;
+        float previous = 0.0f, largestStep = 0.0f, largest = 0.0f;
+        const auto jumpBlock = (int) (3.5 * rate) / blockSize; // every line full
+
+        for (int b = 0; b < jumpBlock + (int) (0.5 * rate) / blockSize; ++b)
+        {
+            const auto after = b >= jumpBlock;
+            delay.setDelay (after ? c.delayAfter : c.delayBefore);
+            delay.setLevel (after ? c.levelAfter : c.levelBefore);
+
+            for (int i = 0; i < blockSize; ++i, phase += 2.0 * juce::MathConstants<double>::pi * hz / rate)
+                buffer.setSample (0, i, (float) std::sin (phase));
+
+            juce::dsp::AudioBlock<float> block (buffer);
+            delay.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto x = buffer.getSample (0, i);
+                largest = std::max (largest, std::abs (x));
+                if (b >= jumpBlock - 4)
+                    largestStep = std::max (largestStep, std::abs (x - previous));
+                previous = x;
+            }
+        }
+
+        // Three stages at most double the tone each; the margin allows for a
+        // crossfade or glide of the whole output over a few milliseconds.
+        const auto allowed = toneStep * 8.0f + largest * 0.01f;
+        EXPECT_LT (largestStep, allowed) << c.what;
+    }
+}
+
+TEST (MultiStageDelay, FirstSettingsAfterPreparingApplyAtOnce)
+{
+    // A constant 1 through one stage with a 10-sample delay: once the line is
+    // full, output = dry + wet at once, with no glide from the prepared state.
     constexpr int blockSize = 64;
     MultiStageDelay delay;
     delay.prepare ({ rate, blockSize, 1 });
     delay.setDelay (10.0f);
-    delay.setLevel (0.0f);
+    delay.setLevel (0.25f); // dry 1, wet 0.5
 
     juce::AudioBuffer<float> buffer (1, blockSize);
-    auto runBlock = [&]
-    {
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, blockSize);
-        juce::dsp::AudioBlock<float> block (buffer);
-        delay.process (juce::dsp::ProcessContextReplacing<float> (block));
-    };
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, blockSize);
+    juce::dsp::AudioBlock<float> block (buffer);
+    delay.process (juce::dsp::ProcessContextReplacing<float> (block));
 
-    runBlock();
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 63), 1.0f);
-
-    delay.setLevel (0.25f); // dry 1, wet 0.5
-    runBlock();
-    for (int i = 0; i < blockSize; ++i)
-        ASSERT_FLOAT_EQ (buffer.getSample (0, i), 1.5f) << "no ramp at sample " << i;
-
-    delay.setLevel (1.0f); // dry 0, wet 1
-    runBlock();
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 1.0f);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 63), 1.0f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 5), 1.0f);
+    for (int i = 11; i < blockSize; ++i)
+        ASSERT_FLOAT_EQ (buffer.getSample (0, i), 1.5f) << i;
 }

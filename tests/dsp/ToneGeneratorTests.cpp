@@ -1,3 +1,4 @@
+#include "dsp/GlideCountdown.h"
 #include "dsp/InlineLadder.h"
 #include "dsp/ToneGenerator.h"
 #include "support/TestHelpers.h"
@@ -209,4 +210,26 @@ TEST (ToneGenerator, RunningAFilterInTheLoopGivesTheSameSamplesAsAfterIt)
             for (int i = 0; i < 128; ++i)
                 ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "block " << block << ", sample " << i;
     }
+}
+
+TEST (GlideCountdown, ADayOfBlocksAtTheHighestRateNeverOverflows)
+{
+    // 24 hours at 192 kHz in 32-sample blocks, as a voice that never sleeps
+    // counts them; a count that grew would pass 2^31 after 3 hours.
+    GlideCountdown glide;
+    glide.start (2112);
+    constexpr long long blocksPerDay = 192000LL * 86400 / 32;
+
+    for (long long i = 0; i < blocksPerDay; ++i)
+        glide.advance (32);
+
+    EXPECT_FALSE (glide.isGliding());
+    EXPECT_EQ (glide.getSamplesLeft(), 0);
+
+    // And a glide started after that day still lasts exactly its length.
+    glide.start (2112);
+    glide.advance (2111);
+    EXPECT_TRUE (glide.isGliding());
+    glide.advance (1);
+    EXPECT_FALSE (glide.isGliding());
 }

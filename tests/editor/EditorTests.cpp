@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -201,67 +203,19 @@ juce::StringArray parametersMovedBy (juce::Slider& knob, BrakkaAudioProcessor& p
 
 float plainValue (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
-/** A voice that only writes down what the synthesiser asks of it. */
-struct NoteLog
-{
-    struct Start
-    {
-        int channel, note;
-        float velocity;
-    };
-    std::vector<Start> starts;
-    int noteOffs = 0;
-};
-
-class LoggingVoice final : public juce::SynthesiserVoice
-{
-public:
-    explicit LoggingVoice (NoteLog& l) : log (l) {}
-
-    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
-
-    void startNote (int note, float velocity, juce::SynthesiserSound*, int) override
-    {
-        int channel = 0;
-        for (int ch = 1; ch <= 16; ++ch)
-            if (isPlayingChannel (ch))
-                channel = ch;
-        log.starts.push_back ({ channel, note, velocity });
-    }
-
-    void stopNote (float, bool allowTailOff) override
-    {
-        // The synthesiser also stops a voice before re-triggering its note; only
-        // a released key is a note-off.
-        if (! isKeyDown())
-            ++log.noteOffs;
-        if (! allowTailOff)
-            clearCurrentNote();
-    }
-
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
-    void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
-
-private:
-    NoteLog& log;
-};
-
-using SynthMember = juce::Synthesiser BrakkaAudioProcessor::*;
-
 struct DrumRow
 {
     const char* name;
     int row;
-    SynthMember synth;
+    Drum drum;
     int note;
 };
 
 const DrumRow drumRows[] = {
-    { "kick", 0, &BrakkaAudioProcessor::kickSynth, 36 },
-    { "snare", 1, &BrakkaAudioProcessor::snareSynth, 38 },
-    { "hi-hat", 2, &BrakkaAudioProcessor::hiHatSynth, 42 },
-    { "wood block", 3, &BrakkaAudioProcessor::woodSynth, 43 },
+    { "kick", 0, Drum::kick, 36 },
+    { "snare", 1, Drum::snare, 38 },
+    { "hi-hat", 2, Drum::hiHat, 42 },
+    { "wood block", 3, Drum::wood, 43 },
 };
 
 class EditorTest : public ::testing::Test
@@ -646,77 +600,92 @@ TEST_F (EditorTest, ReopeningShowsCurrentValues)
 }
 
 //==============================================================================
-class EditorTrigger : public EditorTest
+/** Hits started so far, per drum, in the order of drumRows. */
+std::vector<juce::uint32> hitCounts (BrakkaAudioProcessor& p)
 {
-protected:
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        if (IsSkipped())
-            return;
+    std::vector<juce::uint32> counts;
+    for (const auto& d : drumRows)
+        counts.push_back (p.getHitCount (d.drum));
+    return counts;
+}
 
-        // Only the messages the buttons send are written down, one log per drum.
-        for (size_t i = 0; i < std::size (drumRows); ++i)
-        {
-            auto& synth = processor().*(drumRows[i].synth);
-            synth.clearVoices();
-            synth.addVoice (new LoggingVoice (logs[i]));
-        }
-    }
-
-    NoteLog logs[std::size (drumRows)];
-};
-
-TEST_F (EditorTrigger, PressSendsOneNoteOnAndReleaseNone)
+TEST_F (EditorTest, PressPlaysOneHitAndReleaseNone)
 {
     for (size_t d = 0; d < std::size (drumRows); ++d)
     {
         SCOPED_TRACE (drumRows[d].name);
         auto* button = row (drumRows[d].row).button;
         ASSERT_NE (button, nullptr);
+        const auto before = hitCounts (processor());
 
         button->setState (juce::Button::buttonOver); // hovering plays nothing
-        EXPECT_TRUE (logs[d].starts.empty());
-
         button->setState (juce::Button::buttonDown);
-        ASSERT_EQ (logs[d].starts.size(), 1u);
-        EXPECT_EQ (logs[d].starts[0].channel, 1);
-        EXPECT_EQ (logs[d].starts[0].note, drumRows[d].note);
-        EXPECT_EQ (logs[d].starts[0].velocity, 1.0f);
-
         button->setState (juce::Button::buttonOver); // released over the button
         button->setState (juce::Button::buttonNormal);
-        EXPECT_EQ (logs[d].starts.size(), 1u);
-        EXPECT_EQ (logs[d].noteOffs, 0);
+        EXPECT_EQ (hitCounts (processor()), before) << "the press waits for the audio thread";
 
-        // No other drum heard anything.
-        for (size_t other = 0; other < std::size (drumRows); ++other)
-            if (other != d)
-                EXPECT_TRUE (logs[other].starts.empty()) << drumRows[other].name;
+        rig.render (512);
+        auto expected = before;
+        ++expected[d];
+        EXPECT_EQ (hitCounts (processor()), expected) << "one hit, on this drum only";
 
-        logs[d] = {};
+        // The voice plays the drum's own note on channel 1.
+        auto& voice = *synthOf (processor(), drumRows[d].drum).getVoice (0);
+        EXPECT_EQ (voice.getCurrentlyPlayingNote(), drumRows[d].note);
+        EXPECT_TRUE (voice.isPlayingChannel (1));
     }
 }
 
-TEST_F (EditorTrigger, DraggingOffAndBackOnWhileHeldPlaysAgain)
+TEST_F (EditorTest, DraggingOffAndBackOnWhileHeldPlaysAgain)
 {
     for (size_t d = 0; d < std::size (drumRows); ++d)
     {
         SCOPED_TRACE (drumRows[d].name);
         auto* button = row (drumRows[d].row).button;
+        const auto before = processor().getHitCount (drumRows[d].drum);
 
         button->setState (juce::Button::buttonDown);
         button->setState (juce::Button::buttonNormal); // dragged off, still held
-        EXPECT_EQ (logs[d].starts.size(), 1u);
         button->setState (juce::Button::buttonDown); // back on
         button->setState (juce::Button::buttonOver); // released
 
-        ASSERT_EQ (logs[d].starts.size(), 2u);
-        EXPECT_EQ (logs[d].starts[1].channel, 1);
-        EXPECT_EQ (logs[d].starts[1].note, drumRows[d].note);
-        EXPECT_EQ (logs[d].starts[1].velocity, 1.0f);
-        EXPECT_EQ (logs[d].noteOffs, 0);
+        rig.render (512);
+        EXPECT_EQ (processor().getHitCount (drumRows[d].drum), before + 2);
     }
+}
+
+TEST_F (EditorTest, PressNeverWaitsForTheAudioThread)
+{
+    // Every synthesiser locked, as while the audio thread renders a long block:
+    // pressing must still return at once.
+    std::promise<void> locked, release;
+    std::thread audio ([&]
+                       {
+                           const juce::ScopedLock k (renderLockOf (synthOf (processor(), Drum::kick)));
+                           const juce::ScopedLock s (renderLockOf (synthOf (processor(), Drum::snare)));
+                           const juce::ScopedLock h (renderLockOf (synthOf (processor(), Drum::hiHat)));
+                           const juce::ScopedLock w (renderLockOf (synthOf (processor(), Drum::wood)));
+                           locked.set_value();
+                           // Let go after a second at the latest, so a press that waits is seen, not stuck.
+                           release.get_future().wait_for (std::chrono::seconds (1));
+                       });
+    locked.get_future().wait();
+
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& d : drumRows)
+    {
+        auto* button = row (d.row).button;
+        button->setState (juce::Button::buttonDown);
+        button->setState (juce::Button::buttonNormal);
+    }
+    const auto pressing = std::chrono::steady_clock::now() - start;
+
+    release.set_value();
+    audio.join();
+
+    EXPECT_LT (pressing, std::chrono::milliseconds (500)) << "a press waited for the audio thread";
+    rig.render (256);
+    EXPECT_EQ (hitCounts (processor()), std::vector<juce::uint32> (std::size (drumRows), 1u));
 }
 
 TEST_F (EditorTest, TriggerSoundsInTheNextRenderedBlock)
@@ -734,14 +703,9 @@ TEST_F (EditorTest, TriggerSoundsInTheNextRenderedBlock)
         button->setState (juce::Button::buttonDown);
         button->setState (juce::Button::buttonOver);
 
-        auto& voice = *(fresh.processor().*(drum.synth)).getVoice (0);
-        EXPECT_EQ (voice.getCurrentlyPlayingNote(), drum.note);
-        EXPECT_TRUE (voice.isPlayingChannel (1));
-
         const auto block = fresh.render (512);
-        const auto start = firstNonSilent (block);
-        EXPECT_GE (start, 0);
-        EXPECT_LE (start, 16) << "the hit starts at the top of the block";
+        EXPECT_LE (firstNonSilent (block), drum.drum == Drum::wood ? 1 : 0) << "the hit starts at the top of the block";
+        EXPECT_GE (firstNonSilent (block), 0);
         EXPECT_GT (peak (block), 0.01f);
         EXPECT_TRUE (allFinite (block));
 
@@ -1135,4 +1099,46 @@ TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
     // A damaged settings file is ignored.
     brakka::EditorSettings::getFile().replaceWithText ("editorScale=banana\n");
     EXPECT_FLOAT_EQ (brakka::EditorSettings::getDefaultScale(), 1.0f);
+}
+
+TEST_F (EditorTest, HitLightsFlashOncePerHitAtTheHitsVelocity)
+{
+    auto& w = window();
+    const auto panels = childrenOfType<DrumPanel> (w);
+    auto lightOf = [&] (Drum drum) -> HitLight&
+    {
+        for (auto* panel : panels)
+            if (panel->getDrum() == drum)
+                return *panel->getHitLight();
+        throw std::runtime_error ("no light");
+    };
+
+    std::array<juce::uint32, numDrums> before {};
+    for (int d = 0; d < numDrums; ++d)
+        before[(size_t) d] = processor().getHitCount ((Drum) d);
+
+    // Two snare hits, one soft kick, a note no drum plays, and a note-off.
+    rig.render (4096, { { 100, 38, 1.0f }, { 300, 36, 0.5f }, { 900, 38, 1.0f }, { 1000, 60, 1.0f }, { 1200, 38, 0.0f } });
+
+    EXPECT_EQ (processor().getHitCount (Drum::kick) - before[0], 1u);
+    EXPECT_EQ (processor().getHitCount (Drum::snare) - before[1], 2u);
+    EXPECT_EQ (processor().getHitCount (Drum::hiHat) - before[2], 0u);
+    EXPECT_EQ (processor().getHitCount (Drum::wood) - before[3], 0u);
+
+    w.updateHitLights();
+    EXPECT_NEAR (lightOf (Drum::kick).getBrightness(), 0.5f, 0.05f) << "as bright as the hit's velocity";
+    EXPECT_NEAR (lightOf (Drum::snare).getBrightness(), 1.0f, 0.05f);
+    EXPECT_EQ (lightOf (Drum::hiHat).getBrightness(), 0.0f);
+    EXPECT_EQ (lightOf (Drum::wood).getBrightness(), 0.0f);
+
+    // A trigger press is a hit too; the light fades out within its fade time.
+    processor().triggerDrum (Drum::wood);
+    rig.render (512);
+    w.updateHitLights();
+    EXPECT_NEAR (lightOf (Drum::wood).getBrightness(), 1.0f, 0.05f);
+
+    juce::Thread::sleep ((int) HitLight::fadeMilliseconds + 20);
+    w.updateHitLights();
+    for (int d = 0; d < numDrums; ++d)
+        EXPECT_EQ (lightOf ((Drum) d).getBrightness(), 0.0f) << d;
 }

@@ -244,7 +244,7 @@ TEST (GlobalEffects, EveryPreparationSetsTheRateChannelsAndACleanState)
         Rig rig (sequence.front().rate, sequence.front().channels, sequence.front().block);
         rig.setParameter (GlobalIds::delay, 1.0f);
         rig.setParameter (GlobalIds::delayLevel, 1.0f);
-        auto& fx = rig.processor().globalEffects;
+        auto& fx = BrakkaAudioProcessorInternals::globalEffects (rig.processor());
 
         auto run = [&] (juce::AudioBuffer<float>& buffer)
         {

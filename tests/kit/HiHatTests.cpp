@@ -11,9 +11,9 @@ constexpr double rate = 48000.0;
 
 struct HiHatRig
 {
-    HiHatRig() : rig (rate, 2, 512), voice (voiceOf<HiHat> (rig.processor().hiHatSynth)) {}
+    HiHatRig() : rig (rate, 2, 512), voice (voiceOf<HiHat> (synthOf (rig.processor(), Drum::hiHat))) {}
 
-    juce::Synthesiser& synth() { return rig.processor().hiHatSynth; }
+    juce::Synthesiser& synth() { return synthOf (rig.processor(), Drum::hiHat); }
 
     juce::AudioBuffer<float> render (int numSamples, const std::vector<NoteEvent>& notes)
     {

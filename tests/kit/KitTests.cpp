@@ -89,8 +89,8 @@ TEST (Kit, OtherNotesAndNoteOffsNeitherStartNorCutAHit)
         auto plainSnare = [] (Rig& rig) -> juce::Synthesiser&
         {
             rig.setParameter (SnareIds::noise, 0.0f);
-            voiceOf<Snare> (rig.processor().snareSynth).getToneGenerator().getTransientOscillator().setAmplitude (0.0f);
-            return rig.processor().snareSynth;
+            voiceOf<Snare> (synthOf (rig.processor(), Drum::snare)).getToneGenerator().getTransientOscillator().setAmplitude (0.0f);
+            return synthOf (rig.processor(), Drum::snare);
         };
 
         Rig alone, crowded;
@@ -112,7 +112,7 @@ TEST (Kit, OtherNotesAndNoteOffsNeitherStartNorCutAHit)
     // 48 kHz, neither cut short nor restarted by the notes in between.
     {
         Rig rig (48000.0);
-        auto& synth = rig.processor().hiHatSynth;
+        auto& synth = synthOf (rig.processor(), Drum::hiHat);
         EXPECT_EQ (peak (renderAlone (synth, 2, 4096, others)), 0.0f) << "other notes never start the hi-hat";
 
         const auto out = renderAlone (

@@ -10,13 +10,13 @@ namespace
 struct PlainSnare
 {
     explicit PlainSnare (int channels = 2, double rate = 44100.0)
-        : rig (rate, channels, 512), voice (voiceOf<Snare> (rig.processor().snareSynth))
+        : rig (rate, channels, 512), voice (voiceOf<Snare> (synthOf (rig.processor(), Drum::snare)))
     {
         rig.setParameter (SnareIds::noise, 0.0f);
         voice.getToneGenerator().getTransientOscillator().setAmplitude (0.0f);
     }
 
-    juce::Synthesiser& synth() { return rig.processor().snareSynth; }
+    juce::Synthesiser& synth() { return synthOf (rig.processor(), Drum::snare); }
 
     /** One hit of the whole voice chain. After preparation the reverb's gains
         glide for 10 ms and the filter's cutoff for 50 ms, so the voice first

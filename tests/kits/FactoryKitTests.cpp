@@ -91,7 +91,7 @@ TEST (FactoryKits, CompleteLegalAndNamedApart)
     // The first kit is the sound a new instance starts with.
     for (const auto& [id, value] : currentValues (p))
         EXPECT_FLOAT_EQ (kits.front().values.at (id), value) << id;
-    EXPECT_EQ (p.currentKit.getName(), kits.front().name);
+    EXPECT_EQ (p.getCurrentKit().getName(), kits.front().name);
     EXPECT_EQ (brakka::findFactoryKit ("  tight DRY "), brakka::findFactoryKit ("Tight Dry"));
 }
 

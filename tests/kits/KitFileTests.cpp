@@ -183,7 +183,7 @@ TEST (KitFile, BadAndOddFilesFollowTheRules)
         SCOPED_TRACE (c.what);
         BrakkaAudioProcessor p;
         moveAwayFromDefaults (p);
-        p.currentKit.restored ("Before", p.parameters);
+        p.getCurrentKit().restored ("Before", p.parameters);
         const auto before = currentValues (p);
 
         brakka::Kit kit;
@@ -197,7 +197,7 @@ TEST (KitFile, BadAndOddFilesFollowTheRules)
             EXPECT_TRUE (why.contains (c.refusal)) << why;
             EXPECT_EQ (kit.name, "untouched");
             EXPECT_EQ (currentValues (p), before);
-            EXPECT_EQ (p.currentKit.getName(), "Before");
+            EXPECT_EQ (p.getCurrentKit().getName(), "Before");
             continue;
         }
 
@@ -290,14 +290,14 @@ TEST (KitFile, LoadingSetsEveryParameterAsOneGestureAndTracksChanges)
     EXPECT_TRUE (recorder.open.empty());
 
     // The name sticks, and a moved knob marks the kit modified until it is back.
-    EXPECT_EQ (p.currentKit.getName(), "Dub Echo");
-    EXPECT_FALSE (p.currentKit.isModified (p.parameters));
+    EXPECT_EQ (p.getCurrentKit().getName(), "Dub Echo");
+    EXPECT_FALSE (p.getCurrentKit().isModified (p.parameters));
     auto* decay = p.parameters.getParameter (KickIds::decay);
     const auto loaded = decay->getValue();
     decay->setValueNotifyingHost (loaded + 0.1f);
-    EXPECT_TRUE (p.currentKit.isModified (p.parameters));
+    EXPECT_TRUE (p.getCurrentKit().isModified (p.parameters));
     decay->setValueNotifyingHost (loaded);
-    EXPECT_FALSE (p.currentKit.isModified (p.parameters));
+    EXPECT_FALSE (p.getCurrentKit().isModified (p.parameters));
 }
 
 TEST (KitFile, UserKitsLiveInTheApplicationDataFolderAndListByName)

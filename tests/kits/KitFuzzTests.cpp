@@ -9,15 +9,6 @@ using namespace brakka::test;
 
 TEST (KitFuzz, MutatedKitFilesNeverBreakTheRules)
 {
-    // Until the restricted XML reader replaces JUCE's parser (which can hang on
-    // some damaged input), mutated text could hang this run rather than fail it.
-    {
-        juce::String why;
-        const std::string comment = "<a><!--c--></a>";
-        if (brakka::parseRestrictedXml (comment.data(), comment.size(), why) != nullptr)
-            GTEST_SKIP() << "the XML reader still accepts comments, so it is not yet the restricted one";
-    }
-
     BrakkaAudioProcessor p;
     juce::Random random (1414);
 

@@ -107,7 +107,7 @@ TEST_F (State, RoundTripRestoresAll42Values)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, Wood::midiNote, 1.0f), 0);
     target.processBlock (buffer, midi);
-    auto& wood = *dynamic_cast<Wood*> (target.woodSynth.getVoice (0));
+    auto& wood = *dynamic_cast<Wood*> (synthOf (target, Drum::wood).getVoice (0));
     EXPECT_FLOAT_EQ (wood.getNoteFrequency(),
                      (float) juce::MidiMessage::getMidiNoteInHertz ((int) saved[WoodIds::note]));
 }
@@ -152,6 +152,9 @@ TEST_F (State, MalformedBlobsChangeNothing)
     const auto* raw = static_cast<const char*> (good.getData());
     auto withRoot = [&] (const juce::String& name)
     { return wrap (text.replace ("<Parameters", "<" + name).replace ("</Parameters>", "</" + name + ">")); };
+    // The root carries attributes, so what goes inside it goes before its first child.
+    auto insideRoot = [&] (const juce::String& inserted)
+    { return wrap (text.replaceFirstOccurrenceOf ("><PARAM", ">" + inserted + "<PARAM")); };
 
     struct Case
     {
@@ -176,15 +179,15 @@ TEST_F (State, MalformedBlobsChangeNothing)
         { "root ParametersX", withRoot ("ParametersX") },
         { "root Other", withRoot ("Other") },
         // Shapes the plug-in never writes; the first hangs JUCE's XML parser.
-        { "processing instruction in the root, then text", wrap (text.replace ("<Parameters>", "<Parameters><?x?>7")) },
+        { "processing instruction in the root, then text", insideRoot ("<?x?>7") },
         { "invalid UTF-8 in an attribute value", [&] {
              auto bytes = text.toStdString();
              bytes.insert (bytes.find ("value=\"") + 7, "\xc3(\xff");
              return wrapBytes (bytes);
          }() },
-        { "comment in the root", wrap (text.replace ("<Parameters>", "<Parameters><!-- c -->")) },
+        { "comment in the root", insideRoot ("<!-- c -->") },
         { "document type", wrap (text.replace ("?>", "?><!DOCTYPE Parameters>")) },
-        { "unknown entity", wrap (text.replace ("<Parameters>", "<Parameters>&nbsp;")) },
+        { "unknown entity", insideRoot ("&nbsp;") },
         { "text over 1 MiB", wrap (text + juce::String::repeatedString (" ", (int) brakka::maxXmlBytes)) },
         { "two roots", wrap (text + "<Parameters/>") },
     };

@@ -90,8 +90,8 @@ TEST (StateVersion, StateSavedBeforeKitsRestoresToTheSameValues)
     moveAway (p);
     restore (p, golden);
     expectGoldenValues (p);
-    EXPECT_EQ (p.currentKit.getName(), "");
-    EXPECT_FALSE (p.currentKit.isModified (p.parameters));
+    EXPECT_EQ (p.getCurrentKit().getName(), "");
+    EXPECT_FALSE (p.getCurrentKit().isModified (p.parameters));
 
     // Saved again, it carries the version and restores the same.
     BrakkaAudioProcessor again;
@@ -112,22 +112,22 @@ TEST (StateVersion, StateCarriesTheVersionAndTheKitName)
     // Restored, the name comes back unmodified; the attributes stay out of the tree.
     BrakkaAudioProcessor target;
     restore (target, wrap (*xml));
-    EXPECT_EQ (target.currentKit.getName(), "Dub Echo");
-    EXPECT_FALSE (target.currentKit.isModified (target.parameters));
+    EXPECT_EQ (target.getCurrentKit().getName(), "Dub Echo");
+    EXPECT_FALSE (target.getCurrentKit().isModified (target.parameters));
     EXPECT_EQ (valuesOf (target), valuesOf (source));
     EXPECT_FALSE (target.parameters.copyState().hasProperty ("kit"));
 
     // A factory kit saved with a knob moved still shows as modified when reopened.
     source.parameters.getParameter ("KICK_DECAY")->setValueNotifyingHost (0.9f);
     restore (target, save (source));
-    EXPECT_EQ (target.currentKit.getName(), "Dub Echo");
-    EXPECT_TRUE (target.currentKit.isModified (target.parameters));
+    EXPECT_EQ (target.getCurrentKit().getName(), "Dub Echo");
+    EXPECT_TRUE (target.getCurrentKit().isModified (target.parameters));
 
     // A user kit's name comes back as it was saved.
     xml->setAttribute ("kit", "My Own Kit");
     restore (target, wrap (*xml));
-    EXPECT_EQ (target.currentKit.getName(), "My Own Kit");
-    EXPECT_FALSE (target.currentKit.isModified (target.parameters));
+    EXPECT_EQ (target.getCurrentKit().getName(), "My Own Kit");
+    EXPECT_FALSE (target.getCurrentKit().isModified (target.parameters));
 }
 
 TEST (StateVersion, AParameterTheStateLeavesOutTakesItsDefault)

@@ -60,12 +60,7 @@ juce::AudioBuffer<float> Rig::render (int numSamples, const std::vector<NoteEven
         for (int ch = 0; ch < channels; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.123f, n);
 
-        midi.clear();
-        for (const auto& e : notes)
-            if (e.sample >= pos && e.sample < pos + n)
-                midi.addEvent (e.velocity > 0.0f ? juce::MidiMessage::noteOn (1, e.note, e.velocity)
-                                                 : juce::MidiMessage::noteOff (1, e.note),
-                               e.sample - pos);
+        fillBlockMidi (midi, notes, pos, n);
 
         proc->processBlock (buffer, midi);
 
@@ -75,6 +70,16 @@ juce::AudioBuffer<float> Rig::render (int numSamples, const std::vector<NoteEven
 
     position += numSamples;
     return out;
+}
+
+void fillBlockMidi (juce::MidiBuffer& midi, const std::vector<NoteEvent>& notes, int blockStart, int blockSize)
+{
+    midi.clear();
+    for (const auto& e : notes)
+        if (e.sample >= blockStart && e.sample < blockStart + blockSize)
+            midi.addEvent (e.velocity > 0.0f ? juce::MidiMessage::noteOn (1, e.note, e.velocity)
+                                             : juce::MidiMessage::noteOff (1, e.note),
+                           e.sample - blockStart);
 }
 
 juce::AudioBuffer<float> Rig::renderNote (int note, float velocity, int numSamples)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "processor/ProcessorInternals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,6 +41,9 @@ struct NoteEvent
     float velocity; // 0 makes a note-off
 };
 
+/** The notes that fall in one block, at their offsets in it (channel 1). */
+void fillBlockMidi (juce::MidiBuffer& midi, const std::vector<NoteEvent>& notes, int blockStart, int blockSize);
+
 /** A processor prepared for offline rendering, with helpers to set parameters
     in their own units and to render a span of samples with notes in it. */
 class Rig final
@@ -70,6 +74,23 @@ private:
     int block;
     long position = 0;
 };
+
+/** A drum's synthesiser inside the processor, for tests that examine one drum. */
+inline juce::Synthesiser& synthOf (BrakkaAudioProcessor& p, Drum drum)
+{
+    return BrakkaAudioProcessorInternals::synth (p, drum);
+}
+
+/** The lock a synthesiser renders under (protected in JUCE), for tests that
+    hold it as the audio thread does while it renders a long block. */
+inline const juce::CriticalSection& renderLockOf (juce::Synthesiser& synth)
+{
+    struct Access : juce::Synthesiser
+    {
+        static const juce::CriticalSection& of (juce::Synthesiser& s) { return s.*(&Access::lock); }
+    };
+    return Access::of (synth);
+}
 
 /** Renders one synthesiser alone into a fresh buffer, so no other drum and no
     global effect mixes in. Notes are positioned within this call. */

@@ -9,7 +9,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-Wood& woodVoice (BrakkaAudioProcessor& p) { return *dynamic_cast<Wood*> (p.woodSynth.getVoice (0)); }
+Wood& woodVoice (BrakkaAudioProcessor& p) { return *dynamic_cast<Wood*> (synthOf (p, Drum::wood).getVoice (0)); }
 
 struct MidiEvent
 {
@@ -17,11 +17,11 @@ struct MidiEvent
     juce::MidiMessage message;
 };
 
-// Renders only the wood-block synthesiser, block by block, so no other drum or
-// the global chain mixes in and parameters are picked up at block starts.
+// Renders only the wood block, block by block, with the MIDI routed as the
+// processor routes it, so no other drum or the global chain mixes in and
+// parameters are picked up at block starts.
 juce::AudioBuffer<float> renderWoodOnly (Rig& rig, int numSamples, const std::vector<MidiEvent>& events)
 {
-    auto& synth = rig.processor().woodSynth;
     juce::AudioBuffer<float> out (rig.numChannels(), numSamples);
     out.clear();
 
@@ -34,7 +34,7 @@ juce::AudioBuffer<float> renderWoodOnly (Rig& rig, int numSamples, const std::ve
                 midi.addEvent (e.message, e.sample - pos);
 
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), pos, n);
-        synth.renderNextBlock (view, midi, 0, n);
+        BrakkaAudioProcessorInternals::renderDrum (rig.processor(), Drum::wood, view, midi);
     }
     return out;
 }
@@ -228,35 +228,31 @@ TEST (Wood, NewHitClearsTheReverbTail)
     EXPECT_LT (maxAbsDifference (withTail, clean), 1e-5f);
 }
 
-TEST (Wood, AnotherNoteReleasesTheEnvelope)
+TEST (Wood, OnlyItsOwnNoteOffReleasesTheEnvelope)
 {
     const auto change = seconds (0.1);
     const auto release = seconds (Wood::releaseSeconds);
 
-    struct Case
-    {
-        const char* what;
-        MidiEvent event;
-    };
-
-    const Case cases[] = {
-        { "note-on 42", on (change, 42) },
-        { "note-on 60", on (change, 60, 0.3f) },
-        { "note-off 43", off (change, Wood::midiNote) },
-    };
-
-    for (const auto& c : cases)
+    auto render = [&] (std::vector<MidiEvent> events)
     {
         Rig rig (rate, 2, 480);
         plainTone (rig);
         rig.setParameter (WoodIds::decay, 0.5f);
+        return renderWoodOnly (rig, seconds (0.6), events);
+    };
 
-        const auto out = renderWoodOnly (rig, seconds (0.6), { on (0, Wood::midiNote), c.event });
+    const auto alone = render ({ on (0, Wood::midiNote) });
 
-        // Released from where it was, not restarted: never louder than just before.
-        EXPECT_LE (peak (out, change, change + release), peak (out, change - 480, change) * 1.01f) << c.what;
-        EXPECT_NEAR (lastNonSilent (out, 1e-4f), change + release, 24) << c.what;
-    }
+    // Other drums' notes, on and off, never reach the wood block.
+    for (const auto& event : { on (change, 42), on (change, 60, 0.3f), off (change, 36), on (change - 1, 38) })
+        EXPECT_EQ (maxAbsDifference (render ({ on (0, Wood::midiNote), event }), alone), 0.0f)
+            << event.message.getDescription();
+
+    // Its own note-off releases it from where it was, not restarted: never
+    // louder than just before, and silent one release time later.
+    const auto out = render ({ on (0, Wood::midiNote), off (change, Wood::midiNote) });
+    EXPECT_LE (peak (out, change, change + release), peak (out, change - 480, change) * 1.01f);
+    EXPECT_NEAR (lastNonSilent (out, 1e-4f), change + release, 24);
 }
 
 TEST (Wood, MonoOutputRunsTheReverbOnTheOneChannel)
