@@ -1142,3 +1142,58 @@ TEST_F (EditorTest, HitLightsFlashOncePerHitAtTheHitsVelocity)
     for (int d = 0; d < numDrums; ++d)
         EXPECT_EQ (lightOf ((Drum) d).getBrightness(), 0.0f) << d;
 }
+
+TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlayed)
+{
+    auto& p = processor();
+    std::atomic<bool> running { true };
+    std::atomic<long> allocations { -1 };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            midi.ensureSize (256);
+            auto play = [&] (int i)
+            {
+                midi.clear();
+                if (i % 4 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 36 + 2 * (i / 4 % 4), 0.8f), 0);
+                p.processBlock (buffer, midi);
+            };
+
+            for (int i = 0; i < 8; ++i) // every drum has woken once
+                play (i);
+
+            AllocationCounter counter;
+            for (int i = 0; running.load(); ++i)
+            {
+                play (i);
+                ++blocks;
+            }
+            allocations = counter.count();
+        });
+
+    // Triggers pressed, a knob turned and the hit lights polled while audio runs.
+    for (int round = 0; round < 20; ++round)
+    {
+        for (int r = 0; r < 4; ++r)
+        {
+            auto* button = row (r).button;
+            button->setState (juce::Button::buttonDown);
+            button->setState (juce::Button::buttonNormal);
+        }
+
+        knobsByParameter().at ("HIHAT_DECAY")->setValue (0.1 + 0.02 * round, juce::sendNotificationSync);
+        window().updateHitLights();
+        pumpMessages (20);
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 20);
+    EXPECT_EQ (allocations.load(), 0) << "allocations on the audio thread";
+}
