@@ -704,7 +704,9 @@ TEST_F (EditorTest, TriggerSoundsInTheNextRenderedBlock)
         button->setState (juce::Button::buttonOver);
 
         const auto block = fresh.render (512);
-        EXPECT_LE (firstNonSilent (block), drum.drum == Drum::wood ? 1 : 0) << "the hit starts at the top of the block";
+        // A hit's first sample can be an exact zero (a sine starting at phase 0
+        // while its noise happens to add nothing), so the next one counts too.
+        EXPECT_LE (firstNonSilent (block), 1) << "the hit starts at the top of the block";
         EXPECT_GE (firstNonSilent (block), 0);
         EXPECT_GT (peak (block), 0.01f);
         EXPECT_TRUE (allFinite (block));
