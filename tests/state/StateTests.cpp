@@ -1,5 +1,5 @@
 #include "processor/SafeXml.h"
-#include "support/TestHelpers.h"
+#include "StateTestSupport.h"
 #include "voices/Kick.h"
 #include "voices/Wood.h"
 
@@ -15,28 +15,11 @@ using namespace brakka::test;
 
 namespace
 {
-using Values = std::map<juce::String, float>;
-
-Values readValues (BrakkaAudioProcessor& p)
-{
-    Values v;
-    for (auto* param : allParameters (p))
-        v[param->getParameterID()] = p.parameters.getRawParameterValue (param->getParameterID())->load();
-    return v;
-}
-
 // Moves every parameter well away from its default, to a legal value.
 void setAllAwayFromDefault (BrakkaAudioProcessor& p)
 {
     for (auto* param : allParameters (p))
         param->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
-}
-
-juce::MemoryBlock save (BrakkaAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
 }
 
 // The framework's wrapping: magic, length, text, zero byte.
@@ -66,11 +49,6 @@ juce::MemoryBlock wrapBytes (const std::string& text)
 juce::String xmlTextOf (const juce::MemoryBlock& state)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
-}
-
-void restore (BrakkaAudioProcessor& p, const juce::MemoryBlock& state)
-{
-    p.setStateInformation (state.getData(), (int) state.getSize());
 }
 
 // A processor at its defaults and the state of one whose values are all elsewhere.

@@ -2,7 +2,7 @@
 // exactly, new states carry a version and the kit's name, and a parameter a
 // state leaves out takes its default.
 
-#include "support/TestHelpers.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +12,10 @@ using namespace brakka::test;
 
 namespace
 {
-std::map<juce::String, float> valuesOf (BrakkaAudioProcessor& p)
-{
-    std::map<juce::String, float> v;
-    for (auto* param : allParameters (p))
-        v[param->getParameterID()] = p.parameters.getRawParameterValue (param->getParameterID())->load();
-    return v;
-}
-
 void moveAway (BrakkaAudioProcessor& p)
 {
     for (auto* param : allParameters (p))
         param->setValueNotifyingHost (param->getDefaultValue() < 0.5f ? 0.9f : 0.1f);
-}
-
-juce::MemoryBlock save (BrakkaAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (BrakkaAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& state)
@@ -69,7 +49,7 @@ const std::map<juce::String, float> goldenValues {
 };
 void expectGoldenValues (BrakkaAudioProcessor& p)
 {
-    const auto values = valuesOf (p);
+    const auto values = readValues (p);
     ASSERT_EQ (values.size(), goldenValues.size());
     for (const auto& [id, value] : goldenValues)
         EXPECT_FLOAT_EQ (values.at (id), value) << id;
@@ -97,7 +77,7 @@ TEST (StateVersion, StateSavedBeforeKitsRestoresToTheSameValues)
     BrakkaAudioProcessor again;
     restore (again, save (p));
     expectGoldenValues (again);
-    EXPECT_EQ (valuesOf (again), valuesOf (p));
+    EXPECT_EQ (readValues (again), readValues (p));
 }
 
 TEST (StateVersion, StateCarriesTheVersionAndTheKitName)
@@ -114,7 +94,7 @@ TEST (StateVersion, StateCarriesTheVersionAndTheKitName)
     restore (target, wrap (*xml));
     EXPECT_EQ (target.getCurrentKit().getName(), "Dub Echo");
     EXPECT_FALSE (target.getCurrentKit().isModified (target.parameters));
-    EXPECT_EQ (valuesOf (target), valuesOf (source));
+    EXPECT_EQ (readValues (target), readValues (source));
     EXPECT_FALSE (target.parameters.copyState().hasProperty ("kit"));
 
     // A factory kit saved with a knob moved still shows as modified when reopened.
@@ -143,9 +123,9 @@ TEST (StateVersion, AParameterTheStateLeavesOutTakesItsDefault)
         xml->removeChildElement (xml->getChildByAttribute ("id", id), true);
 
     restore (target, wrap (*xml));
-    auto expected = valuesOf (source);
-    const auto defaults = valuesOf (fresh);
+    auto expected = readValues (source);
+    const auto defaults = readValues (fresh);
     expected["KICK_DECAY"] = defaults.at ("KICK_DECAY");
     expected["GLOBAL_RES"] = defaults.at ("GLOBAL_RES");
-    EXPECT_EQ (valuesOf (target), expected);
+    EXPECT_EQ (readValues (target), expected);
 }
