@@ -11,7 +11,7 @@
 #include <cmath>
 
 BrakkaAudioProcessor::BrakkaAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, treeType, createParameterLayout()),
       globalEffects (parameters)
 {
@@ -27,14 +27,20 @@ BrakkaAudioProcessor::BrakkaAudioProcessor()
     woodSynth.addSound (new SynthSound());
     woodSynth.addVoice (new Wood (parameters));
 
-    // Voices count as silent against a limit that follows the global chain's gain.
-    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
-        for (int i = 0; i < synth->getNumVoices(); ++i)
-            if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
-                voice->setSilenceLimit (globalEffects.getVoiceSilenceLimit());
+    applyRouting();
 }
 
 BrakkaAudioProcessor::~BrakkaAudioProcessor() = default;
+
+juce::AudioProcessor::BusesProperties BrakkaAudioProcessor::makeBuses()
+{
+    auto buses = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    for (const auto* name : OutputRouting::busNames)
+        buses = buses.withOutput (name, juce::AudioChannelSet::stereo(), false);
+
+    return buses;
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout BrakkaAudioProcessor::createParameterLayout()
 {
@@ -50,18 +56,45 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakkaAudioProcessor::create
 
 void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto numChannels = getTotalNumOutputChannels();
+    applyRouting();
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
-    globalEffects.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) numChannels });
+    globalEffects.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) routing.getMainChannels() });
 
     for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
         synth->setCurrentPlaybackSampleRate (sampleRate);
 
+    int drum = 0;
+
     for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+    {
         for (int i = 0; i < synth->getNumVoices(); ++i)
             if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
-                voice->prepareToPlay (sampleRate, preparedBlockSize, numChannels);
+                voice->prepareToPlay (sampleRate, preparedBlockSize, routing.getDrumChannels (drum));
+
+        ++drum;
+    }
+}
+
+void BrakkaAudioProcessor::applyRouting()
+{
+    // An LV2 host cannot choose the layout (every bus is enabled), so there each
+    // drum's own output is a copy and the main output keeps the whole kit.
+    routing.update (getBusesLayout(),
+                    wrapperType == wrapperType_LV2 ? OutputRouting::Mode::copy : OutputRouting::Mode::exclusive);
+
+    // Voices in the main mix count as silent against a limit that follows the
+    // global chain's gain; a voice on its own output has no chain after it.
+    int drum = 0;
+
+    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+    {
+        for (int i = 0; i < synth->getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
+                voice->setSilenceLimit (routing.isInMainMix (drum) ? globalEffects.getVoiceSilenceLimit() : nullptr);
+
+        ++drum;
+    }
 }
 
 void BrakkaAudioProcessor::setRenderOptions (RenderOptions options)
@@ -101,8 +134,14 @@ void BrakkaAudioProcessor::releaseResources()
 
 bool BrakkaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto& out = layouts.getMainOutputChannelSet();
-    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+    if (! OutputRouting::isLayoutSupported (layouts))
+        return false;
+
+    // The standalone app plays the main output alone.
+    if (wrapperType == wrapperType_Standalone)
+        return ! OutputRouting::hasDrumOutputs (layouts);
+
+    return true;
 }
 
 void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -115,11 +154,20 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (preparedBlockSize == 0)
         return;
 
-    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
-        synth->renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    // Each drum renders into its own output when that is enabled, else into the main mix.
+    int drum = 0;
 
-    // The chain was sized for the prepared block; a longer host block is run in slices.
-    juce::dsp::AudioBlock<float> whole (buffer);
+    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+    {
+        auto target = routing.targetFor (drum, buffer);
+        synth->renderNextBlock (target, midi, 0, buffer.getNumSamples());
+        routing.copyToMain (drum++, buffer);
+    }
+
+    // The global chain runs over the main output only.
+    // It was sized for the prepared block; a longer host block is run in slices.
+    auto mainOutput = routing.mainOf (buffer);
+    juce::dsp::AudioBlock<float> whole (mainOutput);
 
     for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
     {

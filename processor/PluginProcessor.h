@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../effects/GlobalEffects.h"
+#include "OutputRouting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -65,8 +66,16 @@ public:
     juce::Synthesiser woodSynth;
     GlobalEffects globalEffects;
 
+    /** Where each drum plays, as read from the bus layout at the last preparation. */
+    const OutputRouting& getRouting() const noexcept { return routing; }
+
 private:
+    /** The main stereo output, then the four drum outputs: stereo, off by default. */
+    static BusesProperties makeBuses();
+    void applyRouting();
+
     int preparedBlockSize = 0;
+    OutputRouting routing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessor)
 };
