@@ -25,7 +25,7 @@ bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 } // namespace
 
 BrakkaAudioProcessor::BrakkaAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, treeType, createParameterLayout()),
       globalEffects (parameters)
 {
@@ -41,18 +41,26 @@ BrakkaAudioProcessor::BrakkaAudioProcessor()
     woodSynth.addSound (new SynthSound());
     woodSynth.addVoice (new Wood (parameters));
 
-    // Voices count as silent against a limit that follows the global chain's
-    // gain, and count their resets after a non-finite output here.
+    // Voices count their resets after a non-finite output here.
     for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
         for (int i = 0; i < synth->getNumVoices(); ++i)
             if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
-            {
-                voice->setSilenceLimit (globalEffects.getVoiceSilenceLimit());
                 voice->setResetCounter (&nonFiniteResets);
-            }
+
+    applyRouting();
 }
 
 BrakkaAudioProcessor::~BrakkaAudioProcessor() = default;
+
+juce::AudioProcessor::BusesProperties BrakkaAudioProcessor::makeBuses()
+{
+    auto buses = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    for (const auto* name : OutputRouting::busNames)
+        buses = buses.withOutput (name, juce::AudioChannelSet::stereo(), false);
+
+    return buses;
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout BrakkaAudioProcessor::createParameterLayout()
 {
@@ -68,8 +76,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakkaAudioProcessor::create
 
 void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto numChannels = getTotalNumOutputChannels();
-
     // A rate the DSP cannot work at (reverb lines of no length, echo lines of
     // gigabytes) or no block size leaves the processor unprepared: silent
     // until a usable preparation comes.
@@ -79,17 +85,45 @@ void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
         return;
     }
 
+    applyRouting();
     preparedBlockSize = maximumExpectedSamplesPerBlock;
 
-    globalEffects.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) numChannels });
+    globalEffects.prepare ({ sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) routing.getMainChannels() });
 
     for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
         synth->setCurrentPlaybackSampleRate (sampleRate);
 
+    int drum = 0;
+
     for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+    {
         for (int i = 0; i < synth->getNumVoices(); ++i)
             if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
-                voice->prepareToPlay (sampleRate, preparedBlockSize, numChannels);
+                voice->prepareToPlay (sampleRate, preparedBlockSize, routing.getDrumChannels (drum));
+
+        ++drum;
+    }
+}
+
+void BrakkaAudioProcessor::applyRouting()
+{
+    // An LV2 host cannot choose the layout (every bus is enabled), so there each
+    // drum's own output is a copy and the main output keeps the whole kit.
+    routing.update (getBusesLayout(),
+                    wrapperType == wrapperType_LV2 ? OutputRouting::Mode::copy : OutputRouting::Mode::exclusive);
+
+    // Voices in the main mix count as silent against a limit that follows the
+    // global chain's gain; a voice on its own output has no chain after it.
+    int drum = 0;
+
+    for (auto* synth : { &kickSynth, &snareSynth, &hiHatSynth, &woodSynth })
+    {
+        for (int i = 0; i < synth->getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
+                voice->setSilenceLimit (routing.isInMainMix (drum) ? globalEffects.getVoiceSilenceLimit() : nullptr);
+
+        ++drum;
+    }
 }
 
 void BrakkaAudioProcessor::setRenderOptions (RenderOptions options)
@@ -145,8 +179,14 @@ void BrakkaAudioProcessor::releaseResources()
 
 bool BrakkaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto& out = layouts.getMainOutputChannelSet();
-    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+    if (! OutputRouting::isLayoutSupported (layouts))
+        return false;
+
+    // The standalone app plays the main output alone.
+    if (wrapperType == wrapperType_Standalone)
+        return ! OutputRouting::hasDrumOutputs (layouts);
+
+    return true;
 }
 
 void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -159,8 +199,13 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (preparedBlockSize == 0)
         return;
 
+    // Each drum renders into its own output when that is enabled, else into the main mix.
     for (auto drum : { Drum::kick, Drum::snare, Drum::hiHat, Drum::wood })
-        renderDrum (drum, buffer, midi);
+    {
+        auto target = routing.targetFor ((int) drum, buffer);
+        renderDrum (drum, target, midi);
+        routing.copyToMain ((int) drum, buffer);
+    }
 
     runGlobalChain (buffer);
 }
@@ -295,8 +340,10 @@ void BrakkaAudioProcessor::renderDrum (Drum drum, juce::AudioBuffer<float>& buff
 
 void BrakkaAudioProcessor::runGlobalChain (juce::AudioBuffer<float>& buffer)
 {
-    // The chain was sized for the prepared block; a longer host block is run in slices.
-    juce::dsp::AudioBlock<float> whole (buffer);
+    // The global chain runs over the main output only.
+    // It was sized for the prepared block; a longer host block is run in slices.
+    auto mainOutput = routing.mainOf (buffer);
+    juce::dsp::AudioBlock<float> whole (mainOutput);
 
     for (int start = 0; start < buffer.getNumSamples(); start += preparedBlockSize)
     {

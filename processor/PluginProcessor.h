@@ -3,6 +3,7 @@
 #include "../effects/GlobalEffects.h"
 #include "CurrentKit.h"
 #include "DrumKitControls.h"
+#include "OutputRouting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -94,10 +95,17 @@ public:
     /** The MIDI note that plays a drum. */
     static int noteOf (Drum drum) noexcept;
 
+    /** Where each drum plays, as read from the bus layout at the last preparation. */
+    const OutputRouting& getRouting() const noexcept { return routing; }
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     friend struct BrakkaAudioProcessorInternals;
+
+    /** The main stereo output, then the four drum outputs: stereo, off by default. */
+    static BusesProperties makeBuses();
+    void applyRouting();
 
     juce::Synthesiser& synthFor (Drum drum) noexcept;
     void startPendingTriggers (Drum drum);
@@ -113,6 +121,7 @@ private:
     brakka::CurrentKit currentKit;
 
     int preparedBlockSize = 0;
+    OutputRouting routing;
     const juce::MidiBuffer noMidi;
     std::array<std::atomic<juce::uint32>, numDrums> pendingTriggers {};
     std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};

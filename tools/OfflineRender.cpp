@@ -100,7 +100,8 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
     processor.setNonRealtime (true);
     processor.prepareToPlay (sr, settings.blockSize);
 
-    juce::AudioBuffer<float> out (settings.numChannels, juce::jmax (0, totalSamples));
+    const auto outChannels = settings.everyBus ? processor.getTotalNumOutputChannels() : settings.numChannels;
+    juce::AudioBuffer<float> out (outChannels, juce::jmax (0, totalSamples));
     out.clear();
 
     juce::AudioBuffer<float> block (juce::jmax (processor.getTotalNumOutputChannels(),
@@ -132,7 +133,7 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
 
         processor.processBlock (block, midi);
 
-        for (int ch = 0; ch < settings.numChannels; ++ch)
+        for (int ch = 0; ch < outChannels; ++ch)
             out.copyFrom (ch, pos, block, ch, 0, n);
 
         if (progress)

@@ -13,6 +13,7 @@ struct RenderSettings
     int numChannels = 2;
     double lengthSeconds = -1.0; // below 0: the length of the MIDI sequence
     double tailSeconds = 2.0;
+    bool everyBus = false; // return the channels of every enabled output bus, main first
 };
 
 /** Two bars at 120 BPM: kick on the beats, snare on 2 and 4, 16th hi-hats,

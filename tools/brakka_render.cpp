@@ -28,6 +28,7 @@ struct Options
     bool listParams = false;
     bool listKits = false;
     bool version = false;
+    bool multiOut = false;
 };
 
 constexpr const char* usage =
@@ -45,6 +46,8 @@ constexpr const char* usage =
     "  --state-in FILE        restore a saved state before rendering\n"
     "  --state-out FILE       write the state after rendering\n"
     "  --plugin PATH          render through a built .vst3 or .lv2 bundle instead of in process\n"
+    "  --multi-out            enable the drum outputs and write one WAV per output bus, named\n"
+    "                         after the bus: OUT-Output.wav (main), OUT-Kick.wav, OUT-Snare.wav, ...\n"
     "  --list-params          print the parameters and exit\n"
     "  --quiet                no progress output\n"
     "  --version              print the version and the JUCE version it was built with\n";
@@ -101,6 +104,8 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
             if (! next (o.kit) || o.kit.trim().isEmpty())
                 return "--kit needs a factory kit's name or a kit file";
         }
+        else if (a == "--multi-out")
+            o.multiOut = true;
         else if (a == "--plugin")
         {
             if (! next (o.pluginPath))
@@ -235,6 +240,56 @@ void listParameters (juce::AudioProcessor& target, BrakkaAudioProcessor& referen
                      show (param->getDefaultValue()).toRawUTF8(), show (param->getValue()).toRawUTF8(),
                      param->getCurrentValueAsText().toRawUTF8());
     }
+}
+// Enables every output bus after the main one, with the main output's channel count.
+bool enableDrumOutputs (juce::AudioProcessor& processor, int numChannels)
+{
+    auto layout = processor.getBusesLayout();
+
+    if (layout.outputBuses.size() < 2)
+        return false;
+
+    for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
+        layout.outputBuses.getReference (bus) = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+
+    return processor.setBusesLayout (layout);
+}
+
+// Writes each enabled output bus of a render of every bus to OUT-<bus name>.wav.
+// Returns the files written, or none (and no file left behind) on failure.
+juce::Array<juce::File> writeBusFiles (juce::AudioProcessor& processor, const juce::File& out,
+                                       const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
+{
+    juce::Array<juce::File> written;
+
+    for (int bus = 0; bus < processor.getBusCount (false); ++bus)
+    {
+        const auto* b = processor.getBus (false, bus);
+        const auto count = b->getNumberOfChannels();
+
+        if (count == 0)
+            continue;
+
+        const auto first = processor.getChannelIndexInProcessBlockBuffer (false, bus, 0);
+        juce::AudioBuffer<float> channels (count, audio.getNumSamples());
+        for (int ch = 0; ch < count; ++ch)
+            channels.copyFrom (ch, 0, audio, first + ch, 0, audio.getNumSamples());
+
+        const auto name =
+            b->getName().retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-");
+        const auto file = out.getSiblingFile (out.getFileNameWithoutExtension() + "-" + name + ".wav");
+
+        if (! brakka::writeWavFile (file, channels, sampleRate, error))
+        {
+            for (const auto& done : written)
+                done.deleteFile();
+            return {};
+        }
+
+        written.add (file);
+    }
+
+    return written;
 }
 } // namespace
 
@@ -394,11 +449,25 @@ int main (int argc, char* argv[])
             std::fprintf (stderr, "\n");
     };
 
+    if (o.multiOut)
+    {
+        if (! enableDrumOutputs (processor, o.render.numChannels))
+            return fail ("the plug-in does not offer separate drum outputs");
+        o.render.everyBus = true;
+    }
+
     const auto audio = brakka::renderOffline (processor, sequence, o.render, progress);
 
     juce::String error;
     const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile (o.outPath);
-    if (! brakka::writeWavFile (outFile, audio, o.render.sampleRate, error))
+    juce::Array<juce::File> written;
+
+    if (o.multiOut)
+        written = writeBusFiles (processor, outFile, audio, o.render.sampleRate, error);
+    else if (brakka::writeWavFile (outFile, audio, o.render.sampleRate, error))
+        written.add (outFile);
+
+    if (written.isEmpty())
         return fail (error);
 
     if (o.stateOut.isNotEmpty())
@@ -408,14 +477,17 @@ int main (int argc, char* argv[])
         if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateOut).replaceWithData (state.getData(), state.getSize()))
         {
             // A failed run leaves no WAV behind.
-            outFile.deleteFile();
+            for (const auto& file : written)
+                file.deleteFile();
             return fail ("cannot write state file " + o.stateOut);
         }
     }
 
     if (! o.quiet)
-        std::cout << "wrote " << outFile.getFullPathName() << " (" << audio.getNumSamples() << " samples, "
-                  << audio.getNumChannels() << " channels, " << o.render.sampleRate << " Hz)\n";
+        for (const auto& file : written)
+            std::cout << "wrote " << file.getFullPathName() << " (" << audio.getNumSamples() << " samples, "
+                      << (o.multiOut ? juce::String() : juce::String (audio.getNumChannels()) + " channels, ")
+                      << o.render.sampleRate << " Hz)\n";
 
     return 0;
 }

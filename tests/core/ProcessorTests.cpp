@@ -62,13 +62,15 @@ TEST (Processor, AcceptsOnlyMonoAndStereoOutputs)
                            Case { juce::AudioChannelSet::quadraphonic(), false },
                            Case { juce::AudioChannelSet::disabled(), false } })
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.outputBuses.add (c.set);
+        auto layout = p.getBusesLayout();
+        layout.outputBuses.getReference (0) = c.set;
         EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok) << c.set.getDescription();
     }
 
+    // The main output comes first; the optional drum outputs after it are off by default.
     EXPECT_EQ (p.getBusCount (true), 0);
-    ASSERT_EQ (p.getBusCount (false), 1);
+    ASSERT_EQ (p.getBusCount (false), 5);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
 }

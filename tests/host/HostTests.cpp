@@ -6,6 +6,7 @@
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 #include <string_view>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -267,6 +268,112 @@ TEST_P (HostedPlugin, StaysFiniteWhileEveryParameterIsAutomatedAtRandom)
         plugin->processBlock (buffer, midi);
         ASSERT_TRUE (allFinite (buffer)) << "block " << block;
         ASSERT_FALSE (hasDenormals (buffer)) << "block " << block;
+    }
+}
+
+TEST_P (HostedPlugin, DrumOutputsAreListedAndEachCarriesItsDrumOnceEnabled)
+{
+    auto plugin = load();
+    ASSERT_TRUE (plugin);
+    const bool isLv2 = juce::String (GetParam().format) == "LV2";
+
+    const char* names[] = { "Output", "Kick", "Snare", "HiHat", "Wood" };
+    ASSERT_EQ (plugin->getBusCount (false), 5);
+
+    for (int bus = 0; bus < 5; ++bus)
+    {
+        EXPECT_EQ (plugin->getBus (false, bus)->getName(), names[bus]);
+        // Only the main output is on until the host asks for more.
+        EXPECT_EQ (plugin->getBus (false, bus)->isEnabled(), bus == 0) << names[bus];
+    }
+
+    auto layout = plugin->getBusesLayout();
+    auto refused = layout;
+    refused.outputBuses.getReference (1) = juce::AudioChannelSet::create5point1();
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (refused));
+
+    for (int bus = 1; bus < 5; ++bus)
+        layout.outputBuses.getReference (bus) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (plugin->setBusesLayout (layout));
+    ASSERT_EQ (plugin->getTotalNumOutputChannels(), 10);
+
+    const int notes[] = { 36, 38, 42, 43 };
+
+    for (int drum = 0; drum < 4; ++drum)
+    {
+        juce::MidiMessageSequence seq;
+        seq.addEvent (juce::MidiMessage::noteOn (1, notes[drum], 1.0f), 0.0);
+        brakka::RenderSettings settings;
+        settings.lengthSeconds = 0.0;
+        settings.tailSeconds = 0.3;
+        settings.everyBus = true;
+        const auto all = brakka::renderOffline (*plugin, seq, settings);
+        ASSERT_EQ (all.getNumChannels(), 10);
+        ASSERT_TRUE (allFinite (all));
+
+        auto busPeak = [&] (int bus)
+        {
+            float m = 0.0f;
+            for (int ch = 2 * bus; ch < 2 * bus + 2; ++ch)
+                m = std::max (m, all.getMagnitude (ch, 0, all.getNumSamples()));
+            return m;
+        };
+
+        for (int bus = 1; bus < 5; ++bus)
+        {
+            if (bus == drum + 1)
+                EXPECT_GT (busPeak (bus), 0.01f) << names[bus];
+            else
+                EXPECT_EQ (busPeak (bus), 0.0f) << names[drum + 1] << " heard on " << names[bus];
+        }
+
+        // The VST3 takes the drum out of the main mix. An LV2 host cannot choose
+        // which buses are on, so there the main output keeps the whole kit.
+        if (isLv2)
+            EXPECT_GT (busPeak (0), 0.01f) << names[drum + 1];
+        else
+            EXPECT_EQ (busPeak (0), 0.0f) << names[drum + 1];
+    }
+}
+
+namespace
+{
+// Reads the VST3 bus information straight from the component, as a VST3 host sees it.
+struct Vst3Buses final : juce::ExtensionsVisitor
+{
+    void visitVST3Client (const VST3Client& client) override
+    {
+        auto* component = client.getIComponentPtr();
+        const auto count = component->getBusCount (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput);
+
+        for (Steinberg::int32 i = 0; i < count; ++i)
+        {
+            Steinberg::Vst::BusInfo info {};
+            component->getBusInfo (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, i, info);
+            buses.push_back (info);
+        }
+    }
+
+    std::vector<Steinberg::Vst::BusInfo> buses;
+};
+} // namespace
+
+TEST (HostedVst3, DrumOutputsAreAuxiliaryBusesOffByDefault)
+{
+    juce::String error;
+    auto plugin = brakka::loadPluginBinary (juce::File (BRAKKA_VST3_BUNDLE), 48000.0, 512, error);
+    ASSERT_TRUE (plugin) << error;
+
+    Vst3Buses visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_EQ (visitor.buses.size(), 5u);
+
+    for (size_t i = 0; i < visitor.buses.size(); ++i)
+    {
+        const auto& info = visitor.buses[i];
+        EXPECT_EQ (info.busType, i == 0 ? Steinberg::Vst::kMain : Steinberg::Vst::kAux) << i;
+        EXPECT_EQ ((info.flags & Steinberg::Vst::BusInfo::kDefaultActive) != 0, i == 0) << i;
+        EXPECT_EQ (info.channelCount, 2) << i;
     }
 }
 

@@ -176,6 +176,41 @@ TEST_F (RenderTool, AcceptsNumbersAtTheirBounds)
     }
 }
 
+TEST_F (RenderTool, MultiOutWritesOneWavPerBusNamedAfterIt)
+{
+    for (const auto* channels : { "2", "1" })
+    {
+        const auto stem = juce::String ("groove") + channels;
+        const auto run = runTool ({ "--out", path ((stem + ".wav").toRawUTF8()), "--multi-out", "--channels", channels,
+                                    "--length", "2", "--tail", "0.5", "--quiet" });
+        ASSERT_EQ (run.exitCode, 0) << run.errors;
+        EXPECT_FALSE (dir.getChildFile (stem + ".wav").exists());
+
+        for (const auto* bus : { "Output", "Kick", "Snare", "HiHat", "Wood" })
+        {
+            const auto file = dir.getChildFile (stem + "-" + bus + ".wav");
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                wav.createReaderFor (file.createInputStream().release(), true));
+            ASSERT_NE (reader, nullptr) << file.getFileName();
+            EXPECT_EQ ((int) reader->numChannels, juce::String (channels).getIntValue()) << bus;
+            EXPECT_EQ (reader->lengthInSamples, 120000) << bus;
+
+            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            const auto peak = audio.getMagnitude (0, audio.getNumSamples());
+
+            // Every drum plays on its own output, so the main one has nothing left.
+            if (juce::String (bus) == "Output")
+                EXPECT_EQ (peak, 0.0f);
+            else
+                EXPECT_GT (peak, 0.05f) << bus;
+        }
+    }
+
+    EXPECT_EQ (numFiles(), 10);
+}
+
 TEST_F (RenderTool, StateOutThenInKeepsTheExactBytes)
 {
     const auto first = dir.getChildFile ("first.state");
