@@ -3,6 +3,7 @@
 #include "../effects/GlobalEffects.h"
 #include "CurrentKit.h"
 #include "DrumKitControls.h"
+#include "DrumSynthesiser.h"
 #include "OutputRouting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -113,10 +114,10 @@ private:
     void renderDrum (Drum drum, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
     void runGlobalChain (juce::AudioBuffer<float>& buffer);
 
-    juce::Synthesiser kickSynth;
-    juce::Synthesiser snareSynth;
-    juce::Synthesiser hiHatSynth;
-    juce::Synthesiser woodSynth;
+    DrumSynthesiser kickSynth;
+    DrumSynthesiser snareSynth;
+    DrumSynthesiser hiHatSynth;
+    DrumSynthesiser woodSynth;
     GlobalEffects globalEffects;
     brakka::CurrentKit currentKit;
 

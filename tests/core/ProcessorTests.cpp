@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace brakka::test;
 
 TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
@@ -129,6 +131,26 @@ TEST (Processor, PreparingAgainAtAnotherRateRetunesEveryVoice)
     EXPECT_EQ (BrakkaAudioProcessorInternals::globalEffects (rig.processor()).getSampleRate(), 48000);
 }
 
+TEST (Processor, TheAllocationCounterSeesBuffersThatGrow)
+{
+    // JUCE's buffers allocate and grow with malloc and realloc, not operator new.
+    if (! AllocationCounter::seesCAllocations())
+        GTEST_SKIP() << "the C allocation functions cannot be watched here";
+
+    juce::HeapBlock<float> block;
+    juce::AudioBuffer<float> buffer (2, 64);
+    AllocationCounter counter;
+
+    block.malloc (256);
+    EXPECT_EQ (counter.count(), 1);
+    block.realloc (1 << 16);
+    EXPECT_EQ (counter.count(), 2);
+    buffer.setSize (2, 1 << 16, true);
+    EXPECT_GE (counter.count(), 4); // the new space and the old one released
+    block.free();
+    EXPECT_GE (counter.count(), 5);
+}
+
 TEST (Processor, ProcessBlockAllocatesNothingOnceWarm)
 {
     for (int channels : { 1, 2 })
@@ -153,13 +175,19 @@ TEST (Processor, ProcessBlockAllocatesNothingOnceWarm)
         juce::MidiBuffer midi;
         midi.ensureSize (1024);
 
+        // The messages are made before counting starts: the test's own work must not count.
+        std::map<int, juce::MidiMessage> noteOns;
+        for (auto note : { 36, 38, 42, 43 })
+            noteOns.emplace (note, juce::MidiMessage::noteOn (1, note, 1.0f));
+
         auto block = [&] (int n, std::initializer_list<int> notes)
         {
-            buffer.setSize (channels, n, false, false, true);
+            // A shorter block is a view of the same channels, as a host passes it.
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
             midi.clear();
             for (auto note : notes)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
-            p.processBlock (buffer, midi);
+                midi.addEvent (noteOns.at (note), 0);
+            p.processBlock (view, midi);
         };
 
         // Warm up: the first block of each voice may size its scratch buffer.

@@ -25,13 +25,35 @@ namespace brakka::test
 /** True when the environment says CI=true. */
 bool runningUnderCi();
 
-/** Counts global allocations made on the constructing thread while it lives. */
+/** Counts the heap allocations and releases made on the constructing thread
+    while it lives: operator new and delete, and also malloc, calloc, realloc
+    and free where seesCAllocations() says so (glibc, or a sanitizer build). */
 class AllocationCounter final
 {
 public:
     AllocationCounter();
     ~AllocationCounter();
     long count() const;
+    static bool seesCAllocations();
+};
+
+/** Watches for arithmetic on denormal numbers on this thread while it lives,
+    with flush-to-zero and denormals-are-zero switched off, so code that makes
+    denormals shows it instead of having them flushed away. Reads the
+    processor's sticky denormal-operand flag; unsupported off x86. */
+class DenormalWatch final
+{
+public:
+    DenormalWatch();
+    ~DenormalWatch();
+
+    static bool isSupported() noexcept;
+
+    /** True once any operation on this thread has read a denormal. */
+    bool sawDenormal() const noexcept;
+
+private:
+    unsigned int savedState = 0;
 };
 
 struct NoteEvent
@@ -117,7 +139,6 @@ std::vector<juce::RangedAudioParameter*> allParameters (BrakkaAudioProcessor& p)
 float peak (const juce::AudioBuffer<float>& b, int start = 0, int end = -1);
 float rms (const juce::AudioBuffer<float>& b, int channel, int start = 0, int end = -1);
 bool allFinite (const juce::AudioBuffer<float>& b);
-bool hasDenormals (const juce::AudioBuffer<float>& b);
 int firstNonSilent (const juce::AudioBuffer<float>& b, float threshold = 0.0f);
 int lastNonSilent (const juce::AudioBuffer<float>& b, float threshold = 0.0f);
 /** Estimated frequency from rising zero crossings between start and end on channel 0. */

@@ -13,16 +13,39 @@
  #include <X11/Xlib.h>
 #endif
 
+// What counts: every allocation and every release on the counting thread,
+// through operator new as well as malloc, calloc, realloc and free (JUCE's
+// buffers use the C functions). Where the C functions cannot be watched, only
+// operator new is counted.
+#if defined(__SANITIZE_ADDRESS__)
+ #define BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS 1
+ #endif
+#endif
+
+#if ! defined(BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS) && defined(__GLIBC__)
+ #define BRAKKA_ALLOCATIONS_VIA_LIBC 1
+#endif
+
 namespace
 {
 std::atomic<bool> countingEnabled { false };
 std::atomic<long> allocationCount { 0 };
 thread_local bool countThisThread = false;
 
-void* allocate (std::size_t size)
+void countOne() noexcept
 {
     if (countingEnabled.load (std::memory_order_relaxed) && countThisThread)
         allocationCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+void* allocate (std::size_t size)
+{
+#if ! defined(BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS) && ! defined(BRAKKA_ALLOCATIONS_VIA_LIBC)
+    countOne();
+#endif
 
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -30,6 +53,53 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 } // namespace
+
+#if BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS
+// The sanitizer owns malloc; it reports every allocation and release here.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                           void (*) (const volatile void*));
+namespace
+{
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (
+    [] (const volatile void*, std::size_t) { countOne(); }, [] (const volatile void* p) { if (p != nullptr) countOne(); });
+} // namespace
+#elif BRAKKA_ALLOCATIONS_VIA_LIBC
+// glibc lets a program replace malloc, calloc, realloc and free; these count,
+// then hand over to glibc's own (memalign and friends stay glibc's, whose
+// blocks glibc's free releases).
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void __libc_free (void*);
+
+void* malloc (std::size_t size)
+{
+    countOne();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t n, std::size_t size)
+{
+    countOne();
+    return __libc_calloc (n, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    countOne();
+    return __libc_realloc (p, size);
+}
+
+void free (void* p)
+{
+    if (p != nullptr)
+        countOne();
+    __libc_free (p);
+}
+}
+#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -62,6 +132,15 @@ AllocationCounter::~AllocationCounter()
 }
 
 long AllocationCounter::count() const { return allocationCount.load(); }
+
+bool AllocationCounter::seesCAllocations()
+{
+#if BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS || BRAKKA_ALLOCATIONS_VIA_LIBC
+    return true;
+#else
+    return false;
+#endif
+}
 } // namespace brakka::test
 
 namespace
