@@ -200,8 +200,10 @@ TEST (Kick, ExtremeParametersStayFiniteWithoutDenormals)
             rig.setParameter (id, useMax ? range.end : range.start);
         }
 
+        // The output is flushed; the watch sees a denormal anywhere in the work.
+        const DenormalWatch watch;
         const auto out = rig.render (44100 * 2, { { 0, 36, 1.0f }, { 30000, 36, 0.3f } });
         EXPECT_TRUE (allFinite (out)) << (useMax ? "max" : "min");
-        EXPECT_FALSE (hasDenormals (out)) << (useMax ? "max" : "min");
+        EXPECT_FALSE (watch.sawDenormal()) << (useMax ? "max" : "min");
     }
 }

@@ -265,9 +265,10 @@ TEST_P (HostedPlugin, StaysFiniteWhileEveryParameterIsAutomatedAtRandom)
                 midi.addEvent (e->message, 0);
 
         buffer.clear();
+        const DenormalWatch watch; // the output is flushed; this sees the work inside
         plugin->processBlock (buffer, midi);
         ASSERT_TRUE (allFinite (buffer)) << "block " << block;
-        ASSERT_FALSE (hasDenormals (buffer)) << "block " << block;
+        ASSERT_FALSE (watch.sawDenormal()) << "block " << block;
     }
 }
 

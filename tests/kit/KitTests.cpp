@@ -48,9 +48,11 @@ TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
             setPlain (*param, valueFor (*param));
 
         settings.numChannels = channels;
+        // The output is flushed; the watch sees a denormal anywhere in the work.
+        const DenormalWatch watch;
         const auto out = brakka::renderOffline (p, groove, settings);
         EXPECT_TRUE (allFinite (out)) << label;
-        EXPECT_FALSE (hasDenormals (out)) << label;
+        EXPECT_FALSE (watch.sawDenormal()) << label;
     };
 
     for (auto* swept : kitParameters (stereoProcessor))

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <xmmintrin.h>
+#endif
+
 namespace brakka::test
 {
 bool runningUnderCi()
@@ -165,14 +169,29 @@ bool allFinite (const juce::AudioBuffer<float>& b)
     return true;
 }
 
-bool hasDenormals (const juce::AudioBuffer<float>& b)
+#if defined(__SSE2__) || defined(_M_X64)
+// MXCSR: flush-to-zero (bit 15), denormals-are-zero (bit 6), and the sticky
+// denormal-operand flag (bit 1).
+namespace
 {
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (std::fpclassify (b.getSample (ch, i)) == FP_SUBNORMAL)
-                return true;
-    return false;
+constexpr unsigned int flushBits = (1u << 15) | (1u << 6);
+constexpr unsigned int denormalOperandFlag = 1u << 1;
+} // namespace
+
+DenormalWatch::DenormalWatch() : savedState (_mm_getcsr())
+{
+    _mm_setcsr (savedState & ~(flushBits | denormalOperandFlag));
 }
+
+DenormalWatch::~DenormalWatch() { _mm_setcsr (savedState); }
+bool DenormalWatch::isSupported() noexcept { return true; }
+bool DenormalWatch::sawDenormal() const noexcept { return (_mm_getcsr() & denormalOperandFlag) != 0; }
+#else
+DenormalWatch::DenormalWatch() = default;
+DenormalWatch::~DenormalWatch() = default;
+bool DenormalWatch::isSupported() noexcept { return false; }
+bool DenormalWatch::sawDenormal() const noexcept { return false; }
+#endif
 
 int firstNonSilent (const juce::AudioBuffer<float>& b, float threshold)
 {
