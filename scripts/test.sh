@@ -13,6 +13,9 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Paths under the checkout are hashed relative to it, so a fresh clone in
 # another folder still hits the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+# The sanitizer build carries debug info, whose compile folder would otherwise
+# make every fresh clone miss the cache.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # The editor and host tests need a display; start a virtual one when there is
 # none, on a free display number, and stop if it does not come up.
