@@ -48,6 +48,11 @@ BrakkaAudioProcessor::BrakkaAudioProcessor()
                 voice->setResetCounter (&nonFiniteResets);
 
     applyRouting();
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            guardedParameters.push_back ({ parameters.getRawParameterValue (ranged->getParameterID()),
+                                           ranged->convertFrom0to1 (ranged->getDefaultValue()) });
 }
 
 BrakkaAudioProcessor::~BrakkaAudioProcessor() = default;
@@ -199,6 +204,8 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (preparedBlockSize == 0)
         return;
 
+    replaceNonFiniteParameters();
+
     // Each drum renders into its own output when that is enabled, else into the main mix.
     for (auto drum : { Drum::kick, Drum::snare, Drum::hiHat, Drum::wood })
     {
@@ -208,6 +215,19 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     runGlobalChain (buffer);
+}
+
+void BrakkaAudioProcessor::replaceNonFiniteParameters() noexcept
+{
+    // A broken host can set a parameter to NaN or infinity. Neither may reach
+    // the DSP: JUCE's ladder filter indexes a table with what it is given, so
+    // a NaN there is undefined behaviour before any output check could see it.
+    for (const auto& guarded : guardedParameters)
+        if (! std::isfinite (guarded.value->load (std::memory_order_relaxed)))
+        {
+            guarded.value->store (guarded.fallback, std::memory_order_relaxed);
+            nonFiniteParameters.fetch_add (1, std::memory_order_relaxed);
+        }
 }
 
 bool BrakkaAudioProcessor::isUsableSampleRate (double sampleRate) noexcept

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 /** The plug-in: one synthesiser per drum, each fed only its own drum's notes at
     their exact sample positions, all into the same buffer, then the global
@@ -112,6 +113,7 @@ private:
     void startPendingTriggers (Drum drum);
     void countHit (Drum drum, float velocity) noexcept;
     void renderDrum (Drum drum, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+    void replaceNonFiniteParameters() noexcept;
     void runGlobalChain (juce::AudioBuffer<float>& buffer);
 
     DrumSynthesiser kickSynth;
@@ -128,6 +130,15 @@ private:
     std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};
     std::array<std::atomic<float>, numDrums> lastHitVelocities {};
     std::atomic<juce::uint32> nonFiniteResets { 0 };
+
+    struct GuardedParameter
+    {
+        std::atomic<float>* value;
+        float fallback; // the default, in the parameter's own units
+    };
+
+    std::vector<GuardedParameter> guardedParameters; // every parameter, filled once at construction
+    std::atomic<juce::uint32> nonFiniteParameters { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessor)
 };

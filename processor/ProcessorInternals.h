@@ -22,4 +22,10 @@ struct BrakkaAudioProcessorInternals final
     {
         return p.nonFiniteResets.load (std::memory_order_relaxed);
     }
+
+    /** Parameter values a host set to NaN or infinity, replaced by their defaults. */
+    static juce::uint32 nonFiniteParameters (const BrakkaAudioProcessor& p) noexcept
+    {
+        return p.nonFiniteParameters.load (std::memory_order_relaxed);
+    }
 };

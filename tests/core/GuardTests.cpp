@@ -1,7 +1,10 @@
 // What keeps the processor safe: preparations it cannot work with leave it
-// silent, and a NaN or infinity never reaches the output or stays in a chain.
+// silent, a parameter a host sets to NaN or infinity never reaches the DSP, and
+// a NaN or infinity a chain makes never reaches the output or stays in it.
 
+#include "processor/SynthSound.h"
 #include "support/TestHelpers.h"
+#include "voices/DrumVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,12 @@ using namespace brakka::test;
 
 namespace
 {
+struct Case
+{
+    const char* id;
+    int note;
+};
+
 /** One block with a note-on for every drum and every trigger pressed. */
 juce::AudioBuffer<float> playEverything (BrakkaAudioProcessor& p, int numSamples = 512)
 {
@@ -57,40 +66,119 @@ TEST (Guards, UnusableRatesAndBlockSizesLeaveTheProcessorSilent)
     }
 }
 
-TEST (Guards, ANonFiniteValueResetsItsChainAndIsCounted)
+TEST (Guards, ANonFiniteParameterValueNeverReachesTheVoices)
 {
-    struct Case
-    {
-        const char* id; // poisoned as a broken host might: NaN straight into the raw value
-        int note;
-    };
-
-    // Each value reaches a recursive stage: reverb, ladder, echo, or the global chain's.
-    const Case cases[] = { { "SNARE_DRIVE", 38 }, { "WOOD_CUTOFF", 43 }, { "KICK_LEVEL", 36 },
-                           { "HIHAT_LEVEL", 42 }, { "GLOBAL_CUTOFF", 36 }, { "GLOBAL_RES", 42 } };
+    // Each value feeds a recursive stage: reverb, ladder, echo, or the global chain's.
+    const Case cases[] = { { "SNARE_DRIVE", 38 },      { "WOOD_CUTOFF", 43 }, { "KICK_LEVEL", 36 },
+                           { "HIHAT_LEVEL", 42 },      { "GLOBAL_CUTOFF", 36 }, { "GLOBAL_RES", 42 },
+                           { "SNARE_REVERB_SIZE", 38 }, { "GLOBAL_DELAY_LEVEL", 36 } };
 
     for (const auto& c : cases)
     {
-        Rig rig (48000.0, 2, 256);
-        rig.setParameter ("HIHAT_DELAY", 0.1f);
-        rig.render (4800, { { 0, c.note, 1.0f } });
-        ASSERT_EQ (BrakkaAudioProcessorInternals::nonFiniteResets (rig.processor()), 0u);
+        for (auto poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            Rig rig (48000.0, 2, 256);
+            rig.setParameter ("HIHAT_DELAY", 0.1f);
+            rig.render (4800, { { 0, c.note, 1.0f } });
 
-        auto& raw = *rig.processor().parameters.getRawParameterValue (c.id);
-        const auto good = raw.load();
-        raw = std::numeric_limits<float>::quiet_NaN();
+            // As a broken host might: straight into the raw value.
+            auto& raw = *rig.processor().parameters.getRawParameterValue (c.id);
+            raw = poison;
 
-        const auto poisoned = rig.render (19200, { { 0, c.note, 1.0f } });
-        EXPECT_TRUE (allFinite (poisoned)) << c.id;
-        EXPECT_GT (BrakkaAudioProcessorInternals::nonFiniteResets (rig.processor()), 0u) << c.id;
+            const auto played = rig.render (4800, { { 0, c.note, 1.0f } });
+            EXPECT_TRUE (allFinite (played)) << c.id;
+            EXPECT_GT (peak (played), 0.01f) << c.id;
 
-        // Once the value is good again, the chain plays as before: nothing stayed behind.
-        raw = good;
-        rig.render (19200);
-        const auto resets = BrakkaAudioProcessorInternals::nonFiniteResets (rig.processor());
-        const auto after = rig.render (4800, { { 0, c.note, 1.0f } });
-        EXPECT_TRUE (allFinite (after)) << c.id;
-        EXPECT_GT (peak (after), 0.01f) << c.id;
-        EXPECT_EQ (BrakkaAudioProcessorInternals::nonFiniteResets (rig.processor()), resets) << c.id;
+            // Replaced by the default before any voice read it.
+            const auto* param = rig.processor().parameters.getParameter (c.id);
+            EXPECT_EQ (raw.load(), param->convertFrom0to1 (param->getDefaultValue())) << c.id;
+            EXPECT_EQ (BrakkaAudioProcessorInternals::nonFiniteParameters (rig.processor()), 1u) << c.id;
+            EXPECT_EQ (BrakkaAudioProcessorInternals::nonFiniteResets (rig.processor()), 0u) << c.id;
+        }
     }
+}
+
+namespace
+{
+// A voice whose chain holds its state (a running sum, like a filter or a
+// reverb's comb would) and whose source can be made to go non-finite.
+struct PoisonableVoice final : public DrumVoice
+{
+    using DrumVoice::DrumVoice;
+
+    float source = 0.01f;
+    float state = 0.0f;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) override
+    {
+        rememberSpec (sampleRate, maximumBlockSize, numChannels);
+    }
+
+    void seedNoise (juce::int64) override {}
+    void updateParameters() override {}
+    void startNote (int, float, juce::SynthesiserSound*, int) override { wake(); }
+
+protected:
+    void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override
+    {
+        auto block = prepareVoiceBuffer (output, n);
+
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            for (size_t i = 0; i < (size_t) n; ++i)
+            {
+                state = 0.5f * state + source;
+                block.setSample ((int) ch, (int) i, state);
+            }
+
+        addVoiceBufferTo (output, startSample, n);
+    }
+
+    bool sourceFinished() const noexcept override { return false; }
+    void resetEffects() noexcept override { state = 0.0f; }
+    void resetSource() noexcept override {}
+};
+} // namespace
+
+TEST (Guards, ANonFiniteVoiceOutputResetsItsChainAndIsCounted)
+{
+    BrakkaAudioProcessor tree;
+    juce::Synthesiser synth;
+    auto* voice = new PoisonableVoice (tree.parameters);
+    synth.addVoice (voice);
+    synth.addSound (new SynthSound());
+    synth.setCurrentPlaybackSampleRate (48000.0);
+    voice->prepareToPlay (48000.0, 256, 2);
+
+    std::atomic<juce::uint32> resets { 0 };
+    voice->setResetCounter (&resets);
+    synth.noteOn (1, 36, 1.0f);
+
+    auto block = [&]
+    {
+        juce::AudioBuffer<float> out (2, 256);
+        out.clear();
+        synth.renderNextBlock (out, juce::MidiBuffer(), 0, 256);
+        return out;
+    };
+
+    EXPECT_GT (peak (block()), 0.0f);
+
+    for (auto poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        voice->source = poison;
+        const auto poisoned = block();
+        EXPECT_TRUE (allFinite (poisoned));
+        EXPECT_EQ (peak (poisoned), 0.0f) << "the voice adds nothing while it is not finite";
+
+        // Once the source is good again nothing of the fault is left in the chain.
+        voice->source = 0.01f;
+        const auto counted = resets.load();
+        const auto after = block();
+        EXPECT_TRUE (allFinite (after));
+        EXPECT_NEAR (after.getSample (0, 255), 0.02f, 1.0e-6f);
+        EXPECT_EQ (resets.load(), counted);
+    }
+
+    EXPECT_EQ (resets.load(), 2u);
+    EXPECT_EQ (voice->getNonFiniteResets(), 2u);
 }
