@@ -32,8 +32,7 @@ ParameterList createGlobalEffectsParameters()
 }
 
 GlobalEffects::GlobalEffects (juce::AudioProcessorValueTreeState& tree)
-    : parameters (tree),
-      delayParam (brakka::rawParameter (tree, GlobalIds::delay)),
+    : delayParam (brakka::rawParameter (tree, GlobalIds::delay)),
       delayLevelParam (brakka::rawParameter (tree, GlobalIds::delayLevel)),
       delayFeedbackParam (brakka::rawParameter (tree, GlobalIds::delayFeedback)),
       cutoffParam (brakka::rawParameter (tree, GlobalIds::cutoff)),

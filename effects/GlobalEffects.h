@@ -55,7 +55,6 @@ private:
     static float saturate (float x) noexcept { return std::tanh (x); }
 
     bool isPrepared = false;
-    juce::AudioProcessorValueTreeState& parameters;
     int sampleRate = 0;
     MultiStageDelay delay;
     juce::dsp::LadderFilter<float> filter;

@@ -144,11 +144,13 @@ TEST (Processor, TheAllocationCounterSeesBuffersThatGrow)
     block.malloc (256);
     EXPECT_EQ (counter.count(), 1);
     block.realloc (1 << 16);
-    EXPECT_EQ (counter.count(), 2);
+    EXPECT_GE (counter.count(), 2); // a sanitizer counts a moving realloc as a new block and a release
+    const auto beforeGrowing = counter.count();
     buffer.setSize (2, 1 << 16, true);
-    EXPECT_GE (counter.count(), 4); // the new space and the old one released
+    EXPECT_GE (counter.count(), beforeGrowing + 2); // the new space and the old one released
+    const auto beforeFreeing = counter.count();
     block.free();
-    EXPECT_GE (counter.count(), 5);
+    EXPECT_EQ (counter.count(), beforeFreeing + 1);
 }
 
 TEST (Processor, ProcessBlockAllocatesNothingOnceWarm)
