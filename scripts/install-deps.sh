@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     lv2-dev sordi
     libgtest-dev libgmock-dev libbenchmark-dev
-    # libFuzzer for the saved-state fuzz target
+    # the sanitizer build and its libFuzzer targets are built by clang
     clang libclang-rt-14-dev
     xvfb xauth
     python3

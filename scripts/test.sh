@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the Release suite, then the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (errors are fatal).
+# AddressSanitizer and UndefinedBehaviorSanitizer (errors are fatal), with
+# the fuzz targets run for a bounded time (BRAKKA_FUZZ_SECONDS, default 60).
 # BRAKKA_FAST=1 skips the sanitizer pass locally; CI always runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,8 +54,16 @@ if [ "${CI:-}" != "true" ] && [ "${BRAKKA_FAST:-0}" = "1" ]; then
     exit 0
 fi
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_SANITIZE=ON \
+# clang, so that the same build also holds the libFuzzer targets for what the
+# plug-in reads from outside (saved states, kit files); ctest runs each of them
+# for a bounded time (BRAKKA_FUZZ_SECONDS) beside the tests.
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build (clang), tests and fuzz targets"
+# A folder configured with another compiler is made anew.
+if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build-asan/CMakeCache.txt; then
+    rm -rf build-asan
+fi
+CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_SANITIZE=ON \
+    -DBRAKKA_BUILD_FUZZERS=ON -DBRAKKA_FUZZ_SECONDS="${BRAKKA_FUZZ_SECONDS:-60}" \
     -DBRAKKA_BUILD_PLUGIN_FORMATS=OFF -DBRAKKA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1" \

@@ -35,16 +35,6 @@ juce::MemoryBlock wrap (const juce::String& xmlText, std::optional<juce::uint32>
     return out.getMemoryBlock();
 }
 
-// The same wrapping around raw bytes, which need not be valid UTF-8.
-juce::MemoryBlock wrapBytes (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
 
 juce::String xmlTextOf (const juce::MemoryBlock& state)
 {
@@ -161,7 +151,7 @@ TEST_F (State, MalformedBlobsChangeNothing)
         { "invalid UTF-8 in an attribute value", [&] {
              auto bytes = text.toStdString();
              bytes.insert (bytes.find ("value=\"") + 7, "\xc3(\xff");
-             return wrapBytes (bytes);
+             return wrapStateBytes (bytes);
          }() },
         { "comment in the root", insideRoot ("<!-- c -->") },
         { "document type", wrap (text.replace ("?>", "?><!DOCTYPE Parameters>")) },
@@ -199,7 +189,7 @@ TEST_F (State, AcceptedVariants)
         { "upper-case root", wrap (text.replace ("Parameters", "PARAMETERS")) },
         { "text in the root, which a value tree cannot hold", wrap (text.replaceFirstOccurrenceOf ("><PARAM", ">note<PARAM")) },
         // The text is read up to its zero byte, as the framework reads it.
-        { "bytes after a zero byte inside the length", wrapBytes (text.toStdString() + std::string (1, '\0') + "junk") },
+        { "bytes after a zero byte inside the length", wrapStateBytes (text.toStdString() + std::string (1, '\0') + "junk") },
     };
 
     for (const auto& c : cases)

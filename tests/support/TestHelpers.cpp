@@ -193,6 +193,16 @@ bool DenormalWatch::isSupported() noexcept { return false; }
 bool DenormalWatch::sawDenormal() const noexcept { return false; }
 #endif
 
+juce::MemoryBlock wrapStateBytes (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 int firstNonSilent (const juce::AudioBuffer<float>& b, float threshold)
 {
     for (int i = 0; i < b.getNumSamples(); ++i)

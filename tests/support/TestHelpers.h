@@ -147,6 +147,10 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, double sampleRa
 double toneMagnitude (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int end);
 float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+/** A saved state around raw text, as the framework wraps it (magic, length,
+    text, zero byte); the text need not be valid UTF-8. */
+juce::MemoryBlock wrapStateBytes (const std::string& text);
+
 /** Runs the message loop for a while, delivering pending async updates. */
 void pumpMessages (int milliseconds = 50);
 } // namespace brakka::test
