@@ -693,7 +693,10 @@ TEST_F (EditorTest, TriggerSoundsInTheNextRenderedBlock)
     for (const auto& drum : drumRows)
     {
         SCOPED_TRACE (drum.name);
+        // Repeatable noise, so the press and the same hit sent as MIDI can be
+        // compared sample for sample.
         Rig fresh;
+        fresh.processor().seedNoise (5);
         const auto before = fresh.render (2048);
         ASSERT_EQ (peak (before), 0.0f) << "silent until triggered";
 
@@ -704,19 +707,15 @@ TEST_F (EditorTest, TriggerSoundsInTheNextRenderedBlock)
         button->setState (juce::Button::buttonOver);
 
         const auto block = fresh.render (512);
-        // A hit's first sample can be an exact zero (a sine starting at phase 0
-        // while its noise happens to add nothing), so the next one counts too.
-        EXPECT_LE (firstNonSilent (block), 1) << "the hit starts at the top of the block";
-        EXPECT_GE (firstNonSilent (block), 0);
         EXPECT_GT (peak (block), 0.01f);
         EXPECT_TRUE (allFinite (block));
 
-        // The same hit sent as host MIDI (channel 1, velocity 1) at the block start.
+        // The same hit sent as host MIDI (channel 1, velocity 1) at the block's first sample.
         Rig reference;
+        reference.processor().seedNoise (5);
         reference.render (2048);
         const auto expected = reference.renderNote (drum.note, 1.0f, 512);
-        const auto levelDifference = juce::Decibels::gainToDecibels (rms (block, 0) / rms (expected, 0));
-        EXPECT_NEAR (levelDifference, 0.0f, 1.0f);
+        EXPECT_EQ (maxAbsDifference (block, expected), 0.0f) << "the press is the same hit, at the top of the block";
     }
 }
 
