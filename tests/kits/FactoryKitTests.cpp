@@ -89,7 +89,7 @@ TEST (FactoryKits, CompleteLegalAndNamedApart)
     }
 
     // The first kit is the sound a new instance starts with.
-    for (const auto& [id, value] : currentValues (p))
+    for (const auto& [id, value] : parameterValues (p))
         EXPECT_FLOAT_EQ (kits.front().values.at (id), value) << id;
     EXPECT_EQ (p.getCurrentKit().getName(), kits.front().name);
     EXPECT_EQ (brakka::findFactoryKit ("  tight DRY "), brakka::findFactoryKit ("Tight Dry"));

@@ -90,7 +90,7 @@ TEST (KitFile, SaveThenOpenRoundTripsEveryValueExactly)
 
         EXPECT_EQ (read.name, kit.name);
         EXPECT_EQ (read.description, kit.description.trim());
-        EXPECT_EQ (currentValues (opener), currentValues (saver));
+        EXPECT_EQ (parameterValues (opener), parameterValues (saver));
 
         // What the host shows is the same text too.
         for (auto* param : allParameters (saver))
@@ -127,7 +127,7 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
 TEST (KitFile, BadAndOddFilesFollowTheRules)
 {
     const auto good = goodKitText().toStdString();
-    const auto defaults = [] { BrakkaAudioProcessor p; return currentValues (p); }();
+    const auto defaults = [] { BrakkaAudioProcessor p; return parameterValues (p); }();
 
     struct Case
     {
@@ -184,7 +184,7 @@ TEST (KitFile, BadAndOddFilesFollowTheRules)
         BrakkaAudioProcessor p;
         moveAwayFromDefaults (p);
         p.getCurrentKit().restored ("Before", p.parameters);
-        const auto before = currentValues (p);
+        const auto before = parameterValues (p);
 
         brakka::Kit kit;
         kit.name = "untouched";
@@ -196,14 +196,14 @@ TEST (KitFile, BadAndOddFilesFollowTheRules)
             EXPECT_FALSE (read);
             EXPECT_TRUE (why.contains (c.refusal)) << why;
             EXPECT_EQ (kit.name, "untouched");
-            EXPECT_EQ (currentValues (p), before);
+            EXPECT_EQ (parameterValues (p), before);
             EXPECT_EQ (p.getCurrentKit().getName(), "Before");
             continue;
         }
 
         ASSERT_TRUE (read) << why;
         p.loadKit (kit);
-        const auto after = currentValues (p);
+        const auto after = parameterValues (p);
 
         for (const auto& [id, value] : c.expected)
             EXPECT_FLOAT_EQ (after.at (id), value) << id;

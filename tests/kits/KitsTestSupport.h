@@ -9,16 +9,7 @@
 
 namespace brakka::test
 {
-using Values = std::map<juce::String, float>;
-
-/** Every parameter's current value in its own units. */
-inline Values currentValues (BrakkaAudioProcessor& p)
-{
-    Values v;
-    for (auto* param : allParameters (p))
-        v[param->getParameterID()] = p.parameters.getRawParameterValue (param->getParameterID())->load();
-    return v;
-}
+using Values = ParameterValues;
 
 /** Moves every parameter to a legal value away from its default. */
 inline void moveAwayFromDefaults (BrakkaAudioProcessor& p)

@@ -6,16 +6,7 @@
 
 namespace brakka::test
 {
-using Values = std::map<juce::String, float>;
-
-/** Every parameter's value in its own units, by identifier. */
-inline Values readValues (BrakkaAudioProcessor& p)
-{
-    Values v;
-    for (auto* param : allParameters (p))
-        v[param->getParameterID()] = p.parameters.getRawParameterValue (param->getParameterID())->load();
-    return v;
-}
+using Values = ParameterValues;
 
 inline juce::MemoryBlock save (BrakkaAudioProcessor& p)
 {

@@ -48,9 +48,9 @@ struct State : ::testing::Test
     {
         BrakkaAudioProcessor source;
         setAllAwayFromDefault (source);
-        saved = readValues (source);
+        saved = parameterValues (source);
         good = save (source);
-        defaults = readValues (target);
+        defaults = parameterValues (target);
     }
 
     BrakkaAudioProcessor target;
@@ -67,7 +67,7 @@ TEST_F (State, RoundTripRestoresAll42Values)
 
     // No prepareToPlay has happened on the target yet.
     restore (target, good);
-    EXPECT_EQ (readValues (target), saved);
+    EXPECT_EQ (parameterValues (target), saved);
 
     // The restored values are what the voices use from then on.
     target.prepareToPlay (48000.0, 256);
@@ -163,12 +163,12 @@ TEST_F (State, MalformedBlobsChangeNothing)
     for (const auto& c : cases)
     {
         restore (target, c.blob);
-        EXPECT_EQ (readValues (target), defaults) << c.what;
+        EXPECT_EQ (parameterValues (target), defaults) << c.what;
     }
 
     // The target still takes a good state afterwards.
     restore (target, good);
-    EXPECT_EQ (readValues (target), saved);
+    EXPECT_EQ (parameterValues (target), saved);
 }
 
 TEST_F (State, AcceptedVariants)
@@ -196,7 +196,7 @@ TEST_F (State, AcceptedVariants)
     {
         BrakkaAudioProcessor p;
         restore (p, c.blob);
-        EXPECT_EQ (readValues (p), saved) << c.what;
+        EXPECT_EQ (parameterValues (p), saved) << c.what;
 
         // Whatever case the root came in, the state is saved again as "Parameters".
         EXPECT_TRUE (xmlTextOf (save (p)).contains ("<Parameters ")) << c.what;
@@ -237,7 +237,7 @@ TEST_F (State, RestoredValuesAreSanitised)
         EXPECT_FLOAT_EQ (after, std::isnan (c.expected) ? before : c.expected) << c.id << " = '" << c.text << "'";
 
         // Every other value is restored as saved.
-        auto all = readValues (p);
+        auto all = parameterValues (p);
         all.erase (c.id);
         auto expected = saved;
         expected.erase (c.id);
@@ -260,7 +260,7 @@ TEST_F (State, ChildOfAnotherTagCannotSmuggleInABadValue)
     xml->addChildElement (huge);
 
     restore (target, wrap (xml->toString (juce::XmlElement::TextFormat().singleLine())));
-    for (const auto& [id, value] : readValues (target))
+    for (const auto& [id, value] : parameterValues (target))
     {
         EXPECT_TRUE (std::isfinite (value)) << id;
         const auto& range = target.parameters.getParameter (id)->getNormalisableRange();
@@ -287,5 +287,5 @@ TEST_F (State, RestoresUnderADecimalCommaLocale)
 
     restore (target, good);
     std::setlocale (LC_NUMERIC, previous.c_str());
-    EXPECT_EQ (readValues (target), saved) << chosen;
+    EXPECT_EQ (parameterValues (target), saved) << chosen;
 }

@@ -49,7 +49,7 @@ const std::map<juce::String, float> goldenValues {
 };
 void expectGoldenValues (BrakkaAudioProcessor& p)
 {
-    const auto values = readValues (p);
+    const auto values = parameterValues (p);
     ASSERT_EQ (values.size(), goldenValues.size());
     for (const auto& [id, value] : goldenValues)
         EXPECT_FLOAT_EQ (values.at (id), value) << id;
@@ -77,7 +77,7 @@ TEST (StateVersion, StateSavedBeforeKitsRestoresToTheSameValues)
     BrakkaAudioProcessor again;
     restore (again, save (p));
     expectGoldenValues (again);
-    EXPECT_EQ (readValues (again), readValues (p));
+    EXPECT_EQ (parameterValues (again), parameterValues (p));
 }
 
 TEST (StateVersion, StateCarriesTheVersionAndTheKitName)
@@ -94,7 +94,7 @@ TEST (StateVersion, StateCarriesTheVersionAndTheKitName)
     restore (target, wrap (*xml));
     EXPECT_EQ (target.getCurrentKit().getName(), "Dub Echo");
     EXPECT_FALSE (target.getCurrentKit().isModified (target.parameters));
-    EXPECT_EQ (readValues (target), readValues (source));
+    EXPECT_EQ (parameterValues (target), parameterValues (source));
     EXPECT_FALSE (target.parameters.copyState().hasProperty ("kit"));
 
     // A factory kit saved with a knob moved still shows as modified when reopened.
@@ -123,9 +123,9 @@ TEST (StateVersion, AParameterTheStateLeavesOutTakesItsDefault)
         xml->removeChildElement (xml->getChildByAttribute ("id", id), true);
 
     restore (target, wrap (*xml));
-    auto expected = readValues (source);
-    const auto defaults = readValues (fresh);
+    auto expected = parameterValues (source);
+    const auto defaults = parameterValues (fresh);
     expected["KICK_DECAY"] = defaults.at ("KICK_DECAY");
     expected["GLOBAL_RES"] = defaults.at ("GLOBAL_RES");
-    EXPECT_EQ (readValues (target), expected);
+    EXPECT_EQ (parameterValues (target), expected);
 }

@@ -193,6 +193,14 @@ bool DenormalWatch::isSupported() noexcept { return false; }
 bool DenormalWatch::sawDenormal() const noexcept { return false; }
 #endif
 
+ParameterValues parameterValues (BrakkaAudioProcessor& p)
+{
+    ParameterValues v;
+    for (auto* param : allParameters (p))
+        v[param->getParameterID()] = p.parameters.getRawParameterValue (param->getParameterID())->load();
+    return v;
+}
+
 juce::MemoryBlock wrapStateBytes (const std::string& text)
 {
     juce::MemoryOutputStream out;

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -131,6 +132,10 @@ struct ParameterDefinition
 /** Checks every row against the processor's parameter of that id: name,
     range, default, version hint and whether it is an int parameter. */
 void expectParameterDefinitions (BrakkaAudioProcessor& p, std::initializer_list<ParameterDefinition> rows);
+
+/** Every parameter's current value in its own units, by identifier. */
+using ParameterValues = std::map<juce::String, float>;
+ParameterValues parameterValues (BrakkaAudioProcessor& p);
 
 /** Every parameter of the layout, as (id, range) for sweeps. */
 std::vector<juce::RangedAudioParameter*> allParameters (BrakkaAudioProcessor& p);
