@@ -13,9 +13,11 @@ packages=(
     lv2-dev sordi
     libgtest-dev libgmock-dev libbenchmark-dev
     # the sanitizer build and its libFuzzer targets are built by clang
-    clang libclang-rt-14-dev
+    clang libclang-rt-dev
     xvfb xauth
     python3
+    # the DAW check (scripts/daw-check.sh) exports through headless Ardour
+    ardour
     # scripts/kits-picture.py draws docs/kits.png
     python3-matplotlib
 )

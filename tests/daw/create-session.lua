@@ -1,0 +1,35 @@
+-- Makes an Ardour session with one MIDI track holding the plug-in, then saves it.
+-- Environment: SDIR, SNAME, PTYPE (VST3 or LV2), PNAME (the plug-in's name or LV2 URI),
+-- STRICT (1: the track keeps two outputs, as a new track in Ardour's window does;
+-- 0: it takes every output of the plug-in).
+local ptype = (os.getenv("PTYPE") == "LV2") and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
+local strict = os.getenv("STRICT") == "1"
+
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_device_name("Silence")
+assert(create_session(os.getenv("SDIR"), os.getenv("SNAME"), 48000), "create_session failed")
+
+local info = ARDOUR.LuaAPI.new_plugin_info(os.getenv("PNAME"), ptype)
+assert(not info:isnil(), "plug-in not found: " .. os.getenv("PNAME"))
+
+local tracks = Session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+                                      ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2),
+                                      strict, info, nil, nil, 1, "Drums",
+                                      ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+assert(tracks:size() == 1, "new_midi_track failed")
+local track = tracks:front()
+
+-- Ardour connects a new track to the master bus from a thread of its own,
+-- which may not have run by the time the session is saved: connect it here.
+local outputs, master = track:output(), Session:master_out():input()
+local masterPorts = master:n_ports():n_audio()
+for i = 0, outputs:n_ports():n_audio() - 1 do
+  local port = outputs:audio(i)
+  port:disconnect_all()
+  port:connect(master:audio(i % masterPorts):name())
+end
+print("track", track:name(), "strict", tostring(track:strict_io()), "outputs", track:n_outputs():n_audio())
+
+Session:save_state("", false, false, false, false, false)
+close_session()
+quit()
