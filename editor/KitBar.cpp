@@ -77,10 +77,10 @@ std::vector<KitBar::Entry> KitBar::listKits() const
     std::vector<Entry> entries;
 
     for (const auto& kit : brakka::getFactoryKits())
-        entries.push_back ({ kit.name, &kit, {} });
+        entries.push_back ({ kit.name, &kit, {}, kit.origin });
 
     for (const auto& file : brakka::findKitFiles (userFolder))
-        entries.push_back ({ file.getFileNameWithoutExtension(), nullptr, file });
+        entries.push_back ({ file.getFileNameWithoutExtension(), nullptr, file, brakka::KitOrigin::file (file) });
 
     return entries;
 }
@@ -91,12 +91,12 @@ void KitBar::step (int delta)
     if (entries.empty())
         return;
 
-    const auto current = processor.getCurrentKit().getName();
+    const auto current = processor.getCurrentKit().getOrigin();
     const auto size = (int) entries.size();
     int index = -1;
 
     for (int i = 0; i < size && index < 0; ++i)
-        if (entries[(size_t) i].name == current)
+        if (entries[(size_t) i].origin == current)
             index = i;
 
     // From a kit that is not in the list, next starts at the first and previous at the last.
@@ -147,7 +147,7 @@ bool KitBar::saveKitFile (const juce::File& chosen)
         return false;
     }
 
-    processor.getCurrentKit().nameCurrentValues (name, processor.parameters);
+    processor.getCurrentKit().nameCurrentValues (name, brakka::KitOrigin::file (file), processor.parameters);
     refresh();
     return true;
 }
@@ -155,7 +155,7 @@ bool KitBar::saveKitFile (const juce::File& chosen)
 juce::PopupMenu KitBar::createMenu() const
 {
     const auto entries = listKits();
-    const auto current = processor.getCurrentKit().getName();
+    const auto current = processor.getCurrentKit().getOrigin();
     juce::PopupMenu menu;
     bool userSection = false;
 
@@ -173,7 +173,7 @@ juce::PopupMenu KitBar::createMenu() const
 
         juce::PopupMenu::Item item (e.name);
         item.itemID = (int) i + 1;
-        item.isTicked = e.name == current;
+        item.isTicked = e.origin == current;
         menu.addItem (item);
     }
 

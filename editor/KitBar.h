@@ -29,6 +29,7 @@ public:
         juce::String name;
         const brakka::Kit* factoryKit = nullptr;
         juce::File file;
+        brakka::KitOrigin origin;
     };
 
     /** The factory kits, then the kit files in the user's folder. */

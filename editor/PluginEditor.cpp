@@ -16,7 +16,7 @@ const std::array<float, 5> BrakkaAudioProcessorEditor::menuScales { 0.75f, 1.0f,
 
 BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      brakkaProcessor (p),
       kickComponent (p, p.parameters),
       snareComponent (p, p.parameters),
       hiHatComponent (p, p.parameters),
@@ -72,7 +72,7 @@ void BrakkaAudioProcessorEditor::setScale (float newScale)
 void BrakkaAudioProcessorEditor::resized()
 {
     scale = juce::jlimit (minimumScale, maximumScale, (float) getWidth() / (float) baseWidth);
-    processor.setEditorScale (scale);
+    brakkaProcessor.setEditorScale (scale);
 
     // Everything is laid out at 100 % and drawn through one scale, so fonts
     // and vectors stay sharp at every size.
@@ -103,12 +103,12 @@ void BrakkaAudioProcessorEditor::updateHitLights()
         const auto drum = *panel->getDrum();
         auto& light = *panel->getHitLight();
         auto& seen = hitsSeen[(size_t) drum];
-        const auto count = processor.getHitCount (drum);
+        const auto count = brakkaProcessor.getHitCount (drum);
 
         if (count != seen)
         {
             seen = count;
-            light.flash (processor.getLastHitVelocity (drum), now);
+            light.flash (brakkaProcessor.getLastHitVelocity (drum), now);
         }
         else
         {

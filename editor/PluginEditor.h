@@ -48,7 +48,8 @@ private:
     void timerCallback() override { updateHitLights(); }
     void showSizeMenu();
 
-    [[maybe_unused]] BrakkaAudioProcessor& processor;
+    // The base class holds it as a plain AudioProcessor.
+    BrakkaAudioProcessor& brakkaProcessor;
     KickComponent kickComponent;
     SnareComponent snareComponent;
     HiHatComponent hiHatComponent;

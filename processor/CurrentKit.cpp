@@ -6,7 +6,10 @@ CurrentKit::CurrentKit()
 {
     // A new instance plays the parameters' defaults, which is the first factory kit.
     if (! getFactoryKits().empty())
+    {
         name = getFactoryKits().front().name;
+        origin = getFactoryKits().front().origin;
+    }
 }
 
 void CurrentKit::load (const Kit& kit, juce::AudioProcessorValueTreeState& tree)
@@ -16,6 +19,7 @@ void CurrentKit::load (const Kit& kit, juce::AudioProcessorValueTreeState& tree)
     {
         const juce::ScopedLock sl (lock);
         name = kit.name;
+        origin = kit.origin;
         loadedValues = values;
     }
 
@@ -41,6 +45,12 @@ juce::String CurrentKit::getName() const
     return name;
 }
 
+KitOrigin CurrentKit::getOrigin() const
+{
+    const juce::ScopedLock sl (lock);
+    return origin;
+}
+
 bool CurrentKit::isModified (const juce::AudioProcessorValueTreeState& tree) const
 {
     const juce::ScopedLock sl (lock);
@@ -59,32 +69,45 @@ void CurrentKit::addToState (juce::XmlElement& stateRoot) const
 
     if (const auto current = getName(); current.isNotEmpty())
         stateRoot.setAttribute (kitNameAttribute, current);
+
+    if (const auto from = getOrigin().toString(); from.isNotEmpty())
+        stateRoot.setAttribute (kitOriginAttribute, from);
 }
 
-juce::String CurrentKit::takeKitNameFromState (juce::XmlElement& stateRoot)
+CurrentKit::Saved CurrentKit::takeKitFromState (juce::XmlElement& stateRoot)
 {
-    const auto kitName = stateRoot.getStringAttribute (kitNameAttribute).trim();
+    Saved saved;
+    saved.name = stateRoot.getStringAttribute (kitNameAttribute).trim();
+
+    if (stateRoot.hasAttribute (kitOriginAttribute))
+        saved.origin = KitOrigin::fromString (stateRoot.getStringAttribute (kitOriginAttribute));
+    else if (const auto* factory = findFactoryKit (saved.name))
+        saved.origin = factory->origin;
+
     stateRoot.removeAttribute (kitNameAttribute);
+    stateRoot.removeAttribute (kitOriginAttribute);
     stateRoot.removeAttribute (stateVersionAttribute);
-    return kitName;
+    return saved;
 }
 
-void CurrentKit::nameCurrentValues (const juce::String& kitName, const juce::AudioProcessorValueTreeState& tree)
+void CurrentKit::nameCurrentValues (const juce::String& kitName, const KitOrigin& kitOrigin,
+                                    const juce::AudioProcessorValueTreeState& tree)
 {
     auto values = captureKit (tree, kitName).values;
 
     const juce::ScopedLock sl (lock);
     name = kitName;
+    origin = kitOrigin;
     loadedValues = std::move (values);
 }
 
-void CurrentKit::restored (const juce::String& kitName, const juce::AudioProcessorValueTreeState& tree)
+void CurrentKit::restored (const Saved& saved, const juce::AudioProcessorValueTreeState& tree)
 {
-    const auto* factory = findFactoryKit (kitName);
+    const auto* factory = saved.origin.kind == KitOrigin::Kind::factory ? findFactoryKit (saved.origin.key) : nullptr;
 
     if (factory == nullptr)
     {
-        nameCurrentValues (kitName, tree);
+        nameCurrentValues (saved.name, saved.origin, tree);
         return;
     }
 
@@ -92,6 +115,7 @@ void CurrentKit::restored (const juce::String& kitName, const juce::AudioProcess
 
     const juce::ScopedLock sl (lock);
     name = factory->name;
+    origin = factory->origin;
     loadedValues = std::move (values);
 }
 } // namespace brakka

@@ -16,6 +16,14 @@ public:
     static constexpr int stateVersion = 2;
     static constexpr const char* stateVersionAttribute = "stateVersion";
     static constexpr const char* kitNameAttribute = "kit";
+    static constexpr const char* kitOriginAttribute = "kitOrigin";
+
+    /** What a saved state says of its kit. */
+    struct Saved
+    {
+        juce::String name;
+        KitOrigin origin;
+    };
 
     CurrentKit();
 
@@ -26,25 +34,32 @@ public:
     /** The loaded kit's name; empty when the values come from nowhere known. */
     juce::String getName() const;
 
+    /** Where the loaded kit came from. */
+    KitOrigin getOrigin() const;
+
     /** True when any parameter differs from the value the kit set. */
     bool isModified (const juce::AudioProcessorValueTreeState& tree) const;
 
-    /** Adds the state version and the kit's name to the root of a state about to be saved. */
+    /** Adds the state version and the kit's name and origin to the root of a state about to be saved. */
     void addToState (juce::XmlElement& stateRoot) const;
 
     /** Takes this class's attributes off a state's root before the tree sees it. */
-    static juce::String takeKitNameFromState (juce::XmlElement& stateRoot);
+    static Saved takeKitFromState (juce::XmlElement& stateRoot);
 
-    /** Gives the current values a name, as after saving them as a kit. */
-    void nameCurrentValues (const juce::String& kitName, const juce::AudioProcessorValueTreeState& tree);
+    /** Gives the current values a name and an origin, as after saving them as a kit file. */
+    void nameCurrentValues (const juce::String& kitName, const KitOrigin& origin,
+                            const juce::AudioProcessorValueTreeState& tree);
 
     /** After a state restore: the restored values count as unmodified, except
-        that a factory kit's name compares against the factory values. */
-    void restored (const juce::String& kitName, const juce::AudioProcessorValueTreeState& tree);
+        that a factory kit compares against the factory values. A state from
+        before origins were saved names its kit only: a factory kit's name
+        counts as that factory kit. */
+    void restored (const Saved& saved, const juce::AudioProcessorValueTreeState& tree);
 
 private:
     juce::CriticalSection lock;
     juce::String name;
+    KitOrigin origin;
     std::map<juce::String, float> loadedValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurrentKit)

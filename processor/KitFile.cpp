@@ -66,8 +66,12 @@ juce::String kitToXmlText (const Kit& kit)
 bool parseKitText (const char* text, size_t numBytes, const juce::AudioProcessorValueTreeState& tree, Kit& kit,
                    juce::String& whyRefused)
 {
+    // Only the attribute names a kit file uses are kept; see parseRestrictedXml.
+    static const juce::StringArray kitAttributes { formatAttribute.toString(), nameAttribute.toString(),
+                                                   descriptionAttribute.toString(), idAttribute.toString(),
+                                                   valueAttribute.toString() };
     juce::String whyNotXml;
-    const auto xml = parseRestrictedXml (text, numBytes, whyNotXml);
+    const auto xml = parseRestrictedXml (text, numBytes, whyNotXml, &kitAttributes);
 
     if (xml == nullptr)
     {
@@ -109,7 +113,7 @@ bool parseKitText (const char* text, size_t numBytes, const juce::AudioProcessor
         double value = 0.0;
 
         // The first value given for a parameter counts; later copies are ignored.
-        if (param == nullptr || result.values.count (id) != 0
+        if (param == nullptr || ! isKitParameter (id) || result.values.count (id) != 0
             || ! parseFiniteNumber (child->getStringAttribute (valueAttribute), value))
             continue;
 
@@ -151,6 +155,8 @@ bool readKitFile (const juce::File& file, const juce::AudioProcessorValueTreeSta
 
     if (read.name.isEmpty())
         read.name = file.getFileNameWithoutExtension();
+
+    read.origin = KitOrigin::file (file);
 
     kit = std::move (read);
     return true;

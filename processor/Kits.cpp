@@ -183,6 +183,7 @@ Kit makeKit (const FactoryRow& row)
     Kit kit;
     kit.name = row.name;
     kit.description = row.description;
+    kit.origin = KitOrigin::factory (row.name);
     auto& v = kit.values;
 
     const auto& k = row.kick;
@@ -254,6 +255,29 @@ const std::vector<Kit>& getFactoryKits()
     return kits;
 }
 
+juce::String KitOrigin::toString() const
+{
+    switch (kind)
+    {
+        case Kind::factory: return "factory:" + key;
+        case Kind::file:    return "file:" + key;
+        case Kind::none:    break;
+    }
+
+    return {};
+}
+
+KitOrigin KitOrigin::fromString (const juce::String& text)
+{
+    if (text.startsWith ("factory:"))
+        return factory (text.fromFirstOccurrenceOf (":", false, false));
+
+    if (text.startsWith ("file:"))
+        return { Kind::file, text.fromFirstOccurrenceOf (":", false, false) };
+
+    return {};
+}
+
 const Kit* findFactoryKit (const juce::String& name)
 {
     for (const auto& kit : getFactoryKits())
@@ -288,6 +312,8 @@ juce::Array<juce::File> findKitFiles (const juce::File& folder)
     return files;
 }
 
+bool isKitParameter (const juce::String& id) { return id != "DRUM_OUTPUTS"; }
+
 std::map<juce::String, float> resolveKitValues (const Kit& kit, const juce::AudioProcessorValueTreeState& tree)
 {
     std::map<juce::String, float> result;
@@ -295,7 +321,7 @@ std::map<juce::String, float> resolveKitValues (const Kit& kit, const juce::Audi
     for (auto* p : tree.processor.getParameters())
     {
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (param == nullptr)
+        if (param == nullptr || ! isKitParameter (param->getParameterID()))
             continue;
 
         const auto id = param->getParameterID();
@@ -316,7 +342,7 @@ Kit captureKit (const juce::AudioProcessorValueTreeState& tree, const juce::Stri
     kit.description = description;
 
     for (auto* p : tree.processor.getParameters())
-        if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (p))
+        if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (p); param != nullptr && isKitParameter (param->getParameterID()))
             kit.values[param->getParameterID()] = param->convertFrom0to1 (param->getValue());
 
     return kit;

@@ -7,6 +7,32 @@
 
 namespace brakka
 {
+/** Where a kit comes from: the factory library or a kit file. Kits are told
+    apart by this, never by their names, since a user's kit may share a factory
+    kit's name. */
+struct KitOrigin
+{
+    enum class Kind
+    {
+        none, // values that come from nowhere known
+        factory, // key: the factory kit's name
+        file // key: the kit file's full path
+    };
+
+    Kind kind = Kind::none;
+    juce::String key;
+
+    static KitOrigin factory (const juce::String& name) { return { Kind::factory, name }; }
+    static KitOrigin file (const juce::File& f) { return { Kind::file, f.getFullPathName() }; }
+
+    /** "factory:NAME", "file:PATH", or empty; and back (anything else is none). */
+    juce::String toString() const;
+    static KitOrigin fromString (const juce::String& text);
+
+    bool operator== (const KitOrigin& other) const { return kind == other.kind && key == other.key; }
+    bool operator!= (const KitOrigin& other) const { return ! operator== (other); }
+};
+
 /** A named set of parameter values, each in the parameter's own units. A kit
     may leave parameters out: those take their defaults when it is loaded. */
 struct Kit
@@ -14,6 +40,7 @@ struct Kit
     juce::String name;
     juce::String description;
     std::map<juce::String, float> values;
+    KitOrigin origin;
 };
 
 /** The kits built into the plug-in, in menu order. The first is the default sound. */
@@ -27,6 +54,11 @@ juce::File getUserKitsFolder();
 
 /** Every kit file directly in the folder, sorted by name. */
 juce::Array<juce::File> findKitFiles (const juce::File& folder);
+
+/** True for a parameter that kits carry: every sound control, but not the
+    plug-in's own settings (where the drum outputs go), which stay as the user
+    set them whatever kit is loaded. */
+bool isKitParameter (const juce::String& id);
 
 /** The value each parameter of the tree would take from the kit: the kit's own
     value clamped into range and snapped to the parameter's steps, or the

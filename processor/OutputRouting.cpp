@@ -57,9 +57,14 @@ juce::AudioBuffer<float> OutputRouting::targetFor (int drum, juce::AudioBuffer<f
 {
     const auto& route = routes[(size_t) drum];
 
-    // A buffer without the bus's channels (a host that ignores the layout) gets the drum in the main mix.
+    // A buffer without the bus's channels (a host that changed the layout
+    // without preparing again) gets the drum in the main mix, on no more
+    // channels than the drum was prepared for: its effects hold state for
+    // that many only.
     if (! fits (route, buffer))
-        return mainOf (buffer);
+        return { buffer.getArrayOfWritePointers(),
+                 juce::jmin (mainChannels, buffer.getNumChannels(), getDrumChannels (drum)),
+                 buffer.getNumSamples() };
 
     return { buffer.getArrayOfWritePointers() + route.firstChannel, route.numChannels, buffer.getNumSamples() };
 }

@@ -43,6 +43,11 @@ public:
     /** Builds the table for a layout. */
     void update (const juce::AudioProcessor::BusesLayout& layout, Mode mode);
 
+    /** Switches between copies and separate drums for the same layout: safe
+        between two blocks, since no channel count changes. */
+    void setMode (Mode newMode) noexcept { mode = newMode; }
+    Mode getMode() const noexcept { return mode; }
+
     int getMainChannels() const noexcept { return mainChannels; }
 
     /** The number of channels a drum's voice renders. */

@@ -27,7 +27,8 @@ bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 BrakkaAudioProcessor::BrakkaAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, treeType, createParameterLayout()),
-      globalEffects (parameters)
+      globalEffects (parameters),
+      drumOutputsParam (brakka::rawParameter (parameters, drumOutputsId))
 {
     kickSynth.addSound (new SynthSound());
     kickSynth.addVoice (new Kick (parameters));
@@ -76,6 +77,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrakkaAudioProcessor::create
         for (auto& p : makeList())
             all.push_back (std::move (p));
 
+    all.push_back (brakka::makeChoiceParameter (drumOutputsId, "Drum Outputs", { "Copies", "Separate" }, 0, false));
+
     return { std::make_move_iterator (all.begin()), std::make_move_iterator (all.end()) };
 }
 
@@ -104,19 +107,34 @@ void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     {
         for (int i = 0; i < synth->getNumVoices(); ++i)
             if (auto* voice = dynamic_cast<DrumVoice*> (synth->getVoice (i)))
+            {
                 voice->prepareToPlay (sampleRate, preparedBlockSize, routing.getDrumChannels (drum));
+                // A host that deactivated and reactivates the plug-in hears nothing from before.
+                voice->silence();
+            }
 
         ++drum;
     }
 }
 
+OutputRouting::Mode BrakkaAudioProcessor::routingModeNow() const noexcept
+{
+    // An LV2 host cannot choose the layout (every bus is enabled), so there
+    // each drum's own output is a copy and the main output keeps the whole
+    // kit, unless the user asks for the drums apart. A VST3 host switches
+    // each output on by itself: a drum on its own output leaves the main mix.
+    const auto separate = drumOutputsParam.load (std::memory_order_relaxed) >= 0.5f;
+    return wrapperType == wrapperType_LV2 && ! separate ? OutputRouting::Mode::copy : OutputRouting::Mode::exclusive;
+}
+
 void BrakkaAudioProcessor::applyRouting()
 {
-    // An LV2 host cannot choose the layout (every bus is enabled), so there each
-    // drum's own output is a copy and the main output keeps the whole kit.
-    routing.update (getBusesLayout(),
-                    wrapperType == wrapperType_LV2 ? OutputRouting::Mode::copy : OutputRouting::Mode::exclusive);
+    routing.update (getBusesLayout(), routingModeNow());
+    applySilenceLimits();
+}
 
+void BrakkaAudioProcessor::applySilenceLimits()
+{
     // Voices in the main mix count as silent against a limit that follows the
     // global chain's gain; a voice on its own output has no chain after it.
     int drum = 0;
@@ -164,18 +182,14 @@ bool BrakkaAudioProcessor::isIdle() const
 
 namespace
 {
-const juce::Identifier editorScaleProperty { "editorScale" };
+const juce::Identifier editorScaleAttribute { "editorScale" };
 } // namespace
 
-float BrakkaAudioProcessor::getEditorScale() const
-{
-    const auto value = (double) parameters.state.getProperty (editorScaleProperty, 0.0);
-    return std::isfinite (value) && value > 0.0 ? (float) value : 0.0f;
-}
+float BrakkaAudioProcessor::getEditorScale() const { return editorScale.load (std::memory_order_relaxed); }
 
 void BrakkaAudioProcessor::setEditorScale (float scale)
 {
-    parameters.state.setProperty (editorScaleProperty, scale, nullptr);
+    editorScale.store (std::isfinite (scale) && scale > 0.0f ? scale : 0.0f, std::memory_order_relaxed);
 }
 
 void BrakkaAudioProcessor::releaseResources()
@@ -198,13 +212,21 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
 
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    // There are no inputs: every channel the host hands over is an output
+    // (and a host may hand over fewer than the layout has).
+    buffer.clear();
 
     if (preparedBlockSize == 0)
         return;
 
     replaceNonFiniteParameters();
+
+    // "Drum Outputs" may change between blocks; the channels stay as prepared.
+    if (const auto mode = routingModeNow(); mode != routing.getMode())
+    {
+        routing.setMode (mode);
+        applySilenceLimits();
+    }
 
     // Each drum renders into its own output when that is enabled, else into the main mix.
     for (auto drum : { Drum::kick, Drum::snare, Drum::hiHat, Drum::wood })
@@ -284,24 +306,14 @@ void BrakkaAudioProcessor::countHit (Drum drum, float velocity) noexcept
 
 void BrakkaAudioProcessor::startPendingTriggers (Drum drum)
 {
-    // A bounded number per block, so a flood of presses cannot stretch one
-    // block; the rest start in the blocks after.
-    constexpr juce::uint32 maximumPerBlock = 16;
-
-    auto& pending = pendingTriggers[(size_t) drum];
-    const auto count = juce::jmin (pending.load (std::memory_order_acquire), maximumPerBlock);
-
-    if (count == 0)
+    // However many presses came since the last block (while audio was stopped,
+    // perhaps), the drum plays once: a burst of hits at one sample would only
+    // be one louder hit.
+    if (pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) == 0)
         return;
 
-    pending.fetch_sub (count, std::memory_order_acq_rel);
-    auto& synth = synthFor (drum);
-
-    for (juce::uint32 i = 0; i < count; ++i)
-    {
-        synth.noteOn (1, noteOf (drum), 1.0f);
-        countHit (drum, 1.0f);
-    }
+    synthFor (drum).noteOn (1, noteOf (drum), 1.0f);
+    countHit (drum, 1.0f);
 }
 
 void BrakkaAudioProcessor::renderDrum (Drum drum, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
@@ -429,6 +441,9 @@ void BrakkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (auto xml = state.createXml())
     {
+        if (const auto scale = getEditorScale(); scale > 0.0f)
+            xml->setAttribute (editorScaleAttribute, scale);
+
         currentKit.addToState (*xml);
         copyXmlToBinary (*xml, destData);
     }
@@ -438,8 +453,13 @@ std::unique_ptr<juce::XmlElement> BrakkaAudioProcessor::readSavedState (const vo
 {
     // Read here rather than by getXmlFromBinary, so the text only ever meets
     // our own parser: JUCE's can hang on damaged input.
+    // Only the attribute names a state uses are kept; see parseRestrictedXml.
+    static const juce::StringArray stateAttributes { "id", "value", editorScaleAttribute.toString(),
+                                                     brakka::CurrentKit::stateVersionAttribute,
+                                                     brakka::CurrentKit::kitNameAttribute,
+                                                     brakka::CurrentKit::kitOriginAttribute };
     juce::String whyRefused;
-    auto xml = brakka::parseRestrictedXmlFromBinary (data, sizeInBytes, whyRefused);
+    auto xml = brakka::parseRestrictedXmlFromBinary (data, sizeInBytes, whyRefused, &stateAttributes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (treeType))
         return nullptr;
@@ -454,7 +474,15 @@ void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
-    const auto kitName = brakka::CurrentKit::takeKitNameFromState (*xml);
+    const auto savedKit = brakka::CurrentKit::takeKitFromState (*xml);
+
+    // The editor's size: read by the strict number reader, kept outside the tree.
+    double scale = 0.0;
+    const auto hasScale = xml->hasAttribute (editorScaleAttribute)
+                          && brakka::parseFiniteNumber (xml->getStringAttribute (editorScaleAttribute), scale);
+    setEditorScale (hasScale ? (float) scale : 0.0f);
+    xml->removeAttribute (editorScaleAttribute);
+
     brakka::sanitiseParameterXml (*xml, parameters);
 
     auto restored = juce::ValueTree::fromXml (*xml);
@@ -468,7 +496,7 @@ void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInByte
     }
 
     parameters.replaceState (restored);
-    currentKit.restored (kitName, parameters);
+    currentKit.restored (savedKit, parameters);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -20,7 +20,12 @@ class BrakkaAudioProcessor final : public juce::AudioProcessor, public DrumKitCo
 {
 public:
     static constexpr const char* treeType = "Parameters";
-    static constexpr int numParameters = 42;
+    static constexpr int numParameters = 43;
+
+    /** Where the LV2's drums play when the host maps every port: "Copies" (each
+        drum's pair carries a copy, the main pair the whole kit) or "Separate"
+        (each drum only on its pair, as in the VST3). Not automatable. */
+    static constexpr const char* drumOutputsId = "DRUM_OUTPUTS";
 
     BrakkaAudioProcessor();
     ~BrakkaAudioProcessor() override;
@@ -73,7 +78,7 @@ public:
     bool isIdle() const;
 
     /** The editor's window scale, kept in the saved state beside the parameters
-        (0 when the state holds none). Message thread only. */
+        (0 when the state holds none). Safe from any thread. */
     float getEditorScale() const;
     void setEditorScale (float scale);
 
@@ -108,6 +113,8 @@ private:
     /** The main stereo output, then the four drum outputs: stereo, off by default. */
     static BusesProperties makeBuses();
     void applyRouting();
+    OutputRouting::Mode routingModeNow() const noexcept;
+    void applySilenceLimits();
 
     juce::Synthesiser& synthFor (Drum drum) noexcept;
     void startPendingTriggers (Drum drum);
@@ -130,6 +137,8 @@ private:
     std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};
     std::array<std::atomic<float>, numDrums> lastHitVelocities {};
     std::atomic<juce::uint32> nonFiniteResets { 0 };
+    std::atomic<float> editorScale { 0.0f };
+    std::atomic<float>& drumOutputsParam;
 
     struct GuardedParameter
     {

@@ -3,19 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace brakka
 {
 namespace
 {
-// Deeper than anything the plug-in writes, and shallow enough that the
-// recursive parse, XmlElement's destructor and ValueTree::fromXml stay far
-// from the stack's end.
-constexpr int maxDepth = 32;
-
-// Bounds the cost of XmlElement::setAttribute, which searches the element's
-// attributes for an existing name each time.
-constexpr int maxAttributesPerElement = 64;
 
 bool isValidUtf8 (const unsigned char* s, size_t n)
 {
@@ -149,7 +142,10 @@ struct Refused
 class Reader final
 {
 public:
-    Reader (const char* text, size_t numBytes) : begin (text), pos (text), end (text + numBytes) {}
+    Reader (const char* text, size_t numBytes, const juce::StringArray* attributesToKeep)
+        : begin (text), pos (text), end (text + numBytes), keptAttributes (attributesToKeep)
+    {
+    }
 
     std::unique_ptr<juce::XmlElement> readDocument()
     {
@@ -182,6 +178,8 @@ private:
     const char* const begin;
     const char* pos;
     const char* const end;
+    const juce::StringArray* const keptAttributes;
+    int numNodes = 0;
 
     Refused fail (const char* why)
     {
@@ -214,8 +212,17 @@ private:
         while (pos != end && isNameBody (*pos))
             ++pos;
 
+        if (pos - start > maxXmlNameLength)
+            return false;
+
         name = juce::String (start, (size_t) (pos - start));
         return true;
+    }
+
+    // Elements and text nodes count alike against the cap.
+    bool countNode()
+    {
+        return ++numNodes <= maxXmlNodes;
     }
 
     // After '&': one of the five standard entities or a character reference.
@@ -343,9 +350,11 @@ private:
         return readAttributeValue (value);
     }
 
+    using Children = std::vector<std::unique_ptr<juce::XmlElement>>;
+
     // Text up to the next '<'. Line ends become "\n", as XML asks; text
     // that is only white space is dropped, as JUCE's own reader does.
-    bool readText (juce::XmlElement& parent)
+    bool readText (Children& children)
     {
         std::string text;
         auto* runStart = pos;
@@ -384,27 +393,46 @@ private:
         appendRaw (text, runStart);
 
         if (text.find_first_not_of (" \t\n\r") != std::string::npos)
-            parent.addTextElement (toJuceString (text));
+        {
+            if (! countNode())
+                return fail ("too many elements");
+
+            children.emplace_back (juce::XmlElement::createTextElement (toJuceString (text)));
+        }
 
         return true;
     }
 
+    // XmlElement::addChildElement walks the whole child list each time, so n
+    // children would cost n^2 / 2 steps; prepending costs one, so the children
+    // are collected first and prepended from the last.
+    static void attach (juce::XmlElement& parent, Children& children)
+    {
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            parent.prependChildElement (child->release());
+
+        children.clear();
+    }
+
     std::unique_ptr<juce::XmlElement> readElement (int depth)
     {
-        if (depth >= maxDepth)
+        if (depth >= maxXmlDepth)
             return fail ("elements nested too deeply");
 
         if (pos == end || *pos != '<')
             return fail ("no element where one was expected");
 
+        if (! countNode())
+            return fail ("too many elements");
+
         ++pos;
         juce::String tag;
 
         if (! readName (tag))
-            return fail ("a comment, CDATA, document type, processing instruction or bad tag name");
+            return fail ("a comment, CDATA, document type, processing instruction or bad or overlong tag name");
 
         auto element = std::make_unique<juce::XmlElement> (tag);
-        int numAttributes = 0;
+        juce::StringArray attributeNames;
 
         for (;;)
         {
@@ -433,21 +461,28 @@ private:
             std::string value;
 
             if (! readAttribute (beforeSpace, name, value))
-                return fail ("a bad attribute");
+                return fail ("a bad or overlong attribute");
 
-            if (++numAttributes > maxAttributesPerElement)
+            if (attributeNames.size() >= maxXmlAttributesPerElement)
                 return fail ("too many attributes on one element");
 
-            if (element->hasAttribute (name))
+            if (attributeNames.contains (name))
                 return fail ("an attribute given twice");
 
-            element->setAttribute (juce::Identifier (name), toJuceString (value));
+            attributeNames.add (name);
+
+            // Only the names the caller reads become identifiers: JUCE keeps
+            // every identifier it is ever given for the rest of the process.
+            if (keptAttributes == nullptr || keptAttributes->contains (name))
+                element->setAttribute (juce::Identifier (name), toJuceString (value));
         }
 
         // Content: text and child elements up to the matching end tag.
+        Children children;
+
         for (;;)
         {
-            if (! readText (*element))
+            if (! readText (children))
                 return nullptr;
 
             if (pos == end)
@@ -465,6 +500,7 @@ private:
                 if (pos == end || *pos != '>')
                     return fail ("an unfinished end tag");
                 ++pos;
+                attach (*element, children);
                 return element;
             }
 
@@ -472,7 +508,7 @@ private:
             if (child == nullptr)
                 return nullptr;
 
-            element->addChildElement (child.release());
+            children.push_back (std::move (child));
         }
     }
 
@@ -521,7 +557,8 @@ private:
 };
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseRestrictedXml (const char* text, size_t numBytes, juce::String& whyRefused)
+std::unique_ptr<juce::XmlElement> parseRestrictedXml (const char* text, size_t numBytes, juce::String& whyRefused,
+                                                      const juce::StringArray* attributesToKeep)
 {
     if (text == nullptr || numBytes == 0)
     {
@@ -541,7 +578,7 @@ std::unique_ptr<juce::XmlElement> parseRestrictedXml (const char* text, size_t n
         return nullptr;
     }
 
-    Reader reader (text, numBytes);
+    Reader reader (text, numBytes, attributesToKeep);
     auto xml = reader.readDocument();
 
     if (xml == nullptr)
@@ -551,7 +588,8 @@ std::unique_ptr<juce::XmlElement> parseRestrictedXml (const char* text, size_t n
 }
 
 std::unique_ptr<juce::XmlElement> parseRestrictedXmlFromBinary (const void* data, int sizeInBytes,
-                                                                juce::String& whyRefused)
+                                                                juce::String& whyRefused,
+                                                                const juce::StringArray* attributesToKeep)
 {
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
 
@@ -582,6 +620,7 @@ std::unique_ptr<juce::XmlElement> parseRestrictedXmlFromBinary (const void* data
     const auto available = (size_t) juce::jmin (sizeInBytes - 8, length);
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
 
-    return parseRestrictedXml (text, zero != nullptr ? (size_t) (zero - text) : available, whyRefused);
+    return parseRestrictedXml (text, zero != nullptr ? (size_t) (zero - text) : available, whyRefused,
+                               attributesToKeep);
 }
 } // namespace brakka

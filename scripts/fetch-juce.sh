@@ -22,9 +22,11 @@ cache="${BRAKKA_JUCE_CACHE:-$HOME/.cache/brakka}/juce-$version"
 src="$cache/src"
 apt_dir="$cache/apt"
 
-# The prefix is keyed by the project's patches, so changing one rebuilds.
+# The prefix is keyed by the project's patches and by the Debian release the
+# install was built on (its compiler and libraries), so changing either rebuilds.
 patch_hash=$( (cat "$here"/juce-patches/*.patch 2>/dev/null || true) | sha256sum | cut -c1-12)
-prefix="$cache/install-$patch_hash"
+os_id=$( (. /etc/os-release 2>/dev/null && echo "${ID:-linux}-${VERSION_ID:-unknown}") || echo linux-unknown)
+prefix="$cache/install-$os_id-$patch_hash"
 
 if [ -f "$prefix/.complete" ]; then
     echo "$prefix"
@@ -42,9 +44,12 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 if [ ! -f "$cache/juce_${debian_version}.dsc" ] || [ ! -f "$cache/.verified" ]; then
-    # The mirror the machine's own apt sources already use for Debian's main archive.
-    mirror=$(apt-get indextargets --format '$(REPO_URI) $(TARGET_OF)' 2>/dev/null \
-        | awk '$2 == "deb" && $1 !~ /security/ { print $1; exit }')
+    # The mirror of the machine's own Debian release entry (bookworm on Debian
+    # 12, trixie on 13): not -updates, -security or -backports, nor any other
+    # archive the machine lists first.
+    codename=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}") || true)
+    mirror=$(apt-get indextargets --format '$(REPO_URI) $(TARGET_OF) $(CODENAME) $(ORIGIN)' 2>/dev/null \
+        | awk -v c="$codename" '$2 == "deb" && $3 == c && $4 == "Debian" { print $1; exit }')
     if [ -z "$mirror" ]; then
         echo "fetch-juce: no Debian mirror found in this machine's apt sources; run 'apt-get update' first" >&2
         exit 1
@@ -87,10 +92,19 @@ for p in "$here"/juce-patches/*.patch; do
     patch -s -d "$src" -p1 <"$p"
 done
 
-echo "fetch-juce: building JUCE $version and installing it into $prefix"
+echo "fetch-juce: building JUCE $version (a few minutes, once) and installing it into $prefix"
+# CMake prints only the last line of this script, so progress goes to stderr:
+# the build's percentages, and a line every half minute through the quiet
+# stretches (JUCE's configure builds its juceaide tool without a word).
+started=$(date +%s)
+( while sleep 30; do echo "fetch-juce: still building JUCE ($(( $(date +%s) - started )) s)" >&2; done ) >/dev/null 9>&- &
+ticker=$!
+trap 'kill $ticker 2>/dev/null || true' EXIT
 cmake -S "$src" -B "$cache/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DJUCE_BUILD_EXTRAS=OFF -DJUCE_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$cache/build" --parallel "$(nproc 2>/dev/null || echo 2)" >/dev/null
+    -DJUCE_BUILD_EXTRAS=OFF -DJUCE_BUILD_EXAMPLES=OFF 2>&1 | sed -u -n 's/^-- \(Building juceaide\|Configuring done\).*/fetch-juce: &/p' >&2
+cmake --build "$cache/build" --parallel "$(nproc 2>/dev/null || echo 2)" 2>&1 \
+    | sed -u -n 's/^\[ *\([0-9]*%\)\].*/fetch-juce: build \1/p' >&2
 cmake --install "$cache/build" >/dev/null
+kill $ticker 2>/dev/null || true
 touch "$prefix/.complete"
 echo "$prefix"

@@ -368,17 +368,25 @@ int main (int argc, char* argv[])
         else
             return fail ("no factory kit or kit file named " + o.kit + " (see --list-kits)");
 
-        // Every parameter is set, its default where the kit has no value.
-        for (const auto& [id, value] : brakka::resolveKitValues (kit, reference.parameters))
+        // In process, the kit is loaded as the editor loads it, so a saved
+        // state names it; a hosted plug-in is told each value.
+        if (! hosted)
         {
-            auto* param = brakka::findHostedParameter (processor, id);
-            if (param == nullptr)
-                return fail ("the plug-in has no parameter " + id);
+            reference.loadKit (kit);
+        }
+        else
+        {
+            for (const auto& [id, value] : brakka::resolveKitValues (kit, reference.parameters))
+            {
+                auto* param = brakka::findHostedParameter (processor, id);
+                if (param == nullptr)
+                    return fail ("the plug-in has no parameter " + id);
 
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-                ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
-            else
-                param->setValueNotifyingHost (param->getValueForText (juce::String (value, 6)));
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+                else
+                    param->setValueNotifyingHost (param->getValueForText (juce::String (value, 6)));
+            }
         }
     }
 

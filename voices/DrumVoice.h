@@ -80,6 +80,16 @@ public:
     void setResetCounter (std::atomic<juce::uint32>* counter) noexcept { resetCounter = counter; }
     juce::uint32 getNonFiniteResets() const noexcept { return nonFiniteResets; }
 
+    /** Ends any hit and clears every effect's state: after a new preparation
+        nothing from before plays on. */
+    void silence() noexcept
+    {
+        resetSource();
+        resetEffects();
+        voiceBuffer.clear();
+        quietSamples = 0;
+    }
+
     /** Copies the current parameter values into the voice; once per rendered block. */
     virtual void updateParameters() = 0;
 

@@ -66,6 +66,33 @@ TEST (Guards, UnusableRatesAndBlockSizesLeaveTheProcessorSilent)
     }
 }
 
+TEST (Guards, EveryParameterRefusesANonFiniteValue)
+{
+    BrakkaAudioProcessor p;
+
+    for (auto* param : allParameters (p))
+    {
+        const auto id = param->getParameterID();
+        const auto before = param->getValue();
+        const auto textBefore = param->getCurrentValueAsText();
+
+        // From a host, from automation, or straight through the parameter's interface.
+        for (auto poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+        {
+            param->setValueNotifyingHost (poison);
+            param->setValue (poison);
+        }
+
+        EXPECT_EQ (param->getValue(), before) << id;
+        EXPECT_EQ (param->getCurrentValueAsText(), textBefore) << id;
+        EXPECT_TRUE (std::isfinite (p.parameters.getRawParameterValue (id)->load())) << id;
+    }
+
+    // The kit's modified mark sees no change either.
+    EXPECT_FALSE (p.getCurrentKit().isModified (p.parameters));
+}
+
 TEST (Guards, ANonFiniteParameterValueNeverReachesTheVoices)
 {
     // Each value feeds a recursive stage: reverb, ladder, echo, or the global chain's.

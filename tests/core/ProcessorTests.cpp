@@ -25,13 +25,14 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
                                        "WOOD_DECAY", "WOOD_SHAPE", "WOOD_LEVEL", "WOOD_CUTOFF", "WOOD_FM_RATIO_M1",
                                        "WOOD_FM_RATIO_M2", "WOOD_REVERB", "WOOD_REVERB_SIZE", "WOOD_NOTE",
                                        "GLOBAL_DELAY", "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK",
-                                       "GLOBAL_CUTOFF", "GLOBAL_RES", "GLOBAL_SATURATION_LEVEL" };
+                                       "GLOBAL_CUTOFF", "GLOBAL_RES", "GLOBAL_SATURATION_LEVEL", "DRUM_OUTPUTS" };
 
     for (int i = 0; i < expected.size(); ++i)
     {
         EXPECT_EQ (params[(size_t) i]->getParameterID(), expected[i]) << i;
         EXPECT_EQ (params[(size_t) i]->getVersionHint(), 1);
-        EXPECT_TRUE (params[(size_t) i]->isAutomatable());
+        // Every sound control is automatable; the routing setting is not.
+        EXPECT_EQ (params[(size_t) i]->isAutomatable(), expected[i] != "DRUM_OUTPUTS") << expected[i];
     }
 }
 
@@ -216,6 +217,29 @@ TEST (Processor, LongerBlocksThanPreparedAreRenderedSafely)
     p.processBlock (big, midi);
     EXPECT_TRUE (allFinite (big));
     EXPECT_GT (peak (big), 0.01f);
+}
+
+TEST (Processor, NothingFromBeforeADeactivationPlaysOn)
+{
+    // Every drum and every tail: the hi-hat's and the global echo, the reverbs.
+    Rig rig (48000.0, 2, 256);
+    rig.setParameter ("HIHAT_DELAY", 0.3f);
+    rig.setParameter ("HIHAT_DELAY_LEVEL", 0.8f);
+    rig.setParameter ("GLOBAL_DELAY", 0.4f);
+    rig.setParameter ("GLOBAL_DELAY_LEVEL", 0.8f);
+    rig.setParameter ("SNARE_REVERB_SIZE", 1.0f);
+    rig.setParameter ("WOOD_REVERB_SIZE", 1.0f);
+    rig.render (2400, { { 0, 36, 1.0f }, { 0, 38, 1.0f }, { 0, 42, 1.0f }, { 0, 43, 1.0f } });
+    ASSERT_GT (peak (rig.render (256)), 0.01f) << "still ringing";
+
+    // The host deactivates and reactivates the plug-in, at the same or another rate.
+    for (auto rate : { 48000.0, 44100.0 })
+    {
+        rig.render (2400, { { 0, 36, 1.0f }, { 0, 38, 1.0f }, { 0, 42, 1.0f }, { 0, 43, 1.0f } });
+        rig.processor().releaseResources();
+        rig.prepare (rate, 2, 256);
+        EXPECT_EQ (peak (rig.render (48000)), 0.0f) << rate;
+    }
 }
 
 TEST (Processor, HostContract)

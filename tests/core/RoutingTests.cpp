@@ -188,12 +188,50 @@ TEST (Routing, TriggerNeverWaitsForTheAudioThread)
     EXPECT_EQ (rig.processor().getHitCount (Drum::snare), 1u);
 }
 
-TEST (Routing, EveryPressWhileAudioRunsBecomesOneHit)
+TEST (Routing, PressesBetweenTwoBlocksPlayOneHit)
+{
+    for (auto drum : allDrums)
+    {
+        // Presses while the processor is not yet prepared (or audio is
+        // stopped) wait, and play once when audio comes, not as a burst.
+        BrakkaAudioProcessor waiting, once;
+        waiting.seedNoise (5);
+        once.seedNoise (5);
+
+        for (int i = 0; i < 20; ++i)
+            waiting.triggerDrum (drum);
+        once.triggerDrum (drum);
+
+        juce::AudioBuffer<float> unprepared (2, 256);
+        juce::MidiBuffer midi;
+        waiting.processBlock (unprepared, midi);
+        EXPECT_EQ (waiting.getHitCount (drum), 0u);
+
+        juce::AudioBuffer<float> first (2, 4800), single (2, 4800);
+        for (auto* p : { &waiting, &once })
+            p->prepareToPlay (48000.0, 4800);
+        waiting.processBlock (first, midi);
+        once.processBlock (single, midi);
+
+        EXPECT_EQ (waiting.getHitCount (drum), 1u) << BrakkaAudioProcessor::noteOf (drum);
+        EXPECT_EQ (maxAbsDifference (first, single), 0.0f) << BrakkaAudioProcessor::noteOf (drum);
+
+        // While audio runs too: a handful of presses within one block is one hit.
+        for (int i = 0; i < 5; ++i)
+            waiting.triggerDrum (drum);
+        waiting.processBlock (first, midi);
+        waiting.processBlock (first, midi);
+        EXPECT_EQ (waiting.getHitCount (drum), 2u) << BrakkaAudioProcessor::noteOf (drum);
+    }
+}
+
+TEST (Routing, PressesFromAnotherThreadAreNeverLost)
 {
     Rig rig (48000.0, 2, 64);
     auto& p = rig.processor();
     constexpr int pressesPerDrum = 500;
     std::atomic<bool> pressing { true };
+    std::atomic<int> blocks { 0 };
 
     std::thread audio ([&]
                        {
@@ -205,6 +243,7 @@ TEST (Routing, EveryPressWhileAudioRunsBecomesOneHit)
                            {
                                const auto before = p.getHitCount (Drum::wood);
                                p.processBlock (buffer, midi);
+                               ++blocks;
                                const auto started = p.getHitCount (Drum::wood) != before;
                                quietBlocks = pressing.load() || started ? 0 : quietBlocks + 1;
                            }
@@ -222,8 +261,15 @@ TEST (Routing, EveryPressWhileAudioRunsBecomesOneHit)
     pressing = false;
     audio.join();
 
+    // At most one hit per block, at least one for the last presses, none left waiting.
     for (auto drum : allDrums)
-        EXPECT_EQ (p.getHitCount (drum), (juce::uint32) pressesPerDrum) << BrakkaAudioProcessor::noteOf (drum);
+    {
+        EXPECT_GE (p.getHitCount (drum), 1u) << BrakkaAudioProcessor::noteOf (drum);
+        EXPECT_LE (p.getHitCount (drum), (juce::uint32) juce::jmin (pressesPerDrum, blocks.load()));
+        const auto settled = p.getHitCount (drum);
+        rig.render (64);
+        EXPECT_EQ (p.getHitCount (drum), settled) << BrakkaAudioProcessor::noteOf (drum);
+    }
 }
 
 TEST (Routing, HitCountsCountHostNotesAndTriggers)

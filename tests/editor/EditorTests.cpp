@@ -182,7 +182,7 @@ juce::String describeChildOrder (juce::Component& panel)
     of the parameters that followed it. */
 juce::StringArray parametersMovedBy (juce::Slider& knob, BrakkaAudioProcessor& processor)
 {
-    const auto params = allParameters (processor);
+    const auto params = soundParameters (processor);
     std::vector<float> before;
     for (auto* p : params)
         before.push_back (p->getValue());
@@ -265,9 +265,9 @@ protected:
     void expectKnobsShowTree (const char* when)
     {
         const auto knobs = knobsByParameter();
-        ASSERT_EQ ((int) knobs.size(), BrakkaAudioProcessor::numParameters) << when;
+        ASSERT_EQ ((int) knobs.size(), (int) soundParameters (processor()).size()) << when;
 
-        for (auto* p : allParameters (processor()))
+        for (auto* p : soundParameters (processor()))
         {
             const auto value = plainValue (*p);
             EXPECT_NEAR (knobs.at (p->getParameterID())->getValue(), value, 1e-4 * (1.0 + std::abs (value)))
@@ -354,10 +354,10 @@ TEST_F (EditorTest, EveryParameterIsBoundToExactlyOneKnob)
         }
     }
 
-    for (auto* p : allParameters (processor()))
+    for (auto* p : soundParameters (processor()))
         EXPECT_EQ (knobsPerParameter[p->getParameterID()], 1) << p->getParameterID();
 
-    EXPECT_EQ ((int) knobsPerParameter.size(), BrakkaAudioProcessor::numParameters);
+    EXPECT_EQ ((int) knobsPerParameter.size(), (int) soundParameters (processor()).size());
 }
 
 TEST_F (EditorTest, KnobsAndLabelsAreStyled)
@@ -507,8 +507,8 @@ TEST_F (EditorTest, LayoutStaysFixedWhenSizesChange)
 TEST_F (EditorTest, KnobsAndParametersFollowEachOther)
 {
     const auto knobs = knobsByParameter();
-    ASSERT_EQ ((int) knobs.size(), BrakkaAudioProcessor::numParameters);
-    const auto params = allParameters (processor());
+    ASSERT_EQ ((int) knobs.size(), (int) soundParameters (processor()).size());
+    const auto params = soundParameters (processor());
 
     // Turning a knob sets its parameter, in the parameter's own units.
     for (auto* p : params)
@@ -549,9 +549,9 @@ TEST_F (EditorTest, DoubleClickReturnsKnobToDefault)
 {
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const auto knobs = knobsByParameter();
-    ASSERT_EQ ((int) knobs.size(), BrakkaAudioProcessor::numParameters);
+    ASSERT_EQ ((int) knobs.size(), (int) soundParameters (processor()).size());
 
-    for (auto* p : allParameters (processor()))
+    for (auto* p : soundParameters (processor()))
     {
         SCOPED_TRACE (p->getParameterID());
         auto* knob = knobs.at (p->getParameterID());
@@ -575,7 +575,7 @@ TEST_F (EditorTest, DoubleClickReturnsKnobToDefault)
 
 TEST_F (EditorTest, ReopeningShowsCurrentValues)
 {
-    const auto params = allParameters (processor());
+    const auto params = soundParameters (processor());
     for (size_t i = 0; i < params.size(); ++i)
         params[i]->setValueNotifyingHost (0.2f + 0.6f * (float) i / (float) params.size());
 
@@ -644,7 +644,9 @@ TEST_F (EditorTest, DraggingOffAndBackOnWhileHeldPlaysAgain)
         auto* button = row (drumRows[d].row).button;
         const auto before = processor().getHitCount (drumRows[d].drum);
 
+        // Presses between two audio blocks make one hit, so a block runs between.
         button->setState (juce::Button::buttonDown);
+        rig.render (512);
         button->setState (juce::Button::buttonNormal); // dragged off, still held
         button->setState (juce::Button::buttonDown); // back on
         button->setState (juce::Button::buttonOver); // released

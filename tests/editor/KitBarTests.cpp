@@ -165,3 +165,42 @@ TEST_F (KitBarTest, SaveAndOpenInAFolder)
     EXPECT_EQ (messages.size(), 2);
     EXPECT_TRUE (bar->getShownName().startsWith ("Late Night"));
 }
+
+TEST_F (KitBarTest, AUserKitSharingAFactoryKitsNameStaysApart)
+{
+    const auto& kits = brakka::getFactoryKits();
+    writeUserKit ("Default", 0.9f);
+    const auto entries = bar->listKits();
+    const auto userIndex = (int) kits.size(); // the first of the user's kits
+
+    // Loaded from the menu: the user's kit, not the factory one, is ticked.
+    bar->menuItemChosen (userIndex + 1);
+    EXPECT_FLOAT_EQ (value ("KICK_DECAY"), 0.9f);
+    EXPECT_EQ (processor.getCurrentKit().getOrigin(), entries[(size_t) userIndex].origin);
+
+    int ticked = 0;
+    const auto menu = bar->createMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().isTicked)
+        {
+            ++ticked;
+            EXPECT_EQ (it.getItem().itemID, userIndex + 1);
+        }
+    EXPECT_EQ (ticked, 1);
+
+    // Stepping goes on from the user's kit (wrapping round to the first factory
+    // kit), not from the factory Default's place.
+    bar->step (1);
+    EXPECT_EQ (processor.getCurrentKit().getOrigin(), kits.front().origin);
+    bar->step (-1);
+    EXPECT_FLOAT_EQ (value ("KICK_DECAY"), 0.9f);
+
+    // A saved state brings back the user's kit, still apart from the factory one.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    BrakkaAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.getCurrentKit().getName(), "Default");
+    EXPECT_EQ (restored.getCurrentKit().getOrigin(), entries[(size_t) userIndex].origin);
+    EXPECT_FALSE (restored.getCurrentKit().isModified (restored.parameters));
+}

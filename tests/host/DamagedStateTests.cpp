@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -293,6 +296,108 @@ TEST_P (DamagedState, ReproducersLeaveTheInstanceUnchangedAndPlaying)
             restoreAndCheck (host->around (join (own, damaged)), unchanged,
                              "trailer length " + juce::String ((juce::int64) length));
     }
+}
+
+namespace
+{
+double cpuSecondsOf (const std::function<void()>& work)
+{
+    const auto start = std::clock();
+    work();
+    return (double) (std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// The wrapper's private-data trailer around a tree's bytes: 8 zero bytes, the
+// tree, its size in 8 bytes, the magic.
+juce::MemoryBlock trailerAround (const juce::MemoryBlock& tree)
+{
+    juce::MemoryOutputStream t;
+    t.writeInt64 (0);
+    t.write (tree.getData(), tree.getSize());
+    t.writeInt64 ((juce::int64) tree.getSize());
+    t << privateDataMagic;
+    return t.getMemoryBlock();
+}
+} // namespace
+
+TEST_P (DamagedState, RestoresOfLegalSizeThatFrozeTheHostFinishQuicklyAndChangeNothing)
+{
+    const auto& own = host->own;
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (own.getData()) + 8, (int) own.getSize() - 9);
+
+    // 200,000 empty siblings inside the parameters: about 800 kB, under the size limit.
+    std::string siblings;
+    for (int i = 0; i < 200000; ++i)
+        siblings += "<a/>";
+    auto crowded = text.toStdString();
+    crowded.insert (crowded.find ("</Parameters>"), siblings);
+    const auto crowdedState = host->around (wrapStateBytes (crowded));
+    EXPECT_LT (cpuSecondsOf ([&] { restoreAndCheck (crowdedState, unchanged, "200,000 siblings"); }), 0.5);
+
+    // A trailer whose tree claims 2^31 - 1 properties.
+    if (GetParam().isVst3())
+    {
+        const juce::uint8 claim[] = { 0x78, 0x00, 0x04, 0xff, 0xff, 0xff, 0x7f };
+        const auto damaged = host->around (own, trailerAround ({ claim, sizeof (claim) }));
+        EXPECT_LT (cpuSecondsOf ([&] { restoreAndCheck (damaged, unchanged, "2^31 properties"); }), 0.5);
+    }
+}
+
+TEST_P (DamagedState, AHostSettingNaNChangesNothing)
+{
+    auto* decay = brakka::findHostedParameter (*plugin, "KICK_DECAY");
+    ASSERT_NE (decay, nullptr);
+    const auto text = decay->getCurrentValueAsText();
+
+    decay->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    const auto out = play (36, 0.05);
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_GT (peak (out), 0.01f);
+
+    // What the plug-in itself holds, as its own saved state shows.
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const HostState after (GetParam(), state);
+    ASSERT_TRUE (after.isValid());
+    BrakkaAudioProcessor reader;
+    reader.setStateInformation (after.own.getData(), (int) after.own.getSize());
+    EXPECT_FLOAT_EQ (reader.parameters.getRawParameterValue ("KICK_DECAY")->load(), 0.6f);
+
+    // The text a VST3 host asks the plug-in for: never "nan". (JUCE's hosting,
+    // like many hosts, keeps its own copy of the value it sent.)
+    if (GetParam().isVst3())
+        EXPECT_EQ (decay->getCurrentValueAsText(), text);
+}
+
+TEST_P (DamagedState, AThousandMutatedPrivateDataTreesRestoreQuickly)
+{
+    if (! GetParam().isVst3())
+        GTEST_SKIP() << "the private-data trailer is the VST3 wrapper's";
+
+    // The tree JUCE writes, damaged inside while its size stays true, so that
+    // every one reaches the wrapper's reading of it.
+    const auto tree = juce::MemoryBlock (static_cast<const char*> (host->trailer.getData()) + 8,
+                                         host->trailer.getSize() - 8 - 8 - std::strlen (privateDataMagic));
+    juce::Random random (2020);
+    double slowest = 0.0;
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto damaged = host->around (host->own, trailerAround (mutate (tree, random)));
+        slowest = std::max (slowest, cpuSecondsOf ([&] { plugin->setStateInformation (damaged.getData(), (int) damaged.getSize()); }));
+
+        // A mutation may happen to read as bypass on, so the check restores the original first.
+        if (i % 100 == 99)
+        {
+            const auto good = host->around (host->own);
+            plugin->setStateInformation (good.getData(), (int) good.getSize());
+            const auto out = play (36, 0.05);
+            ASSERT_TRUE (allFinite (out)) << i;
+            ASSERT_GT (peak (out), 0.01f) << i;
+        }
+    }
+
+    EXPECT_LT (slowest, 0.1);
 }
 
 TEST_P (DamagedState, HundredsOfMutatedStatesRestoreAsInProcessAndThePluginPlaysOn)

@@ -98,10 +98,20 @@ TEST_P (HostedPlugin, PublishesTheFortyTwoParametersWithRangesAndDefaults)
         }
         ++mapped;
         order.push_back (id);
-        EXPECT_TRUE (p->isAutomatable()) << id;
 
         auto* own = reference.parameters.getParameter (id);
+        // LV2 has no way to say a parameter is not for automation.
+        if (juce::String (GetParam().format) == "VST3")
+            EXPECT_EQ (p->isAutomatable(), own->isAutomatable()) << id;
         EXPECT_EQ (p->getName (256), own->getName (256));
+
+        // A choice shows its names.
+        if (own->isDiscrete())
+        {
+            for (auto v : { 0.0f, 1.0f, own->getDefaultValue() })
+                EXPECT_EQ (p->getText (v, 64), own->getText (v, 64)) << id;
+            continue;
+        }
 
         // Range and default, read back as the plug-in's own numbers.
         const auto& range = own->getNormalisableRange();
@@ -113,7 +123,7 @@ TEST_P (HostedPlugin, PublishesTheFortyTwoParametersWithRangesAndDefaults)
             << id;
     }
 
-    EXPECT_EQ (mapped, 42);
+    EXPECT_EQ (mapped, BrakkaAudioProcessor::numParameters);
     EXPECT_LE (extra, 1);
 
     // VST3 keeps the layout order; LV2 hosts list by URI, so only the set is fixed there.

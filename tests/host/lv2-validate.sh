@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Validates the built LV2 bundle's metadata with lv2_validate. The errors that
-# come from JUCE's generated UI description, which the project cannot change,
+# come from JUCE's generated descriptions, which the project cannot change,
 # are allowed here one by one; any other error fails.
 set -uo pipefail
 bundle="$1"
@@ -17,6 +17,9 @@ allowed=(
     'lv2core#ExtensionData> | .*:UI | .*lv2core#extensionData | .*ui#noUserResize'
     # JUCE's ui.ttl lists opts:interface (extension data) as an optional feature.
     'lv2core#Feature> | .*:UI | .*lv2core#optionalFeature | .*options#interface'
+    # JUCE's dsp.ttl marks a choice parameter (a patch parameter, not a port)
+    # as lv2:enumeration, which hosts read as "offer its names in a menu".
+    'lv2core#Port> | .*:[A-Z_]+ | .*lv2core#portProperty | .*lv2core#enumeration'
 )
 
 status=0

@@ -78,8 +78,9 @@ TEST (Wood, NoteParameterStartsShowsSavesAndResetsTo60)
 {
     BrakkaAudioProcessor p;
     auto* param = p.parameters.getParameter (WoodIds::note);
-    auto* note = dynamic_cast<juce::AudioParameterInt*> (param);
+    auto* note = dynamic_cast<brakka::FiniteParameter*> (param);
     ASSERT_NE (note, nullptr);
+    ASSERT_EQ (note->getKind(), brakka::FiniteParameter::Kind::whole);
 
     auto check = [&] (const char* when)
     {

@@ -78,7 +78,7 @@ TEST (FactoryKits, CompleteLegalAndNamedApart)
         EXPECT_TRUE (kit.description.isNotEmpty());
 
         // All 42 values, each already in range and on its parameter's steps.
-        EXPECT_EQ (kit.values.size(), (size_t) BrakkaAudioProcessor::numParameters);
+        EXPECT_EQ (kit.values.size(), kitParameterValues (p).size());
         const auto legal = brakka::resolveKitValues (kit, p.parameters);
         for (const auto& [id, value] : legal)
         {
@@ -89,7 +89,7 @@ TEST (FactoryKits, CompleteLegalAndNamedApart)
     }
 
     // The first kit is the sound a new instance starts with.
-    for (const auto& [id, value] : parameterValues (p))
+    for (const auto& [id, value] : kitParameterValues (p))
         EXPECT_FLOAT_EQ (kits.front().values.at (id), value) << id;
     EXPECT_EQ (p.getCurrentKit().getName(), kits.front().name);
     EXPECT_EQ (brakka::findFactoryKit ("  tight DRY "), brakka::findFactoryKit ("Tight Dry"));

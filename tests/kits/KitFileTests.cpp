@@ -90,10 +90,10 @@ TEST (KitFile, SaveThenOpenRoundTripsEveryValueExactly)
 
         EXPECT_EQ (read.name, kit.name);
         EXPECT_EQ (read.description, kit.description.trim());
-        EXPECT_EQ (parameterValues (opener), parameterValues (saver));
+        EXPECT_EQ (kitParameterValues (opener), kitParameterValues (saver));
 
         // What the host shows is the same text too.
-        for (auto* param : allParameters (saver))
+        for (auto* param : soundParameters (saver))
             EXPECT_EQ (opener.parameters.getParameter (param->getParameterID())->getCurrentValueAsText(),
                        param->getCurrentValueAsText());
     }
@@ -109,9 +109,10 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
     EXPECT_TRUE (xml->hasTagName ("BrakkaKit"));
     EXPECT_EQ (xml->getStringAttribute ("format"), "1.0");
     EXPECT_EQ (xml->getStringAttribute ("name"), "Default");
-    EXPECT_EQ (xml->getNumChildElements(), BrakkaAudioProcessor::numParameters);
+    const auto numKitParameters = (int) [] { BrakkaAudioProcessor p; return kitParameterValues (p); }().size();
+    EXPECT_EQ (xml->getNumChildElements(), numKitParameters);
     EXPECT_LT (text.getNumBytesAsUTF8(), 4096u);
-    EXPECT_GE (juce::StringArray::fromLines (text).size(), BrakkaAudioProcessor::numParameters);
+    EXPECT_GE (juce::StringArray::fromLines (text).size(), numKitParameters);
 
     // Values in their own units, in the fewest digits that read back exactly.
     for (auto [id, expected] : { std::pair { KickIds::decay, "0.25" }, { KickIds::note, "33" },
@@ -127,7 +128,7 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
 TEST (KitFile, BadAndOddFilesFollowTheRules)
 {
     const auto good = goodKitText().toStdString();
-    const auto defaults = [] { BrakkaAudioProcessor p; return parameterValues (p); }();
+    const auto defaults = [] { BrakkaAudioProcessor p; return kitParameterValues (p); }();
 
     struct Case
     {
@@ -183,7 +184,7 @@ TEST (KitFile, BadAndOddFilesFollowTheRules)
         SCOPED_TRACE (c.what);
         BrakkaAudioProcessor p;
         moveAwayFromDefaults (p);
-        p.getCurrentKit().restored ("Before", p.parameters);
+        p.getCurrentKit().restored ({ "Before", {} }, p.parameters);
         const auto before = parameterValues (p);
 
         brakka::Kit kit;
@@ -280,7 +281,7 @@ TEST (KitFile, LoadingSetsEveryParameterAsOneGestureAndTracksChanges)
     p.loadKit (*brakka::findFactoryKit ("Dub Echo"));
     p.removeListener (&recorder);
 
-    EXPECT_EQ (recorder.begins.size(), (size_t) BrakkaAudioProcessor::numParameters);
+    EXPECT_EQ (recorder.begins.size(), kitParameterValues (p).size());
     for (const auto& [index, count] : recorder.begins)
     {
         EXPECT_EQ (count, 1) << index;

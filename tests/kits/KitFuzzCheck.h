@@ -2,6 +2,8 @@
 
 #include "processor/KitFile.h"
 
+#include <ctime>
+
 namespace brakka::test
 {
 /** The rules every input to the kit parser must keep, for fuzzing: it returns
@@ -11,11 +13,12 @@ inline juce::String checkKitInput (const char* data, size_t size, const juce::Au
 {
     brakka::Kit kit;
     juce::String why;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // CPU time, so that a busy machine does not count as a slow read.
+    const auto start = std::clock();
     const auto accepted = brakka::parseKitText (data, size, tree, kit, why);
 
-    if (juce::Time::getMillisecondCounterHiRes() - start > 100.0)
-        return "took longer than 100 ms";
+    if ((double) (std::clock() - start) / CLOCKS_PER_SEC > 0.1)
+        return "took longer than 100 ms of CPU time";
 
     if (! accepted)
         return why.isEmpty() ? "refused without a reason" : juce::String();

@@ -44,7 +44,8 @@ struct KitOption : ::testing::Test
 
         std::map<juce::String, float> v;
         for (auto* param : brakka::test::allParameters (p))
-            v[param->getParameterID()] = param->convertFrom0to1 (param->getValue());
+            if (brakka::isKitParameter (param->getParameterID()))
+                v[param->getParameterID()] = param->convertFrom0to1 (param->getValue());
         return v;
     }
 
@@ -83,6 +84,14 @@ TEST_F (KitOption, RendersWithAFactoryKitOrAKitFileAndSetsStillWin)
     expected["KICK_DRIVE"] = 7.0f;
     EXPECT_EQ (stateValues ("a.state"), expected);
 
+    // The state names the kit it started from, marked as changed since.
+    juce::MemoryBlock block;
+    dir.getChildFile ("a.state").loadFileAsData (block);
+    BrakkaAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (restored.getCurrentKit().getName(), "Dub Echo");
+    EXPECT_TRUE (restored.getCurrentKit().isModified (restored.parameters));
+
     // From a file, whose missing values take their defaults.
     const auto kitFile = dir.getChildFile ("sparse.brakkakit");
     kitFile.replaceWithText ("<BrakkaKit format=\"1.0\" name=\"Sparse\"><Parameter id=\"HIHAT_DECAY\" value=\"0.5\"/></BrakkaKit>");
@@ -99,8 +108,16 @@ TEST_F (KitOption, UnknownOrBadKitsFailWithoutWritingAWav)
     const auto notAKit = dir.getChildFile ("notes.brakkakit");
     notAKit.replaceWithText ("<Parameters/>");
 
+    // 200,000 children in under a mebibyte once took half a minute to read.
+    const auto crowded = dir.getChildFile ("crowded.brakkakit");
+    std::string children;
+    for (int i = 0; i < 200000; ++i)
+        children += "<a/>";
+    crowded.replaceWithText ("<BrakkaKit format=\"1.0\" name=\"Crowded\">" + juce::String (children) + "</BrakkaKit>");
+
     for (const auto& [kit, message] : { std::pair<juce::String, const char*> { "No Such Kit", "no factory kit or kit file named No Such Kit" },
-                                        { notAKit.getFullPathName(), "not a kit file" } })
+                                        { notAKit.getFullPathName(), "not a kit file" },
+                                        { crowded.getFullPathName(), "too many elements" } })
     {
         SCOPED_TRACE (kit);
         const auto out = run ({ "--quiet", "--length", "0", "--tail", "0.1", "--kit", kit, "--out", path ("x.wav") });

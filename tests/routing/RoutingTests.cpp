@@ -378,6 +378,30 @@ TEST (Routing, ProcessBlockAllocatesNothingWithEveryBusEnabled)
     EXPECT_EQ (counter.count(), 0);
 }
 
+TEST (Routing, ABufferWithoutADrumsBusNeverGetsMoreChannelsOfThatDrum)
+{
+    // Prepared with mono drum buses, then handed only the stereo main output,
+    // as by a host that changed the layout without preparing again: each drum
+    // falls back to the main mix on the one channel its effects were set up
+    // for, allocating nothing.
+    auto p = makeProcessor (2, { 1, 1, 1, 1 });
+    juce::AudioBuffer<float> mainOnly (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+
+    AllocationCounter counter;
+    for (int i = 0; i < 50; ++i)
+    {
+        midi.clear();
+        if (i % 10 == 0)
+            for (auto note : drumNotes)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+        p->processBlock (mainOnly, midi);
+        ASSERT_TRUE (allFinite (mainOnly));
+    }
+    EXPECT_EQ (counter.count(), 0);
+}
+
 TEST (Routing, AnLv2InstanceCopiesEachDrumToItsBusAndKeepsTheWholeMix)
 {
     // An LV2 host cannot switch buses: the bundle publishes every port and
@@ -398,6 +422,41 @@ TEST (Routing, AnLv2InstanceCopiesEachDrumToItsBusAndKeepsTheWholeMix)
 
     for (int drum = 0; drum < 4; ++drum)
         expectSame (busOf (p, all, 1 + drum), drumAlone (drum, 2, hits, grooveLength), drumName (drum));
+}
+
+TEST (Routing, AnLv2InstanceSetToSeparatePlaysEachDrumOnlyOnItsOwnPair)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    BrakkaAudioProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    ASSERT_TRUE (p.enableAllBuses());
+    applySettings (p);
+    p.prepareToPlay (rate, blockSize);
+    p.seedNoise (noiseSeed);
+
+    // Switched while playing, as from the host's generic controls: no new preparation.
+    auto* outputs = p.parameters.getParameter (BrakkaAudioProcessor::drumOutputsId);
+    ASSERT_NE (outputs, nullptr);
+    EXPECT_FALSE (outputs->isAutomatable());
+    EXPECT_EQ (outputs->getCurrentValueAsText(), "Copies");
+    outputs->setValueNotifyingHost (outputs->getValueForText ("Separate"));
+
+    // Every drum has a pair of its own, so the main pair carries none of them.
+    const auto hits = groove();
+    const auto all = renderAllBuses (p, hits, grooveLength);
+    EXPECT_LT (peak (busOf (p, all, 0)), 1.0e-5f);
+
+    for (int drum = 0; drum < 4; ++drum)
+        expectSame (busOf (p, all, 1 + drum), drumAlone (drum, 2, hits, grooveLength), drumName (drum));
+
+    // Saved with the state.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    BrakkaAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.parameters.getParameter (BrakkaAudioProcessor::drumOutputsId)->getCurrentValueAsText(),
+               "Separate");
 }
 
 TEST (Routing, TheStandaloneAppKeepsTheMainOutputAlone)

@@ -4,8 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace
 {
+// A root holding n empty children: n + 1 elements.
+std::string siblings (int n)
+{
+    std::string s = "<r>";
+    for (int i = 0; i < n; ++i)
+        s += "<a/>";
+    return s + "</r>";
+}
+
 std::unique_ptr<juce::XmlElement> parse (const std::string& text, juce::String& why)
 {
     return brakka::parseRestrictedXml (text.data(), text.size(), why);
@@ -135,7 +146,7 @@ TEST (SafeXml, RefusesEverythingOutsideTheWrittenShape)
     }();
     const std::string manyAttributes = [] {
         std::string s = "<r";
-        for (int i = 0; i < 65; ++i)
+        for (int i = 0; i <= brakka::maxXmlAttributesPerElement; ++i)
             s += " a" + std::to_string (i) + "=\"\"";
         return s + "/>";
     }();
@@ -195,6 +206,12 @@ TEST (SafeXml, RefusesEverythingOutsideTheWrittenShape)
         { "byte 0xff", "<a>\xff</a>" },
         { "elements nested too deeply", deep },
         { "more attributes than any element carries", manyAttributes },
+        { "more elements than any state or kit holds", siblings (brakka::maxXmlNodes) },
+        { "more text nodes and elements than any state or kit holds",
+          "<r>" + [] { std::string s; for (int i = 0; i < brakka::maxXmlNodes / 2; ++i) s += "t<a/>"; return s; }() + "</r>" },
+        { "a tag name longer than any the plug-in writes", "<" + std::string (brakka::maxXmlNameLength + 1, 'a') + "/>" },
+        { "an attribute name longer than any the plug-in writes",
+          "<a " + std::string (brakka::maxXmlNameLength + 1, 'b') + "=\"1\"/>" },
         { "empty", "" },
         { "white space only", " \n\t" },
         { "declaration only", "<?xml version=\"1.0\"?>" },
@@ -222,4 +239,47 @@ TEST (SafeXml, SizeLimitIsOneMebibyte)
     EXPECT_TRUE (why.contains ("1 MiB")) << why;
 
     EXPECT_EQ (brakka::parseRestrictedXml (nullptr, 10, why), nullptr);
+}
+
+TEST (SafeXml, CapsAdmitTheirLimitAndCostTimeLinearInTheText)
+{
+    // Exactly at each cap is read.
+    const auto atCap = siblings (brakka::maxXmlNodes - 1);
+    const auto xml = parse (atCap);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), brakka::maxXmlNodes - 1);
+    EXPECT_NE (parse ("<" + std::string (brakka::maxXmlNameLength, 'a') + "/>"), nullptr);
+
+    // A text of legal size whose siblings once took half a minute: refused
+    // after the cap, in time that does not grow with the siblings beyond it.
+    const auto hostile = siblings (200000);
+    ASSERT_LT (hostile.size(), brakka::maxXmlBytes);
+    const auto start = std::clock();
+    juce::String why;
+    EXPECT_EQ (parse (hostile, why), nullptr);
+    EXPECT_TRUE (why.contains ("too many elements")) << why;
+    EXPECT_LT ((double) (std::clock() - start) / CLOCKS_PER_SEC, 0.1);
+
+    // Children are attached in their order however many there are.
+    for (int i = 0; i < xml->getNumChildElements(); i += 1000)
+        EXPECT_EQ (xml->getChildElement (i)->getTagName(), "a");
+}
+
+TEST (SafeXml, KeepsOnlyTheAttributesItIsAskedFor)
+{
+    const std::string text = "<r id=\"x\" junk=\"1\"><a value=\"2\" other=\"3\"/>text</r>";
+    const juce::StringArray kept { "id", "value" };
+    juce::String why;
+    const auto xml = brakka::parseRestrictedXml (text.data(), text.size(), why, &kept);
+
+    ASSERT_NE (xml, nullptr) << why;
+    EXPECT_EQ (xml->getNumAttributes(), 1);
+    EXPECT_EQ (xml->getStringAttribute ("id"), "x");
+    EXPECT_EQ (xml->getChildElement (0)->getNumAttributes(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("value"), "2");
+    EXPECT_TRUE (xml->getChildElement (1)->isTextElement());
+
+    // Attributes left out are still checked.
+    const std::string twice = "<r junk=\"1\" junk=\"2\"/>";
+    EXPECT_EQ (brakka::parseRestrictedXml (twice.data(), twice.size(), why, &kept), nullptr);
 }

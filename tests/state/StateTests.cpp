@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <optional>
 
@@ -98,10 +99,11 @@ TEST_F (State, BytesHaveTheFrameworkLayout)
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Parameters");
-    // The state's version and the kit's name are all the root carries.
-    EXPECT_EQ (xml->getNumAttributes(), 2);
+    // The state's version and the kit's name and origin are all the root carries.
+    EXPECT_EQ (xml->getNumAttributes(), 3);
     EXPECT_EQ (xml->getStringAttribute ("stateVersion"), "2");
     EXPECT_EQ (xml->getStringAttribute ("kit"), "Default");
+    EXPECT_EQ (xml->getStringAttribute ("kitOrigin"), "factory:Default");
 
     Values inXml;
     for (auto* child : xml->getChildIterator())
@@ -267,6 +269,44 @@ TEST_F (State, ChildOfAnotherTagCannotSmuggleInABadValue)
         EXPECT_GE (value, range.start) << id;
         EXPECT_LE (value, range.end) << id;
     }
+}
+
+TEST_F (State, ChildrenBeyondTheParametersCostLinearTimeAndGo)
+{
+    // Every case runs well inside a host's patience however many children it has.
+    const auto cpuSeconds = [] (auto&& work)
+    {
+        const auto start = std::clock();
+        work();
+        return (double) (std::clock() - start) / CLOCKS_PER_SEC;
+    };
+
+    const auto text = xmlTextOf (good);
+    const auto closing = text.lastIndexOf ("</Parameters>");
+    ASSERT_GT (closing, 0);
+    const auto withInside = [&] (const std::string& inside)
+    { return wrap (text.substring (0, closing) + juce::String (inside) + text.substring (closing)); };
+
+    // Built in std::string: juce::String grows by exactly what is appended.
+    std::string many, unknown;
+    for (int i = 0; i < 200000; ++i)
+        many += "<a/>";
+    for (int i = 0; i < 4000; ++i)
+        unknown += "<Junk" + std::to_string (i) + " id=\"NOT_A_PARAMETER\" value=\"1\"/>";
+
+    // Past the cap on elements: refused, nothing changes.
+    BrakkaAudioProcessor p;
+    EXPECT_LT (cpuSeconds ([&] { restore (p, withInside (many)); }), 0.5);
+    EXPECT_EQ (parameterValues (p), defaults);
+
+    // Within it, unknown children are dropped and the parameters restored.
+    EXPECT_LT (cpuSeconds ([&] { restore (p, withInside (unknown)); }), 0.5);
+    EXPECT_EQ (parameterValues (p), saved);
+    EXPECT_EQ (p.parameters.copyState().getNumChildren(), BrakkaAudioProcessor::numParameters);
+
+    // Two children for one parameter: the last counts, as the tree binds it.
+    restore (p, withInside (std::string ("<PARAM id=\"") + KickIds::decay + "\" value=\"0.7\"/>"));
+    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue (KickIds::decay)->load(), 0.7f);
 }
 
 TEST_F (State, RestoresUnderADecimalCommaLocale)

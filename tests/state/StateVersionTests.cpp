@@ -47,12 +47,19 @@ const std::map<juce::String, float> goldenValues {
     { "WOOD_NOTE", 67.0f }, { "GLOBAL_DELAY", 0.25f }, { "GLOBAL_DELAY_LEVEL", 0.19f }, { "GLOBAL_DELAY_FEEDBACK", 3.0f },
     { "GLOBAL_CUTOFF", 8765.0f }, { "GLOBAL_RES", 0.23f }, { "GLOBAL_SATURATION_LEVEL", 0.41f },
 };
+// The golden values, and every parameter added since at its default.
 void expectGoldenValues (BrakkaAudioProcessor& p)
 {
+    BrakkaAudioProcessor fresh;
+    const auto defaults = parameterValues (fresh);
     const auto values = parameterValues (p);
-    ASSERT_EQ (values.size(), goldenValues.size());
-    for (const auto& [id, value] : goldenValues)
-        EXPECT_FLOAT_EQ (values.at (id), value) << id;
+    ASSERT_EQ (values.size(), defaults.size());
+
+    for (const auto& [id, value] : values)
+    {
+        const auto golden = goldenValues.find (id);
+        EXPECT_FLOAT_EQ (value, golden != goldenValues.end() ? golden->second : defaults.at (id)) << id;
+    }
 }
 } // namespace
 
@@ -103,11 +110,20 @@ TEST (StateVersion, StateCarriesTheVersionAndTheKitName)
     EXPECT_EQ (target.getCurrentKit().getName(), "Dub Echo");
     EXPECT_TRUE (target.getCurrentKit().isModified (target.parameters));
 
-    // A user kit's name comes back as it was saved.
+    // A user kit's name and file come back as they were saved.
     xml->setAttribute ("kit", "My Own Kit");
+    xml->setAttribute ("kitOrigin", "file:/kits/My Own Kit.brakkakit");
     restore (target, wrap (*xml));
     EXPECT_EQ (target.getCurrentKit().getName(), "My Own Kit");
+    EXPECT_EQ (target.getCurrentKit().getOrigin().toString(), "file:/kits/My Own Kit.brakkakit");
     EXPECT_FALSE (target.getCurrentKit().isModified (target.parameters));
+
+    // A state from before kits were told apart by origin names its kit only:
+    // a factory kit's name counts as that kit.
+    xml->removeAttribute ("kitOrigin");
+    xml->setAttribute ("kit", "Dub Echo");
+    restore (target, wrap (*xml));
+    EXPECT_EQ (target.getCurrentKit().getOrigin(), brakka::findFactoryKit ("Dub Echo")->origin);
 }
 
 TEST (StateVersion, AParameterTheStateLeavesOutTakesItsDefault)

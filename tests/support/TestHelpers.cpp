@@ -1,7 +1,10 @@
 #include "support/TestHelpers.h"
 
+#include "processor/Kits.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -121,7 +124,11 @@ void expectParameterDefinitions (BrakkaAudioProcessor& p, std::initializer_list<
         EXPECT_FLOAT_EQ (range.skew, r.skew) << r.id;
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (param->getDefaultValue()), r.defaultValue) << r.id;
         EXPECT_EQ (param->getVersionHint(), 1) << r.id;
-        EXPECT_EQ (dynamic_cast<juce::AudioParameterInt*> (param) != nullptr, r.isInt) << r.id;
+        // Whole numbers behave as juce::AudioParameterInt towards hosts.
+        auto* finite = dynamic_cast<brakka::FiniteParameter*> (param);
+        ASSERT_NE (finite, nullptr) << r.id;
+        EXPECT_EQ (finite->getKind() == brakka::FiniteParameter::Kind::whole, r.isInt) << r.id;
+        EXPECT_EQ (param->getNumSteps(), r.isInt ? (int) (r.max - r.min) + 1 : juce::AudioProcessor::getDefaultNumParameterSteps()) << r.id;
     }
 }
 
@@ -198,6 +205,22 @@ ParameterValues parameterValues (BrakkaAudioProcessor& p)
     ParameterValues v;
     for (auto* param : allParameters (p))
         v[param->getParameterID()] = p.parameters.getRawParameterValue (param->getParameterID())->load();
+    return v;
+}
+
+std::vector<juce::RangedAudioParameter*> soundParameters (BrakkaAudioProcessor& p)
+{
+    auto all = allParameters (p);
+    all.erase (std::remove_if (all.begin(), all.end(), [] (auto* param) { return ! brakka::isKitParameter (param->getParameterID()); }),
+               all.end());
+    return all;
+}
+
+ParameterValues kitParameterValues (BrakkaAudioProcessor& p)
+{
+    auto v = parameterValues (p);
+    for (auto it = v.begin(); it != v.end();)
+        it = brakka::isKitParameter (it->first) ? std::next (it) : v.erase (it);
     return v;
 }
 

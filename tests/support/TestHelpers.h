@@ -137,8 +137,14 @@ void expectParameterDefinitions (BrakkaAudioProcessor& p, std::initializer_list<
 using ParameterValues = std::map<juce::String, float>;
 ParameterValues parameterValues (BrakkaAudioProcessor& p);
 
+/** The values of the parameters kits carry (every one but the plug-in's own settings). */
+ParameterValues kitParameterValues (BrakkaAudioProcessor& p);
+
 /** Every parameter of the layout, as (id, range) for sweeps. */
 std::vector<juce::RangedAudioParameter*> allParameters (BrakkaAudioProcessor& p);
+
+/** The sound's parameters: all but the plug-in's own settings, which no kit carries. */
+std::vector<juce::RangedAudioParameter*> soundParameters (BrakkaAudioProcessor& p);
 
 // Analysis helpers over one channel (or all channels where stated).
 float peak (const juce::AudioBuffer<float>& b, int start = 0, int end = -1);
