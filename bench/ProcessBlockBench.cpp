@@ -17,10 +17,10 @@
 #include "effects/GlobalEffects.h"
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorInternals.h"
-#include "voices/HiHat.h"
-#include "voices/Kick.h"
-#include "voices/Snare.h"
-#include "voices/Wood.h"
+#include "engine/HiHat.h"
+#include "engine/Kick.h"
+#include "engine/Snare.h"
+#include "engine/Wood.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -32,6 +32,8 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+
+using namespace brakka;
 
 namespace
 {
@@ -79,16 +81,16 @@ juce::MidiMessageSequence makePattern (Pattern pattern)
     switch (pattern)
     {
         case Pattern::kick:
-            hits = { Kick::midiNote, 0, 4, 1.0f };
+            hits = { 36, 0, 4, 1.0f };
             break;
         case Pattern::snare:
-            hits = { Snare::midiNote, 4, 8, 0.9f };
+            hits = { 38, 4, 8, 0.9f };
             break;
         case Pattern::hiHat:
-            hits = { HiHat::midiNote, 0, 1, 0.8f };
+            hits = { 42, 0, 1, 0.8f };
             break;
         case Pattern::wood:
-            hits = { Wood::midiNote, 0, 4, 0.7f };
+            hits = { 43, 0, 4, 0.7f };
             break;
         case Pattern::none:
         case Pattern::groove:
@@ -194,9 +196,9 @@ double referenceLevel (const std::vector<juce::MidiBuffer>& blocks, int blockSiz
 
     if (echo)
     {
-        setParameter (reference, GlobalIds::delayLevel, 0.3f);
-        setParameter (reference, GlobalIds::delay, 0.25f);
-        setParameter (reference, GlobalIds::delayFeedback, 3.0f);
+        setParameter (reference, "GLOBAL_DELAY_LEVEL", 0.3f);
+        setParameter (reference, "GLOBAL_DELAY", 0.25f);
+        setParameter (reference, "GLOBAL_DELAY_FEEDBACK", 3.0f);
     }
 
     reference.prepareToPlay (sampleRate, blockSize);
@@ -231,9 +233,9 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
 
     if (c.echo)
     {
-        setParameter (*processor, GlobalIds::delayLevel, 0.3f);
-        setParameter (*processor, GlobalIds::delay, 0.25f);
-        setParameter (*processor, GlobalIds::delayFeedback, 3.0f);
+        setParameter (*processor, "GLOBAL_DELAY_LEVEL", 0.3f);
+        setParameter (*processor, "GLOBAL_DELAY", 0.25f);
+        setParameter (*processor, "GLOBAL_DELAY_FEEDBACK", 3.0f);
     }
 
     processor->prepareToPlay (sampleRate, blockSize);
@@ -317,16 +319,16 @@ void partBenchmark (benchmark::State& state, Part part)
 
     auto processor = std::make_unique<BrakkaAudioProcessor>();
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    setParameter (*processor, GlobalIds::delayLevel, 0.3f);
-    setParameter (*processor, GlobalIds::delay, 0.25f);
-    setParameter (*processor, GlobalIds::delayFeedback, 3.0f);
+    setParameter (*processor, "GLOBAL_DELAY_LEVEL", 0.3f);
+    setParameter (*processor, "GLOBAL_DELAY", 0.25f);
+    setParameter (*processor, "GLOBAL_DELAY_FEEDBACK", 3.0f);
     processor->prepareToPlay (sampleRate, blockSize);
 
     using Internals = BrakkaAudioProcessorInternals;
-    const auto drum = part == Part::kick    ? Drum::kick
-                      : part == Part::snare ? Drum::snare
-                      : part == Part::hiHat ? Drum::hiHat
-                                            : Drum::wood;
+    const auto drum = part == Part::kick    ? DrumId::kick
+                      : part == Part::snare ? DrumId::snare
+                      : part == Part::hiHat ? DrumId::hiHat
+                                            : DrumId::wood;
     const auto isDrum = part != Part::globalChain;
 
     auto blocks = makeBlocks (makePattern (Pattern::groove), blockSize);
@@ -341,7 +343,7 @@ void partBenchmark (benchmark::State& state, Part part)
     {
         buffer.clear();
 
-        for (auto d : { Drum::kick, Drum::snare, Drum::hiHat, Drum::wood })
+        for (auto d : { DrumId::kick, DrumId::snare, DrumId::hiHat, DrumId::wood })
             Internals::renderDrum (*processor, d, buffer, blocks[(size_t) i]);
 
         for (int ch = 0; ch < numChannels; ++ch)
@@ -466,9 +468,9 @@ struct Player
         layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
         p.setBusesLayout (layout);
         p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        setHosted (p, GlobalIds::delayLevel, 0.3f);
-        setHosted (p, GlobalIds::delay, 0.25f);
-        setHosted (p, GlobalIds::delayFeedback, 3.0f);
+        setHosted (p, "GLOBAL_DELAY_LEVEL", 0.3f);
+        setHosted (p, "GLOBAL_DELAY", 0.25f);
+        setHosted (p, "GLOBAL_DELAY_FEEDBACK", 3.0f);
         p.prepareToPlay (sampleRate, blockSize);
     }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace brakka
+{
 FmOscillator::FmOscillator (float ratioToUse, float amplitudeToUse, Waveform waveformToUse)
     : ratio ((double) ratioToUse),
       amplitude ((double) amplitudeToUse),
@@ -94,3 +96,4 @@ void FmOscillator::skip (int numSamples, float pitchFactor) noexcept
 
     phase = p;
 }
+} // namespace brakka

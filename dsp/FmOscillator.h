@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace brakka
+{
 /** One oscillator whose phase can be modulated by other oscillators.
 
     A modulator runs at the carrier's base frequency times its own ratio: setting
@@ -85,3 +87,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FmOscillator)
 };
+} // namespace brakka

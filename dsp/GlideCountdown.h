@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace brakka
+{
 /** The samples left of a glide, counted down. A count of samples since a change
     would grow for as long as the plug-in runs and overflow (a signed int at
     48 kHz in about 12 hours); this one stops at 0. */
@@ -20,3 +22,4 @@ public:
 private:
     int remaining = 0;
 };
+} // namespace brakka

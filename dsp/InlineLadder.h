@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace brakka
+{
 /** JUCE's ladder filter with its per-sample step opened up, so that a voice can
     run it in the same loop as the stage that feeds it.
 
@@ -23,3 +25,4 @@ public:
     /** Filters one sample of one channel, after advance() for this sample. */
     float filter (float input, size_t channel) noexcept { return processSample (input, channel); }
 };
+} // namespace brakka

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace brakka
+{
 void InlineLimiter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     jassert (spec.sampleRate > 0);
@@ -51,3 +53,4 @@ void InlineLimiter::update()
     gain *= juce::Decibels::decibelsToGain (-thresholdDb, -100.0f);
     outputVolume.setTargetValue (gain);
 }
+} // namespace brakka

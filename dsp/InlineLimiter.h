@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+namespace brakka
+{
 /** juce::dsp::Limiter<float> with its stages opened up, so that it can run
     sample by sample: inside a voice's own loop, or over a block with the
     channels side by side.
@@ -69,3 +71,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineLimiter)
 };
+} // namespace brakka

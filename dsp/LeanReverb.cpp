@@ -1,5 +1,7 @@
 #include "LeanReverb.h"
 
+namespace brakka
+{
 namespace
 {
 bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
@@ -276,3 +278,4 @@ void LeanReverb::processMono (float* samples, int numSamples) noexcept
         }
     }
 }
+} // namespace brakka

@@ -4,8 +4,11 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
+namespace brakka
+{
 /** JUCE's Freeverb-style reverb (juce::Reverb), computed the same way sample
     for sample, at a fraction of the cost.
 
@@ -64,6 +67,17 @@ public:
     static constexpr int numCombs = 8;
     static constexpr int numAllPasses = 4;
 
+    /** Seconds until the reverb's loops have fallen by the given number of
+        decibels once its input stops: the slowest comb (1617 + 23 samples at
+        44.1 kHz, the same time at every rate) with feedback roomSize x 0.28 +
+        0.7 needs that many trips round its loop. */
+    static double decaySeconds (float roomSize, double decibels) noexcept
+    {
+        constexpr double slowestLoopSeconds = (1617.0 + 23.0) / 44100.0;
+        const auto feedback = juce::jlimit (0.0, 0.999, (double) roomSize * 0.28 + 0.7);
+        return slowestLoopSeconds * std::log (std::pow (10.0, -decibels / 20.0)) / std::log (feedback);
+    }
+
 private:
     struct Line
     {
@@ -91,3 +105,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeanReverb)
 };
+} // namespace brakka

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace brakka
+{
 void LinearDelayLine::prepare (const juce::dsp::ProcessSpec& spec)
 {
     jassert (spec.numChannels > 0);
@@ -120,3 +122,4 @@ void LinearDelayLine::processCrossfading (int channel, const float* input, float
     writePos[(size_t) channel] = w;
     readPos[(size_t) channel] = r;
 }
+} // namespace brakka

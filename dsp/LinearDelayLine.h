@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace brakka
+{
 /** A delay line with linear interpolation that gives the same samples as
     juce::dsp::DelayLine<float, Linear> pushed and popped once per sample.
 
@@ -57,3 +59,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinearDelayLine)
 };
+} // namespace brakka

@@ -1,5 +1,7 @@
 #include "MultiStageDelay.h"
 
+namespace brakka
+{
 void MultiStageDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {
     for (int i = 0; i < maxStages; ++i)
@@ -136,3 +138,4 @@ void MultiStageDelay::process (const juce::dsp::ProcessContextReplacing<float>& 
             startCrossfade (pendingDelay);
     }
 }
+} // namespace brakka

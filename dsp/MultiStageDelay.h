@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace brakka
+{
 /** Up to ten identical echo stages in series. Every stage delays its input by
     the same time and blends the delay with its input through a balanced dry/wet
     mixer; stage i (from 1) gets the wet share level / i, so each extra stage
@@ -32,6 +34,21 @@ public:
     void setLevel (float level);
 
     void setNumStages (int count) noexcept { numStages = juce::jlimit (1, maxStages, count); }
+
+    /** How long the echo repeats a sound: the delay once per stage, or nothing
+        at level 0. */
+    static double echoSeconds (float delaySeconds, float level, int stages) noexcept
+    {
+        return level > 0.0f ? (double) delaySeconds * juce::jlimit (1, maxStages, stages) : 0.0;
+    }
+
+    /** Seconds the echo can hold sound while its output is quiet: each stage's
+        line keeps one second of its input, and a stage's input empties only
+        once the stage before it has. */
+    static double holdSeconds (float level, int stages) noexcept
+    {
+        return level > 0.0f ? (double) juce::jlimit (1, maxStages, stages) : 1.0;
+    }
 
     int getNumStages() const noexcept { return numStages; }
     float getDelay() const noexcept { return delayLines[0].getDelay(); }
@@ -62,3 +79,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiStageDelay)
 };
+} // namespace brakka

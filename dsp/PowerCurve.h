@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace brakka
+{
 /** q raised to a curve's shape. Shapes 1 and 2 are the defaults and by far the
     most used, so they multiply instead of calling pow: pow (q, 1) is q itself,
     and q * q is the correctly rounded square pow aims at. */
@@ -17,3 +19,4 @@ inline float shapedCurve (float q, float shape) noexcept
 
     return std::pow (q, shape);
 }
+} // namespace brakka

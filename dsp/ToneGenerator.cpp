@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace brakka
+{
 ToneGenerator::ToneGenerator (FmOscillator* mainOscillatorToOwn, FmOscillator* transientOscillatorToOwn)
     : mainOscillator (mainOscillatorToOwn),
       transientOscillator (transientOscillatorToOwn)
@@ -42,3 +44,4 @@ void ToneGenerator::process (const juce::dsp::ProcessContextReplacing<float>& co
 
     processThrough (context, passThrough);
 }
+} // namespace brakka

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <memory>
 
+namespace brakka
+{
 /** A main and a transient oscillator, each under its own decaying power-curve
     envelope. The envelopes double as pitch factors, so the pitch falls with the
     amplitude. The output is mono, written to every channel of the block.
@@ -127,3 +129,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneGenerator)
 };
+} // namespace brakka

@@ -1,96 +1,79 @@
 #include "DrumPanels.h"
 
-#include "effects/GlobalEffects.h"
-#include "voices/HiHat.h"
-#include "voices/Kick.h"
-#include "voices/Snare.h"
-#include "voices/Wood.h"
+#include "instrument/Drums.h"
+
+namespace brakka
+{
+namespace
+{
+// Each row's knobs come from its drum's description; only the order in which
+// they become children (their stacking) is the editor's own.
+const char* stackingOrder (std::optional<DrumId> drum)
+{
+    if (! drum.has_value())
+        return "Delay,Delay Level,Delay Feedback,Cutoff,Resonance,Saturation,title";
+
+    switch (*drum)
+    {
+        case DrumId::kick:  return "Tune,Level,Decay,Drive,Noise,Shape,button,Impact,FM,title";
+        case DrumId::snare: return "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button";
+        case DrumId::hiHat: return "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title";
+        case DrumId::wood:  return "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title";
+    }
+
+    return "";
+}
+
+PanelDescription::Knob knobFor (const ParameterDeclaration& d) { return { d.caption, d.id, d.unit }; }
+} // namespace
+
+PanelDescription PanelDescription::forDrum (DrumId drum)
+{
+    const auto& d = describe (drum);
+    PanelDescription row;
+    row.name = d.name;
+    row.title = d.title;
+
+    for (int i = 0; i < d.numEditorKnobs; ++i)
+        row.columns.push_back (knobFor (d.parameters[d.editorOrder[(size_t) i]]));
+
+    row.triggerText = "Trigger (" + juce::MidiMessage::getMidiNoteName (d.note, true, true, 4) + ")";
+    row.drum = drum;
+    row.childOrder = stackingOrder (drum);
+    return row;
+}
+
+PanelDescription PanelDescription::forGlobalEffects()
+{
+    PanelDescription row;
+    row.name = row.title = "Global Effects";
+
+    // The chain's sound controls; the plug-in's own settings have no knob here.
+    for (int i = 0; i < global::numParameters; ++i)
+        if (globalParameters()[i].inKits)
+            row.columns.push_back (knobFor (globalParameters()[i]));
+
+    row.childOrder = stackingOrder (std::nullopt);
+    return row;
+}
 
 namespace
 {
-using U = ValueUnit;
-
-// Knobs left to right. The child order keeps each row's stacking as it always was.
-const PanelDescription kickRow {
-    "Kick", "Kick Drum",
-    { { "Tune", KickIds::note, U::note },
-      { "Level", KickIds::level, U::none },
-      { "Decay", KickIds::decay, U::seconds },
-      { "Shape", KickIds::shape, U::none },
-      { "Impact", KickIds::impact, U::none },
-      { "Noise", KickIds::noise, U::radians },
-      { "FM", KickIds::fm, U::radians },
-      { "Drive", KickIds::drive, U::none } },
-    "Trigger (C2)", Drum::kick, "Tune,Level,Decay,Drive,Noise,Shape,button,Impact,FM,title"
-};
-
-const PanelDescription snareRow {
-    "Snare", "Snare Drum",
-    { { "Tune", SnareIds::note, U::note },
-      { "Level", SnareIds::level, U::none },
-      { "Decay", SnareIds::decay, U::seconds },
-      { "Shape", SnareIds::shape, U::none },
-      { "Drive", SnareIds::drive, U::none },
-      { "Impact", SnareIds::impact, U::seconds },
-      { "Noise", SnareIds::noise, U::radians },
-      { "FM", SnareIds::fm, U::radians },
-      { "Verb", SnareIds::reverb, U::none },
-      { "Verb Size", SnareIds::reverbSize, U::none },
-      { "Gate", SnareIds::gateThreshold, U::decibels } },
-    "Trigger (D2)", Drum::snare, "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button"
-};
-
-const PanelDescription hiHatRow {
-    "HiHat", "HiHat",
-    { { "Level", HiHatIds::level, U::none },
-      { "Decay", HiHatIds::decay, U::seconds },
-      { "Shape", HiHatIds::shape, U::none },
-      { "Noise", HiHatIds::noise, U::none },
-      { "Drive", HiHatIds::drive, U::none },
-      { "Delay", HiHatIds::delay, U::seconds },
-      { "Delay Level", HiHatIds::delayLevel, U::none },
-      { "Delay Feedback", HiHatIds::delayFeedback, U::none } },
-    "Trigger (F#2)", Drum::hiHat, "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title"
-};
-
-const PanelDescription woodRow {
-    "Wood", "Wood Block",
-    { { "Tune", WoodIds::note, U::note },
-      { "Level", WoodIds::level, U::none },
-      { "Decay", WoodIds::decay, U::seconds },
-      { "Shape", WoodIds::shape, U::none },
-      { "Filter Cutoff", WoodIds::cutoff, U::hertz },
-      { "FM M1 Ratio", WoodIds::fmRatioM1, U::none },
-      { "FM M2 Ratio", WoodIds::fmRatioM2, U::none },
-      { "Reverb", WoodIds::reverb, U::none },
-      { "Reverb Size", WoodIds::reverbSize, U::none } },
-    "Trigger (G2)", Drum::wood, "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title"
-};
-
-const PanelDescription globalRow {
-    "Global Effects", "Global Effects",
-    { { "Delay", GlobalIds::delay, U::seconds },
-      { "Delay Level", GlobalIds::delayLevel, U::none },
-      { "Delay Feedback", GlobalIds::delayFeedback, U::none },
-      { "Cutoff", GlobalIds::cutoff, U::hertz },
-      { "Resonance", GlobalIds::resonance, U::none },
-      { "Saturation", GlobalIds::saturation, U::none } },
-    nullptr, std::nullopt, "Delay,Delay Level,Delay Feedback,Cutoff,Resonance,Saturation,title"
-};
-
 constexpr int lightSize = 14;
 constexpr int lightGap = 5;
 } // namespace
 
-DrumPanel::DrumPanel (DrumKitControls& c, juce::AudioProcessorValueTreeState& tree, const PanelDescription& d)
+DrumPanel::DrumPanel (DrumKitControls& c, juce::AudioProcessorValueTreeState& tree, PanelDescription row)
     : controls (c),
-      description (d),
-      titleLabel (d.name, d.title)
+      description (std::move (row)),
+      titleLabel (description.name, description.title)
 {
+    const auto& d = description;
+
     for (const auto& k : d.columns)
         knobs.push_back (std::make_unique<LabeledSlider> (k.caption, tree, k.parameterId, k.unit));
 
-    if (d.triggerText != nullptr)
+    if (d.drum.has_value())
     {
         triggerButton = std::make_unique<juce::TextButton> (d.triggerText);
         triggerButton->addListener (this);
@@ -155,11 +138,28 @@ void DrumPanel::buttonStateChanged (juce::Button* button)
         controls.triggerDrum (*description.drum);
 }
 
-KickComponent::KickComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, kickRow) {}
-SnareComponent::SnareComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, snareRow) {}
-HiHatComponent::HiHatComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, hiHatRow) {}
-WoodComponent::WoodComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t) : DrumPanel (p, t, woodRow) {}
-GlobalEffectsComponent::GlobalEffectsComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t)
-    : DrumPanel (p, t, globalRow)
+KickComponent::KickComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t)
+    : DrumPanel (p, t, PanelDescription::forDrum (DrumId::kick))
 {
 }
+
+SnareComponent::SnareComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t)
+    : DrumPanel (p, t, PanelDescription::forDrum (DrumId::snare))
+{
+}
+
+HiHatComponent::HiHatComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t)
+    : DrumPanel (p, t, PanelDescription::forDrum (DrumId::hiHat))
+{
+}
+
+WoodComponent::WoodComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t)
+    : DrumPanel (p, t, PanelDescription::forDrum (DrumId::wood))
+{
+}
+
+GlobalEffectsComponent::GlobalEffectsComponent (DrumKitControls& p, juce::AudioProcessorValueTreeState& t)
+    : DrumPanel (p, t, PanelDescription::forGlobalEffects())
+{
+}
+} // namespace brakka

@@ -6,23 +6,28 @@
 
 #include <optional>
 
-/** What one row of the editor shows. Adding a knob to a row is one line in
-    its table (DrumPanels.cpp). */
+namespace brakka
+{
+/** What one row of the editor shows, made from the drum's (or the global
+    chain's) declarations. */
 struct PanelDescription
 {
     struct Knob
     {
-        const char* caption;
-        const char* parameterId;
-        ValueUnit unit;
+        juce::String caption;
+        juce::String parameterId;
+        Unit unit;
     };
 
-    const char* name;            // the title's component name
-    const char* title;           // the title's text
-    std::vector<Knob> columns;   // left to right
-    const char* triggerText;     // nullptr: the row has no trigger
-    std::optional<Drum> drum;    // which drum the trigger plays and the light shows
-    const char* childOrder;      // captions, "button" and "title", in the order they become children
+    juce::String name;              // the title's component name
+    juce::String title;             // the title's text
+    std::vector<Knob> columns;      // left to right
+    juce::String triggerText;       // the trigger's text, for a drum's row
+    std::optional<DrumId> drum;     // which drum the trigger plays and the light shows
+    juce::String childOrder;        // captions, "button" and "title", in the order they become children
+
+    static PanelDescription forDrum (DrumId drum);
+    static PanelDescription forGlobalEffects();
 };
 
 /** One row of the editor: a title across the top, a row of knobs from the left
@@ -31,7 +36,7 @@ struct PanelDescription
 class DrumPanel : public juce::Component, private juce::Button::Listener
 {
 public:
-    DrumPanel (DrumKitControls&, juce::AudioProcessorValueTreeState&, const PanelDescription&);
+    DrumPanel (DrumKitControls&, juce::AudioProcessorValueTreeState&, PanelDescription);
     ~DrumPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -39,7 +44,7 @@ public:
 
     /** The row's hit light, or nullptr for a row without a drum. */
     HitLight* getHitLight() noexcept { return hitLight.get(); }
-    std::optional<Drum> getDrum() const noexcept { return description.drum; }
+    std::optional<DrumId> getDrum() const noexcept { return description.drum; }
 
     static constexpr int titleHeight = 25;
     static constexpr int knobWidth = 75;
@@ -52,7 +57,7 @@ private:
     void buttonStateChanged (juce::Button*) override;
 
     DrumKitControls& controls;
-    const PanelDescription& description;
+    const PanelDescription description;
     juce::Label titleLabel;
     std::vector<std::unique_ptr<LabeledSlider>> knobs; // in column order
     std::unique_ptr<juce::TextButton> triggerButton;
@@ -86,3 +91,4 @@ struct GlobalEffectsComponent final : DrumPanel
 {
     GlobalEffectsComponent (DrumKitControls&, juce::AudioProcessorValueTreeState&);
 };
+} // namespace brakka

@@ -1,6 +1,6 @@
 #include "EditorSettings.h"
 
-#include "processor/StateSanitiser.h"
+#include "state/Numbers.h"
 
 namespace brakka
 {

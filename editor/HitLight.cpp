@@ -1,5 +1,7 @@
 #include "HitLight.h"
 
+namespace brakka
+{
 HitLight::HitLight()
 {
     setInterceptsMouseClicks (false, false);
@@ -38,3 +40,4 @@ void HitLight::advance (double nowMilliseconds)
         repaint();
     }
 }
+} // namespace brakka

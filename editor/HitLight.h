@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace brakka
+{
 /** A small light beside a drum's trigger: it flashes at the start of each hit,
     as bright as the hit's velocity, and fades out over fadeMilliseconds. The
     editor's timer drives it; it repaints only while it fades. */
@@ -30,3 +32,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HitLight)
 };
+} // namespace brakka

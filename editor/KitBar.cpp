@@ -2,6 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 
+namespace brakka
+{
 namespace
 {
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
@@ -240,3 +242,4 @@ void KitBar::chooseFileToOpen()
                                   safe->openKitFile (fc.getResult());
                           });
 }
+} // namespace brakka

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "processor/KitFile.h"
+#include "kits/KitFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace brakka
+{
 class BrakkaAudioProcessor;
 
 /** The strip above the drum rows: the current kit's name (marked when a knob
@@ -73,3 +75,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KitBar)
 };
+} // namespace brakka

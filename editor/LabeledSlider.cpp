@@ -1,5 +1,7 @@
 #include "LabeledSlider.h"
 
+namespace brakka
+{
 namespace
 {
 constexpr float captionHeight = 15.0f;
@@ -55,7 +57,7 @@ public:
 };
 
 LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTreeState& tree,
-                              juce::String parameterIdToUse, ValueUnit valueUnit)
+                              juce::String parameterIdToUse, Unit valueUnit)
     : knob (std::make_unique<Knob>()),
       slider (*knob),
       label (caption, caption),
@@ -206,3 +208,4 @@ void LabeledSlider::valueTyped()
 
     showCaptionOrValue();
 }
+} // namespace brakka

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace brakka
+{
 /** A rotary knob bound to one parameter of the tree, with its caption below.
     The knob sits at (0, 0, 75, 50) and the caption at (0, 50, 75, 25),
     whatever size the component is given.
@@ -17,7 +19,7 @@ class LabeledSlider final : public juce::Component
 {
 public:
     LabeledSlider (juce::String caption, juce::AudioProcessorValueTreeState& tree, juce::String parameterId,
-                   ValueUnit unit = ValueUnit::none);
+                   Unit unit = Unit::none);
     ~LabeledSlider() override;
 
     void paint (juce::Graphics&) override;
@@ -53,10 +55,11 @@ private:
     juce::Label label;
     const juce::String captionText, parameterId;
     juce::RangedAudioParameter* parameter = nullptr;
-    const ValueUnit unit;
+    const Unit unit;
     bool alwaysShowValue = false, hovering = false, dragging = false;
     // Declared last so the knob lets go of its parameter before it is destroyed.
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabeledSlider)
 };
+} // namespace brakka

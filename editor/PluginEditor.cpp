@@ -3,6 +3,8 @@
 #include "EditorSettings.h"
 #include "processor/PluginProcessor.h"
 
+namespace brakka
+{
 namespace
 {
 constexpr int rowHeight = 100;
@@ -42,7 +44,7 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
 
     // Read before the limits below first size the window.
     for (int d = 0; d < numDrums; ++d)
-        hitsSeen[(size_t) d] = p.getHitCount ((Drum) d);
+        hitsSeen[(size_t) d] = p.getHitCount ((DrumId) d);
 
     // The lights poll only while the editor is open; the audio thread just counts.
     startTimerHz (lightsPerSecond);
@@ -140,3 +142,4 @@ void BrakkaAudioProcessorEditor::showSizeMenu()
                             safe->chooseScale (menuScales[(size_t) chosen - 1]);
                         });
 }
+} // namespace brakka

@@ -3,6 +3,8 @@
 #include "DrumPanels.h"
 #include "KitBar.h"
 
+namespace brakka
+{
 class BrakkaAudioProcessor;
 
 /** The plug-in window: the kit bar, then five 1000 x 100 rows, from the top
@@ -62,3 +64,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessorEditor)
 };
+} // namespace brakka

@@ -1,21 +1,21 @@
 #include "ValueText.h"
 
-#include "processor/StateSanitiser.h"
+#include "state/Numbers.h"
 
 namespace brakka
 {
 namespace
 {
-const char* suffixOf (ValueUnit unit)
+const char* suffixOf (Unit unit)
 {
     switch (unit)
     {
-        case ValueUnit::seconds: return "s";
-        case ValueUnit::decibels: return "dB";
-        case ValueUnit::hertz: return "Hz";
-        case ValueUnit::radians: return "rad";
-        case ValueUnit::none:
-        case ValueUnit::note: break;
+        case Unit::seconds: return "s";
+        case Unit::decibels: return "dB";
+        case Unit::hertz: return "Hz";
+        case Unit::radians: return "rad";
+        case Unit::none:
+        case Unit::note: break;
     }
 
     return "";
@@ -55,9 +55,9 @@ std::optional<int> parseNoteName (const juce::String& text)
 }
 } // namespace
 
-juce::String formatValue (const juce::RangedAudioParameter& parameter, ValueUnit unit)
+juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit)
 {
-    if (unit == ValueUnit::note)
+    if (unit == Unit::note)
     {
         const auto note = juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
         return juce::MidiMessage::getMidiNoteName (note, true, true, 4);
@@ -68,12 +68,12 @@ juce::String formatValue (const juce::RangedAudioParameter& parameter, ValueUnit
     return suffix.isEmpty() ? text : text + " " + suffix;
 }
 
-std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, ValueUnit unit,
+std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Unit unit,
                                  const juce::String& text)
 {
     auto t = text.trim();
 
-    if (unit == ValueUnit::note)
+    if (unit == Unit::note)
         if (const auto note = parseNoteName (t))
             t = juce::String (*note);
 

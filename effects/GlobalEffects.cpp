@@ -1,5 +1,7 @@
 #include "GlobalEffects.h"
 
+namespace brakka
+{
 namespace
 {
 template <typename Block>
@@ -18,28 +20,7 @@ float peakOf (const Block& block) noexcept
 }
 } // namespace
 
-ParameterList createGlobalEffectsParameters()
-{
-    using namespace brakka;
-    ParameterList list;
-    list.push_back (makeFloatParameter (GlobalIds::delay, "Global Delay", 0.0f, 1.0f, 0.01f, 0.4f, 0.0f));
-    list.push_back (makeFloatParameter (GlobalIds::delayLevel, "Global Delay Level", 0.0f, 1.0f, 0.01f, 0.3f, 0.0f));
-    list.push_back (makeIntParameter (GlobalIds::delayFeedback, "Global Delay Feedback", 0, 10, 1));
-    list.push_back (makeFloatParameter (GlobalIds::cutoff, "Global Filter Cutoff", 1.0f, 20000.0f, 1.0f, 0.3f, 20000.0f));
-    list.push_back (makeFloatParameter (GlobalIds::resonance, "Global Filter Resonance", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f));
-    list.push_back (makeFloatParameter (GlobalIds::saturation, "Global Saturation", 0.0f, 1.0f, 0.01f, 0.4f, 0.0f));
-    return list;
-}
-
-GlobalEffects::GlobalEffects (juce::AudioProcessorValueTreeState& tree)
-    : delayParam (brakka::rawParameter (tree, GlobalIds::delay)),
-      delayLevelParam (brakka::rawParameter (tree, GlobalIds::delayLevel)),
-      delayFeedbackParam (brakka::rawParameter (tree, GlobalIds::delayFeedback)),
-      cutoffParam (brakka::rawParameter (tree, GlobalIds::cutoff)),
-      resonanceParam (brakka::rawParameter (tree, GlobalIds::resonance)),
-      saturationParam (brakka::rawParameter (tree, GlobalIds::saturation))
-{
-}
+GlobalEffects::GlobalEffects (const ParameterSnapshot& parameterSettings) : settings (parameterSettings) {}
 
 void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -55,8 +36,8 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Start at the current cutoff and resonance instead of gliding to them
     // from 20 kHz, so the first block after preparation is already filtered.
-    filter.setCutoffFrequencyHz (cutoffParam.load());
-    filter.setResonance (resonanceParam.load());
+    filter.setCutoffFrequencyHz (setting (global::cutoff));
+    filter.setResonance (setting (global::resonance));
     filter.reset();
 
     saturationMixer.prepare (spec);
@@ -65,9 +46,9 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
 
     // Start clean: the mixer's gains sit at the current saturation level from
     // the first sample instead of gliding there from the preparation default.
-    saturationMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, saturationParam.load()));
+    saturationMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, setting (global::saturation)));
     saturationMixer.reset();
-    mixerSaturation = juce::jlimit (0.0f, 1.0f, saturationParam.load());
+    mixerSaturation = juce::jlimit (0.0f, 1.0f, setting (global::saturation));
     mixerGlide.start (0);
 
     isPrepared = true;
@@ -79,13 +60,13 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
 
 void GlobalEffects::updateParameters()
 {
-    delay.setDelay ((float) sampleRate * delayParam.load());
-    delay.setLevel (delayLevelParam.load());
-    delay.setNumStages ((int) delayFeedbackParam.load());
-    filter.setCutoffFrequencyHz (cutoffParam.load());
-    filter.setResonance (resonanceParam.load());
+    delay.setDelay ((float) sampleRate * setting (global::delay));
+    delay.setLevel (setting (global::delayLevel));
+    delay.setNumStages ((int) setting (global::delayFeedback));
+    filter.setCutoffFrequencyHz (setting (global::cutoff));
+    filter.setResonance (setting (global::resonance));
 
-    const auto saturation = juce::jlimit (0.0f, 1.0f, saturationParam.load());
+    const auto saturation = juce::jlimit (0.0f, 1.0f, setting (global::saturation));
     saturationMixer.setWetMixProportion (saturation);
 
     if (! juce::exactlyEqual (saturation, mixerSaturation))
@@ -98,23 +79,23 @@ void GlobalEffects::updateParameters()
     // The most the chain can raise a steady signal: each echo stage adds its
     // wet share to its dry one, the ladder passes up to 1.03 at resonance 0 (and
     // more with resonance), and tanh never has a slope above 1.
-    const auto level = delayLevelParam.load();
-    double gain = 1.03 * (1.0 + 3.0 * (double) resonanceParam.load());
+    const auto level = setting (global::delayLevel);
+    double gain = 1.03 * (1.0 + 3.0 * (double) setting (global::resonance));
 
     if (level > 0.0f)
-        for (int i = 0; i < juce::jlimit (1, 10, (int) delayFeedbackParam.load()); ++i)
+        for (int i = 0; i < juce::jlimit (1, 10, (int) setting (global::delayFeedback)); ++i)
         {
             const auto wet = juce::jlimit (0.0, 1.0, (double) level / (i + 1.0));
             gain *= 2.0 * juce::jmin (0.5, 1.0 - wet) + 2.0 * juce::jmin (0.5, wet);
         }
 
-    const auto s = (double) juce::jlimit (0.0f, 1.0f, saturationParam.load());
+    const auto s = (double) juce::jlimit (0.0f, 1.0f, setting (global::saturation));
     gain *= 2.0 * juce::jmin (0.5, 1.0 - s) + 2.0 * juce::jmin (0.5, s);
 
     constexpr double audibleLimit = 1.0e-6; // -120 dBFS
-    voiceSilenceLimit = (float) juce::jmin ((double) DrumVoice::silenceThreshold, audibleLimit / (2.0 * gain));
+    voiceSilenceLimit = (float) juce::jmin ((double) silenceThreshold, audibleLimit / (2.0 * gain));
     // Asleep the chain passes its input on untouched instead of through a gain of at most "gain".
-    inputSilenceLimit = (float) juce::jmin ((double) DrumVoice::silenceThreshold, audibleLimit / (2.0 * (gain + 1.0)));
+    inputSilenceLimit = (float) juce::jmin ((double) silenceThreshold, audibleLimit / (2.0 * (gain + 1.0)));
 }
 
 void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -152,7 +133,7 @@ void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& co
 
     const auto outputPeak = peakOf (context.getOutputBlock());
     holdSeconds = juce::jmax (holdSeconds, holdSecondsNow());
-    quietSamples = outputPeak < DrumVoice::silenceThreshold ? quietSamples + numSamples : 0;
+    quietSamples = outputPeak < silenceThreshold ? quietSamples + numSamples : 0;
 
     if ((double) quietSamples >= holdSeconds * sampleRate)
     {
@@ -178,9 +159,9 @@ void GlobalEffects::reset() noexcept
 double GlobalEffects::holdSecondsNow() const noexcept
 {
     // The echo lines, plus a few periods of the filter's cutoff for its ringing.
-    const auto cutoff = juce::jmax (1.0f, cutoffParam.load());
-    return DrumVoice::settleSeconds
-           + DrumVoice::echoHoldSeconds (delayLevelParam.load(), (int) delayFeedbackParam.load())
+    const auto cutoff = juce::jmax (1.0f, setting (global::cutoff));
+    return settleSeconds
+           + MultiStageDelay::holdSeconds (setting (global::delayLevel), (int) setting (global::delayFeedback))
            + juce::jmin (3.0, 3.0 / (double) cutoff);
 }
 
@@ -196,3 +177,4 @@ void GlobalEffects::runChain (const juce::dsp::ProcessContextReplacing<float>& c
     saturationMixer.mixWetSamples (context.getOutputBlock());
     mixerGlide.advance ((int) context.getOutputBlock().getNumSamples());
 }
+} // namespace brakka

@@ -1,29 +1,21 @@
 #pragma once
 
-#include "../dsp/GlideCountdown.h"
-#include "../dsp/MultiStageDelay.h"
-#include "../voices/DrumVoice.h"
-#include "../voices/ParameterHelpers.h"
+#include "dsp/GlideCountdown.h"
+#include "dsp/MultiStageDelay.h"
+#include "dsp/RenderOptions.h"
+#include "instrument/ParameterSnapshot.h"
 
-namespace GlobalIds
+#include <juce_dsp/juce_dsp.h>
+
+namespace brakka
 {
-inline constexpr const char* delay = "GLOBAL_DELAY";
-inline constexpr const char* delayLevel = "GLOBAL_DELAY_LEVEL";
-inline constexpr const char* delayFeedback = "GLOBAL_DELAY_FEEDBACK";
-inline constexpr const char* cutoff = "GLOBAL_CUTOFF";
-inline constexpr const char* resonance = "GLOBAL_RES";
-inline constexpr const char* saturation = "GLOBAL_SATURATION_LEVEL";
-} // namespace GlobalIds
-
-ParameterList createGlobalEffectsParameters();
-
 /** The chain over the summed drums: multi-stage echo, 24 dB ladder low-pass,
     and a tanh saturation blended with the filtered signal.
 */
 class GlobalEffects final
 {
 public:
-    explicit GlobalEffects (juce::AudioProcessorValueTreeState& tree);
+    explicit GlobalEffects (const ParameterSnapshot& settings);
 
     /** Prepares (and clears) the whole chain. Runs on every preparation, so the
         echo time and cutoff follow the current rate and the buffers fit the
@@ -61,19 +53,16 @@ private:
     juce::dsp::WaveShaper<float, float (*) (float)> saturator { &GlobalEffects::saturate };
     juce::dsp::DryWetMixer<float> saturationMixer;
 
-    std::atomic<float>& delayParam;
-    std::atomic<float>& delayLevelParam;
-    std::atomic<float>& delayFeedbackParam;
-    std::atomic<float>& cutoffParam;
-    std::atomic<float>& resonanceParam;
-    std::atomic<float>& saturationParam;
+    float setting (int parameter) const noexcept { return settings.global (parameter); }
+
+    const ParameterSnapshot& settings;
 
     // Silence detection: the chain sleeps once its input and output have been
     // below -126 dBFS for long enough that the echo lines and the filter hold
     // only silence, and wakes at the first block with sound in it.
     RenderOptions options;
-    float voiceSilenceLimit = DrumVoice::silenceThreshold;
-    float inputSilenceLimit = DrumVoice::silenceThreshold;
+    float voiceSilenceLimit = silenceThreshold;
+    float inputSilenceLimit = silenceThreshold;
     bool sleeping = false;
     int quietSamples = 0;
     double holdSeconds = 0.0;
@@ -86,3 +75,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalEffects)
 };
+} // namespace brakka

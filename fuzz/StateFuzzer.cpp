@@ -1,9 +1,9 @@
 // Restores every input as a saved state, as a host restoring a damaged
 // project would, and reads it as a kit file, as "Open kit..." would. Stops on
 // anything a user must never see: a crash, a sanitizer report, a restore or
-// kit read slower than 100 ms, a parameter left outside its range or not
-// finite, or a kit accepted with such a value or a parameter the plug-in
-// does not have.
+// kit read slower than 100 ms (more under a sanitizer), a parameter left
+// outside its range or not finite, or a kit accepted with such a value or a
+// parameter the plug-in does not have.
 
 #include "processor/PluginProcessor.h"
 #include "tests/kits/KitFuzzCheck.h"
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+
+using namespace brakka;
 
 namespace
 {
@@ -65,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.setStateInformation (data, (int) size);
     const auto elapsed = cpuMilliseconds() - start;
 
-    if (elapsed > 100.0)
-        fault ("restore slower than 100 ms:", juce::String (elapsed) + " ms");
+    if (elapsed > brakka::test::readBoundMilliseconds)
+        fault ("restore slower than the bound:", juce::String (elapsed) + " ms");
 
     for (auto* parameter : p.getParameters())
     {

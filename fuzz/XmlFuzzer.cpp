@@ -2,10 +2,12 @@
 // whatever it is given, it returns, and what it accepts, JUCE's writer writes
 // back in a form it accepts.
 
-#include "processor/SafeXml.h"
+#include "state/SafeXml.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+using namespace brakka;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,26 +1,25 @@
 #pragma once
 
-#include "../effects/GlobalEffects.h"
-#include "CurrentKit.h"
-#include "DrumKitControls.h"
-#include "DrumSynthesiser.h"
-#include "OutputRouting.h"
+#include "engine/Engine.h"
+#include "instrument/ParameterSnapshot.h"
+#include "kits/CurrentKit.h"
+#include "processor/DrumKitControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
-#include <vector>
 
-/** The plug-in: one synthesiser per drum, each fed only its own drum's notes at
-    their exact sample positions, all into the same buffer, then the global
-    chain over the sum. Only the audio thread touches the synthesisers; the
-    editor reaches the processor through DrumKitControls. */
+namespace brakka
+{
+/** The plug-in: the thin shell between the host and the engine. It owns the
+    parameters, reads them into a snapshot once per block, hands the block to
+    the engine, and keeps the saved state and the current kit. The editor
+    reaches it through DrumKitControls. */
 class BrakkaAudioProcessor final : public juce::AudioProcessor, public DrumKitControls
 {
 public:
     static constexpr const char* treeType = "Parameters";
-    static constexpr int numParameters = 43;
+    static constexpr int numParameters = brakka::numParameters;
 
     /** Where the LV2's drums play when the host maps every port: "Copies" (each
         drum's pair carries a copy, the main pair the whole kit) or "Separate"
@@ -29,8 +28,6 @@ public:
 
     BrakkaAudioProcessor();
     ~BrakkaAudioProcessor() override;
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -63,19 +60,15 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** The XML of a saved state, or nullptr for anything that is not one.
-        Never hands the text to a general XML parser. */
-    static std::unique_ptr<juce::XmlElement> readSavedState (const void* data, int sizeInBytes);
-
-    /** How the voices and the global chain do their work (both savings on by
+    /** How the drums and the global chain do their work (both savings on by
         default; the sound is the same). For tests and comparisons. */
-    void setRenderOptions (RenderOptions options);
+    void setRenderOptions (RenderOptions options) { engine.setRenderOptions (options); }
 
     /** Makes every hit's noise repeatable, for renders that must match. */
-    void seedNoise (juce::int64 seed);
+    void seedNoise (juce::int64 seed) { engine.seedNoise (seed); }
 
-    /** True once every voice and the global chain have gone quiet and stopped working. */
-    bool isIdle() const;
+    /** True once every drum and the global chain have gone quiet and stopped working. */
+    bool isIdle() const { return engine.isIdle(); }
 
     /** The editor's window scale, kept in the saved state beside the parameters
         (0 when the state holds none). Safe from any thread. */
@@ -83,16 +76,16 @@ public:
     void setEditorScale (float scale);
 
     /** Sets every parameter from the kit as host gestures. Message thread only. */
-    void loadKit (const brakka::Kit& kit) { currentKit.load (kit, parameters); }
+    void loadKit (const Kit& kit) { currentKit.load (kit, parameters); }
 
     /** Which kit was loaded last, and whether a knob has moved since. Message thread only. */
-    brakka::CurrentKit& getCurrentKit() noexcept { return currentKit; }
+    CurrentKit& getCurrentKit() noexcept { return currentKit; }
 
     // DrumKitControls
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
-    void triggerDrum (Drum drum) noexcept override;
-    juce::uint32 getHitCount (Drum drum) const noexcept override;
-    float getLastHitVelocity (Drum drum) const noexcept override;
+    void triggerDrum (DrumId drum) noexcept override { engine.trigger (drum); }
+    juce::uint32 getHitCount (DrumId drum) const noexcept override { return engine.getHitCount (drum); }
+    float getLastHitVelocity (DrumId drum) const noexcept override { return engine.getLastHitVelocity (drum); }
 
     /** Rates outside this range leave the processor unprepared and silent. */
     static constexpr double minimumSampleRate = 8000.0;
@@ -100,54 +93,28 @@ public:
     static bool isUsableSampleRate (double sampleRate) noexcept;
 
     /** The MIDI note that plays a drum. */
-    static int noteOf (Drum drum) noexcept;
+    static int noteOf (DrumId drum) noexcept { return describe (drum).note; }
 
     /** Where each drum plays, as read from the bus layout at the last preparation. */
-    const OutputRouting& getRouting() const noexcept { return routing; }
+    const OutputRouting& getRouting() const noexcept { return engine.getRouting(); }
 
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     friend struct BrakkaAudioProcessorInternals;
 
-    /** The main stereo output, then the four drum outputs: stereo, off by default. */
+    /** The main stereo output, then one stereo output per drum, off by default. */
     static BusesProperties makeBuses();
-    void applyRouting();
-    OutputRouting::Mode routingModeNow() const noexcept;
-    void applySilenceLimits();
+    OutputRouting::Mode routingModeFor (const ParameterSnapshot&) const noexcept;
 
-    juce::Synthesiser& synthFor (Drum drum) noexcept;
-    void startPendingTriggers (Drum drum);
-    void countHit (Drum drum, float velocity) noexcept;
-    void renderDrum (Drum drum, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
-    void replaceNonFiniteParameters() noexcept;
-    void runGlobalChain (juce::AudioBuffer<float>& buffer);
-
-    DrumSynthesiser kickSynth;
-    DrumSynthesiser snareSynth;
-    DrumSynthesiser hiHatSynth;
-    DrumSynthesiser woodSynth;
-    GlobalEffects globalEffects;
-    brakka::CurrentKit currentKit;
-
-    int preparedBlockSize = 0;
-    OutputRouting routing;
-    const juce::MidiBuffer noMidi;
-    std::array<std::atomic<juce::uint32>, numDrums> pendingTriggers {};
-    std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};
-    std::array<std::atomic<float>, numDrums> lastHitVelocities {};
-    std::atomic<juce::uint32> nonFiniteResets { 0 };
+    ParameterSource parameterSource;
+    ParameterSnapshot snapshot;
+    Engine engine;
+    CurrentKit currentKit;
+    bool prepared = false;
     std::atomic<float> editorScale { 0.0f };
-    std::atomic<float>& drumOutputsParam;
-
-    struct GuardedParameter
-    {
-        std::atomic<float>* value;
-        float fallback; // the default, in the parameter's own units
-    };
-
-    std::vector<GuardedParameter> guardedParameters; // every parameter, filled once at construction
     std::atomic<juce::uint32> nonFiniteParameters { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessor)
 };
+} // namespace brakka

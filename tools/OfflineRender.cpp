@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+using namespace brakka;
+
 namespace brakka
 {
 juce::MidiMessageSequence makeDemoGroove (int bars, double bpm)

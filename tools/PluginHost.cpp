@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace brakka;
+
 namespace brakka
 {
 namespace

@@ -1,21 +1,26 @@
 // brakka-render: renders MIDI (or the built-in groove) through Brakka offline
 // and writes a 32-bit float WAV. No audio device is opened.
 
+#include "state/SavedState.h"
 #include "OfflineRender.h"
 #include "PluginHost.h"
-#include "processor/KitFile.h"
+#include "kits/KitFile.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SafeXml.h"
-#include "processor/StateSanitiser.h"
+#include "state/SafeXml.h"
+#include "state/Numbers.h"
+#include "state/StateSanitiser.h"
 
 #include <cstdio>
 #include <iostream>
 #include <limits>
 
+
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <unistd.h>
 #endif
 #include <map>
+
+using namespace brakka;
 
 namespace
 {
@@ -192,7 +197,7 @@ bool isSavedState (const juce::MemoryBlock& state, const brakka::LoadedPlugin& h
     const auto size = (int) juce::jmin (state.getSize(), (size_t) std::numeric_limits<int>::max());
 
     if (! hosted)
-        return BrakkaAudioProcessor::readSavedState (state.getData(), size) != nullptr;
+        return SavedState::read (state.getData(), size, BrakkaAudioProcessor::treeType) != nullptr;
 
     const auto format = hosted.description.pluginFormatName;
 
@@ -434,6 +439,7 @@ int main (int argc, char* argv[])
     if (! fitsInOneBuffer (length + o.render.tailSeconds, o.render.sampleRate))
         return fail ("the render is too long: " + juce::String (length + o.render.tailSeconds) + " s at "
                      + juce::String (o.render.sampleRate) + " Hz is more samples than one render holds");
+
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
     const bool toTerminal = isatty (2) != 0;

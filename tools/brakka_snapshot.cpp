@@ -3,9 +3,12 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "processor/StateSanitiser.h"
+#include "state/Numbers.h"
+#include "state/StateSanitiser.h"
 
 #include <iostream>
+
+using namespace brakka;
 
 namespace
 {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace brakka;
+
 namespace
 {
 const juce::dsp::ProcessSpec spec44k { 44100.0, 512, 2 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brakka;
+
 TEST (InlineLadder, SteppedBySampleMatchesJuceProcessToTheBit)
 {
     // Each mode, with the cutoff, resonance and drive moved between blocks so

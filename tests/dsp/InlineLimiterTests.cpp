@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brakka;
+
 TEST (InlineLimiter, MatchesJuceLimiterToTheBit)
 {
     // Loud bursts (both stages and the clip at work) and quiet stretches (the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brakka;
+
 namespace
 {
 /** Random settings: every field, freeze included, so the glides and the frozen

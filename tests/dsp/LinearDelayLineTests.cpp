@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brakka;
+
 TEST (LinearDelayLine, MatchesJuceDelayLineToTheBit)
 {
     // Whole fractional delays, 0, the maximum and beyond it (clamped), on two

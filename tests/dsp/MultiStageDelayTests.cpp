@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace brakka;
+
 namespace
 {
 constexpr double rate = 48000.0;

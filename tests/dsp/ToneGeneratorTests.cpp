@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace brakka;
+
 namespace
 {
 // A square at frequency 0 sits at phase 0 forever and outputs -amplitude, so

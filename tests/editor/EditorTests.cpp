@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace
@@ -207,15 +208,15 @@ struct DrumRow
 {
     const char* name;
     int row;
-    Drum drum;
+    DrumId drum;
     int note;
 };
 
 const DrumRow drumRows[] = {
-    { "kick", 0, Drum::kick, 36 },
-    { "snare", 1, Drum::snare, 38 },
-    { "hi-hat", 2, Drum::hiHat, 42 },
-    { "wood block", 3, Drum::wood, 43 },
+    { "kick", 0, DrumId::kick, 36 },
+    { "snare", 1, DrumId::snare, 38 },
+    { "hi-hat", 2, DrumId::hiHat, 42 },
+    { "wood block", 3, DrumId::wood, 43 },
 };
 
 class EditorTest : public ::testing::Test
@@ -629,10 +630,8 @@ TEST_F (EditorTest, PressPlaysOneHitAndReleaseNone)
         ++expected[d];
         EXPECT_EQ (hitCounts (processor()), expected) << "one hit, on this drum only";
 
-        // The voice plays the drum's own note on channel 1.
-        auto& voice = *synthOf (processor(), drumRows[d].drum).getVoice (0);
-        EXPECT_EQ (voice.getCurrentlyPlayingNote(), drumRows[d].note);
-        EXPECT_TRUE (voice.isPlayingChannel (1));
+        // The hit came as on channel 1.
+        EXPECT_EQ (BrakkaAudioProcessorInternals::engine (processor()).getLastHitChannel (drumRows[d].drum), 1);
     }
 }
 
@@ -658,20 +657,19 @@ TEST_F (EditorTest, DraggingOffAndBackOnWhileHeldPlaysAgain)
 
 TEST_F (EditorTest, PressNeverWaitsForTheAudioThread)
 {
-    // Every synthesiser locked, as while the audio thread renders a long block:
-    // pressing must still return at once.
-    std::promise<void> locked, release;
+    // The audio thread busy with long blocks the whole time: pressing must
+    // still return at once.
+    std::atomic<bool> running { true };
+    std::promise<void> started;
     std::thread audio ([&]
                        {
-                           const juce::ScopedLock k (renderLockOf (synthOf (processor(), Drum::kick)));
-                           const juce::ScopedLock s (renderLockOf (synthOf (processor(), Drum::snare)));
-                           const juce::ScopedLock h (renderLockOf (synthOf (processor(), Drum::hiHat)));
-                           const juce::ScopedLock w (renderLockOf (synthOf (processor(), Drum::wood)));
-                           locked.set_value();
-                           // Let go after a second at the latest, so a press that waits is seen, not stuck.
-                           release.get_future().wait_for (std::chrono::seconds (1));
+                           juce::AudioBuffer<float> block (2, 48000);
+                           juce::MidiBuffer midi;
+                           started.set_value();
+                           while (running)
+                               processor().processBlock (block, midi);
                        });
-    locked.get_future().wait();
+    started.get_future().wait();
 
     const auto start = std::chrono::steady_clock::now();
     for (const auto& d : drumRows)
@@ -682,7 +680,7 @@ TEST_F (EditorTest, PressNeverWaitsForTheAudioThread)
     }
     const auto pressing = std::chrono::steady_clock::now() - start;
 
-    release.set_value();
+    running = false;
     audio.join();
 
     EXPECT_LT (pressing, std::chrono::milliseconds (500)) << "a press waited for the audio thread";
@@ -1108,7 +1106,7 @@ TEST_F (EditorTest, HitLightsFlashOncePerHitAtTheHitsVelocity)
 {
     auto& w = window();
     const auto panels = childrenOfType<DrumPanel> (w);
-    auto lightOf = [&] (Drum drum) -> HitLight&
+    auto lightOf = [&] (DrumId drum) -> HitLight&
     {
         for (auto* panel : panels)
             if (panel->getDrum() == drum)
@@ -1118,32 +1116,32 @@ TEST_F (EditorTest, HitLightsFlashOncePerHitAtTheHitsVelocity)
 
     std::array<juce::uint32, numDrums> before {};
     for (int d = 0; d < numDrums; ++d)
-        before[(size_t) d] = processor().getHitCount ((Drum) d);
+        before[(size_t) d] = processor().getHitCount ((DrumId) d);
 
     // Two snare hits, one soft kick, a note no drum plays, and a note-off.
     rig.render (4096, { { 100, 38, 1.0f }, { 300, 36, 0.5f }, { 900, 38, 1.0f }, { 1000, 60, 1.0f }, { 1200, 38, 0.0f } });
 
-    EXPECT_EQ (processor().getHitCount (Drum::kick) - before[0], 1u);
-    EXPECT_EQ (processor().getHitCount (Drum::snare) - before[1], 2u);
-    EXPECT_EQ (processor().getHitCount (Drum::hiHat) - before[2], 0u);
-    EXPECT_EQ (processor().getHitCount (Drum::wood) - before[3], 0u);
+    EXPECT_EQ (processor().getHitCount (DrumId::kick) - before[0], 1u);
+    EXPECT_EQ (processor().getHitCount (DrumId::snare) - before[1], 2u);
+    EXPECT_EQ (processor().getHitCount (DrumId::hiHat) - before[2], 0u);
+    EXPECT_EQ (processor().getHitCount (DrumId::wood) - before[3], 0u);
 
     w.updateHitLights();
-    EXPECT_NEAR (lightOf (Drum::kick).getBrightness(), 0.5f, 0.05f) << "as bright as the hit's velocity";
-    EXPECT_NEAR (lightOf (Drum::snare).getBrightness(), 1.0f, 0.05f);
-    EXPECT_EQ (lightOf (Drum::hiHat).getBrightness(), 0.0f);
-    EXPECT_EQ (lightOf (Drum::wood).getBrightness(), 0.0f);
+    EXPECT_NEAR (lightOf (DrumId::kick).getBrightness(), 0.5f, 0.05f) << "as bright as the hit's velocity";
+    EXPECT_NEAR (lightOf (DrumId::snare).getBrightness(), 1.0f, 0.05f);
+    EXPECT_EQ (lightOf (DrumId::hiHat).getBrightness(), 0.0f);
+    EXPECT_EQ (lightOf (DrumId::wood).getBrightness(), 0.0f);
 
     // A trigger press is a hit too; the light fades out within its fade time.
-    processor().triggerDrum (Drum::wood);
+    processor().triggerDrum (DrumId::wood);
     rig.render (512);
     w.updateHitLights();
-    EXPECT_NEAR (lightOf (Drum::wood).getBrightness(), 1.0f, 0.05f);
+    EXPECT_NEAR (lightOf (DrumId::wood).getBrightness(), 1.0f, 0.05f);
 
     juce::Thread::sleep ((int) HitLight::fadeMilliseconds + 20);
     w.updateHitLights();
     for (int d = 0; d < numDrums; ++d)
-        EXPECT_EQ (lightOf ((Drum) d).getBrightness(), 0.0f) << d;
+        EXPECT_EQ (lightOf ((DrumId) d).getBrightness(), 0.0f) << d;
 }
 
 TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlayed)

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace

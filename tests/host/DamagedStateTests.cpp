@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace

@@ -15,6 +15,7 @@
 
 #include <vector>
 
+using namespace brakka;
 using namespace brakka::test;
 namespace sv = Steinberg::Vst;
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace

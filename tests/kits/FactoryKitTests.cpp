@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace

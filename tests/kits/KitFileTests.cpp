@@ -2,13 +2,14 @@
 // kit into an instance as host gestures.
 
 #include "KitsTestSupport.h"
-#include "voices/HiHat.h"
-#include "voices/Kick.h"
-#include "voices/Snare.h"
+#include "engine/HiHat.h"
+#include "engine/Kick.h"
+#include "engine/Snare.h"
 
 #include <set>
 #include <unistd.h>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace
@@ -115,9 +116,9 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
     EXPECT_GE (juce::StringArray::fromLines (text).size(), numKitParameters);
 
     // Values in their own units, in the fewest digits that read back exactly.
-    for (auto [id, expected] : { std::pair { KickIds::decay, "0.25" }, { KickIds::note, "33" },
-                                 { SnareIds::gateThreshold, "-40" }, { "GLOBAL_CUTOFF", "20000" },
-                                 { KickIds::noise, "0.01" } })
+    for (auto [id, expected] : { std::pair { "KICK_DECAY", "0.25" }, { "KICK_NOTE", "33" },
+                                 { "SNARE_GATE_THRESHOLD", "-40" }, { "GLOBAL_CUTOFF", "20000" },
+                                 { "KICK_NOISE", "0.01" } })
     {
         const auto* child = xml->getChildByAttribute ("id", id);
         ASSERT_NE (child, nullptr) << id;
@@ -158,25 +159,25 @@ TEST (KitFile, BadAndOddFilesFollowTheRules)
                        "<Parameter id=\"KICK_DECAY\" value=\"0.5\" automation=\"x\"/><Macro id=\"KICK_LEVEL\" value=\"0.1\"/>"
                        "<Parameter id=\"KICK_TIMBRE\" value=\"3\"/><Group><Parameter id=\"KICK_FM\" value=\"0.1\"/></Group>")
               .toStdString(),
-          nullptr, { { KickIds::decay, 0.5f }, { KickIds::level, defaults.at (KickIds::level) },
-                     { KickIds::fm, defaults.at (KickIds::fm) } } },
+          nullptr, { { "KICK_DECAY", 0.5f }, { "KICK_LEVEL", defaults.at ("KICK_LEVEL") },
+                     { "KICK_FM", defaults.at ("KICK_FM") } } },
         { "values as text and NaN are skipped, so the default holds",
           withKitRoot ("format=\"1.0\"", "<Parameter id=\"KICK_DECAY\" value=\"long\"/><Parameter id=\"KICK_LEVEL\" value=\"nan\"/>"
                                          "<Parameter id=\"KICK_FM\" value=\"inf\"/><Parameter id=\"KICK_SHAPE\" value=\"2 3\"/>")
               .toStdString(),
-          nullptr, { { KickIds::decay, defaults.at (KickIds::decay) }, { KickIds::level, defaults.at (KickIds::level) },
-                     { KickIds::fm, defaults.at (KickIds::fm) }, { KickIds::shape, defaults.at (KickIds::shape) } } },
+          nullptr, { { "KICK_DECAY", defaults.at ("KICK_DECAY") }, { "KICK_LEVEL", defaults.at ("KICK_LEVEL") },
+                     { "KICK_FM", defaults.at ("KICK_FM") }, { "KICK_SHAPE", defaults.at ("KICK_SHAPE") } } },
         { "out of range is clamped",
           withKitRoot ("format=\"1\"", "<Parameter id=\"KICK_DECAY\" value=\"7\"/><Parameter id=\"SNARE_GATE_THRESHOLD\" value=\"-1e9\"/>"
                                        "<Parameter id=\"KICK_NOTE\" value=\"99.6\"/>")
               .toStdString(),
-          nullptr, { { KickIds::decay, 1.0f }, { SnareIds::gateThreshold, -50.0f }, { KickIds::note, 36.0f } } },
+          nullptr, { { "KICK_DECAY", 1.0f }, { "SNARE_GATE_THRESHOLD", -50.0f }, { "KICK_NOTE", 36.0f } } },
         { "missing parameters take their defaults, not the instance's values",
           withKitRoot ("format=\"1.0\" name=\"Sparse\"", "<Parameter id=\"HIHAT_DECAY\" value=\"0.5\"/>").toStdString(),
-          nullptr, [&] { auto v = defaults; v[HiHatIds::decay] = 0.5f; return v; }() },
+          nullptr, [&] { auto v = defaults; v["HIHAT_DECAY"] = 0.5f; return v; }() },
         { "the first of two values counts",
           withKitRoot ("format=\"1.0\"", "<Parameter id=\"KICK_DRIVE\" value=\"3\"/><Parameter id=\"KICK_DRIVE\" value=\"9\"/>").toStdString(),
-          nullptr, { { KickIds::drive, 3.0f } } },
+          nullptr, { { "KICK_DRIVE", 3.0f } } },
     };
 
     for (const auto& c : cases)
@@ -293,7 +294,7 @@ TEST (KitFile, LoadingSetsEveryParameterAsOneGestureAndTracksChanges)
     // The name sticks, and a moved knob marks the kit modified until it is back.
     EXPECT_EQ (p.getCurrentKit().getName(), "Dub Echo");
     EXPECT_FALSE (p.getCurrentKit().isModified (p.parameters));
-    auto* decay = p.parameters.getParameter (KickIds::decay);
+    auto* decay = p.parameters.getParameter ("KICK_DECAY");
     const auto loaded = decay->getValue();
     decay->setValueNotifyingHost (loaded + 0.1f);
     EXPECT_TRUE (p.getCurrentKit().isModified (p.parameters));

@@ -3,8 +3,9 @@
 
 #include "KitFuzzCheck.h"
 #include "KitsTestSupport.h"
-#include "processor/SafeXml.h"
+#include "state/SafeXml.h"
 
+using namespace brakka;
 using namespace brakka::test;
 
 TEST (KitFuzz, MutatedKitFilesNeverBreakTheRules)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/KitFile.h"
+#include "kits/KitFile.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>

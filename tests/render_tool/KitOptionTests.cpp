@@ -1,9 +1,11 @@
 // brakka-render's kit options, run as a child process.
 
-#include "processor/KitFile.h"
+#include "kits/KitFile.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+
+using namespace brakka;
 
 namespace
 {

@@ -1,13 +1,14 @@
 #include "support/TestHelpers.h"
-#include "voices/HiHat.h"
-#include "voices/Kick.h"
-#include "voices/Snare.h"
-#include "voices/Wood.h"
+#include "engine/HiHat.h"
+#include "engine/Kick.h"
+#include "engine/Snare.h"
+#include "engine/Wood.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using namespace brakka;
 using namespace brakka::test;
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -38,7 +39,7 @@ TEST (HostContract, EntryPointMakesTheInstrument)
 
     // One program, "Default", that selecting or renaming leaves as it is,
     // together with every parameter value.
-    set (*p, KickIds::decay, 0.7f);
+    set (*p, "KICK_DECAY", 0.7f);
     juce::MemoryBlock before;
     p->getStateInformation (before);
 
@@ -80,21 +81,21 @@ TEST (Tail, CoversEveryEchoThatIsHeard)
 
     for (const auto& c : cases)
     {
-        set (p, HiHatIds::delay, c.hatTime);
-        set (p, HiHatIds::delayLevel, c.hatLevel);
-        set (p, HiHatIds::delayFeedback, c.hatStages);
-        set (p, GlobalIds::delay, c.globalTime);
-        set (p, GlobalIds::delayLevel, c.globalLevel);
-        set (p, GlobalIds::delayFeedback, c.globalStages);
+        set (p, "HIHAT_DELAY", c.hatTime);
+        set (p, "HIHAT_DELAY_LEVEL", c.hatLevel);
+        set (p, "HIHAT_DELAY_FEEDBACK", c.hatStages);
+        set (p, "GLOBAL_DELAY", c.globalTime);
+        set (p, "GLOBAL_DELAY_LEVEL", c.globalLevel);
+        set (p, "GLOBAL_DELAY_FEEDBACK", c.globalStages);
         EXPECT_NEAR (p.getTailLengthSeconds() - base, c.extra, 1e-4) << c.extra;
     }
 }
 
 TEST (Tail, IsCappedFiniteAndNeverNegative)
 {
-    const char* ids[] = { HiHatIds::delay,       HiHatIds::delayLevel,     HiHatIds::delayFeedback, GlobalIds::delay,
-                          GlobalIds::delayLevel, GlobalIds::delayFeedback, SnareIds::reverbSize,    WoodIds::reverbSize,
-                          SnareIds::reverb,      WoodIds::reverb };
+    const char* ids[] = { "HIHAT_DELAY",       "HIHAT_DELAY_LEVEL",     "HIHAT_DELAY_FEEDBACK", "GLOBAL_DELAY",
+                          "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK", "SNARE_REVERB_SIZE",    "WOOD_REVERB_SIZE",
+                          "SNARE_REVERB",      "WOOD_REVERB" };
     constexpr int numIds = (int) std::size (ids);
 
     BrakkaAudioProcessor p;
@@ -128,22 +129,22 @@ TEST (Tail, LastsAtLeastAsLongAsTheSoundRings)
     const Case cases[] = {
         { "defaults, kick", {}, 36 },
         { "defaults, wood", {}, 43 },
-        { "big snare reverb", { { SnareIds::reverb, 1.0f }, { SnareIds::reverbSize, 1.0f } }, 38 },
-        { "big wood reverb", { { WoodIds::reverb, 1.0f }, { WoodIds::reverbSize, 1.0f } }, 43 },
+        { "big snare reverb", { { "SNARE_REVERB", 1.0f }, { "SNARE_REVERB_SIZE", 1.0f } }, 38 },
+        { "big wood reverb", { { "WOOD_REVERB", 1.0f }, { "WOOD_REVERB_SIZE", 1.0f } }, 43 },
         { "long kick through the global echo",
-          { { KickIds::decay, 1.0f },
-            { GlobalIds::delay, 0.4f },
-            { GlobalIds::delayLevel, 0.8f },
-            { GlobalIds::delayFeedback, 6.0f } },
+          { { "KICK_DECAY", 1.0f },
+            { "GLOBAL_DELAY", 0.4f },
+            { "GLOBAL_DELAY_LEVEL", 0.8f },
+            { "GLOBAL_DELAY_FEEDBACK", 6.0f } },
           36 },
         { "hi-hat echoes through the global echo",
-          { { HiHatIds::decay, 1.0f },
-            { HiHatIds::delay, 0.3f },
-            { HiHatIds::delayLevel, 0.8f },
-            { HiHatIds::delayFeedback, 5.0f },
-            { GlobalIds::delay, 0.2f },
-            { GlobalIds::delayLevel, 0.5f },
-            { GlobalIds::delayFeedback, 4.0f } },
+          { { "HIHAT_DECAY", 1.0f },
+            { "HIHAT_DELAY", 0.3f },
+            { "HIHAT_DELAY_LEVEL", 0.8f },
+            { "HIHAT_DELAY_FEEDBACK", 5.0f },
+            { "GLOBAL_DELAY", 0.2f },
+            { "GLOBAL_DELAY_LEVEL", 0.5f },
+            { "GLOBAL_DELAY_FEEDBACK", 4.0f } },
           42 },
     };
 

@@ -1,10 +1,12 @@
 // The restricted XML reader that saved states and kit files go through.
 
-#include "processor/SafeXml.h"
+#include "state/SafeXml.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+
+using namespace brakka;
 
 namespace
 {

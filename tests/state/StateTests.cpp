@@ -1,7 +1,7 @@
-#include "processor/SafeXml.h"
+#include "state/SafeXml.h"
 #include "StateTestSupport.h"
-#include "voices/Kick.h"
-#include "voices/Wood.h"
+#include "engine/Kick.h"
+#include "engine/Wood.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace
@@ -74,11 +75,11 @@ TEST_F (State, RoundTripRestoresAll42Values)
     target.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, Wood::midiNote, 1.0f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 43, 1.0f), 0);
     target.processBlock (buffer, midi);
-    auto& wood = *dynamic_cast<Wood*> (synthOf (target, Drum::wood).getVoice (0));
+    auto& wood = drumOf<Wood> (target, DrumId::wood);
     EXPECT_FLOAT_EQ (wood.getNoteFrequency(),
-                     (float) juce::MidiMessage::getMidiNoteInHertz ((int) saved[WoodIds::note]));
+                     (float) juce::MidiMessage::getMidiNoteInHertz ((int) saved["WOOD_NOTE"]));
 }
 
 TEST_F (State, BytesHaveTheFrameworkLayout)
@@ -215,13 +216,13 @@ TEST_F (State, RestoredValuesAreSanitised)
     };
 
     const Case cases[] = {
-        { KickIds::decay, "7.5", 1.0f },   { KickIds::decay, "-3", 0.01f },      { WoodIds::note, "100", 72.0f },
-        { WoodIds::note, "-5", 60.0f },    { WoodIds::cutoff, "1e30", 7500.0f }, { WoodIds::note, "67.0", 67.0f },
-        { KickIds::decay, " 0.5 ", 0.5f }, { KickIds::decay, "nan", NAN },       { KickIds::decay, "NaN", NAN },
-        { KickIds::decay, "inf", NAN },    { KickIds::decay, "-inf", NAN },      { KickIds::decay, "1e999", NAN },
-        { KickIds::decay, "abc", NAN },    { KickIds::decay, "", NAN },          { KickIds::decay, "0.5abc", NAN },
-        { WoodIds::note, "sixty", NAN },   { KickIds::decay, "1e99999999999", NAN }, { KickIds::decay, "5e-99999", NAN },
-        { KickIds::decay, "5e-1", 0.5f },  { KickIds::decay, "0.5e", NAN },      { KickIds::decay, "1-2", NAN },
+        { "KICK_DECAY", "7.5", 1.0f },   { "KICK_DECAY", "-3", 0.01f },      { "WOOD_NOTE", "100", 72.0f },
+        { "WOOD_NOTE", "-5", 60.0f },    { "WOOD_CUTOFF", "1e30", 7500.0f }, { "WOOD_NOTE", "67.0", 67.0f },
+        { "KICK_DECAY", " 0.5 ", 0.5f }, { "KICK_DECAY", "nan", NAN },       { "KICK_DECAY", "NaN", NAN },
+        { "KICK_DECAY", "inf", NAN },    { "KICK_DECAY", "-inf", NAN },      { "KICK_DECAY", "1e999", NAN },
+        { "KICK_DECAY", "abc", NAN },    { "KICK_DECAY", "", NAN },          { "KICK_DECAY", "0.5abc", NAN },
+        { "WOOD_NOTE", "sixty", NAN },   { "KICK_DECAY", "1e99999999999", NAN }, { "KICK_DECAY", "5e-99999", NAN },
+        { "KICK_DECAY", "5e-1", 0.5f },  { "KICK_DECAY", "0.5e", NAN },      { "KICK_DECAY", "1-2", NAN },
     };
 
     for (const auto& c : cases)
@@ -253,11 +254,11 @@ TEST_F (State, ChildOfAnotherTagCannotSmuggleInABadValue)
     auto xml = juce::parseXML (xmlTextOf (good));
     ASSERT_NE (xml, nullptr);
     auto* child = new juce::XmlElement ("Other");
-    child->setAttribute ("id", KickIds::decay);
+    child->setAttribute ("id", "KICK_DECAY");
     child->setAttribute ("value", "nan");
     xml->addChildElement (child);
     auto* huge = new juce::XmlElement ("Other");
-    huge->setAttribute ("id", WoodIds::note);
+    huge->setAttribute ("id", "WOOD_NOTE");
     huge->setAttribute ("value", "1000");
     xml->addChildElement (huge);
 
@@ -305,8 +306,8 @@ TEST_F (State, ChildrenBeyondTheParametersCostLinearTimeAndGo)
     EXPECT_EQ (p.parameters.copyState().getNumChildren(), BrakkaAudioProcessor::numParameters);
 
     // Two children for one parameter: the last counts, as the tree binds it.
-    restore (p, withInside (std::string ("<PARAM id=\"") + KickIds::decay + "\" value=\"0.7\"/>"));
-    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue (KickIds::decay)->load(), 0.7f);
+    restore (p, withInside (std::string ("<PARAM id=\"") + "KICK_DECAY" + "\" value=\"0.7\"/>"));
+    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("KICK_DECAY")->load(), 0.7f);
 }
 
 TEST_F (State, RestoresUnderADecimalCommaLocale)

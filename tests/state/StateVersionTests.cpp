@@ -8,6 +8,7 @@
 
 #include <map>
 
+using namespace brakka;
 using namespace brakka::test;
 
 namespace

@@ -1,6 +1,7 @@
 #include "support/TestHelpers.h"
 
-#include "processor/Kits.h"
+#include "instrument/FiniteParameter.h"
+#include "kits/Kits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #if defined(__SSE2__) || defined(_M_X64)
  #include <xmmintrin.h>
 #endif
+
+using namespace brakka;
 
 namespace brakka::test
 {
@@ -94,7 +97,7 @@ juce::AudioBuffer<float> Rig::renderNote (int note, float velocity, int numSampl
     return render (numSamples, { { 0, note, velocity } });
 }
 
-juce::AudioBuffer<float> renderAlone (juce::Synthesiser& synth, int numChannels, int numSamples,
+juce::AudioBuffer<float> renderAlone (BrakkaAudioProcessor& p, DrumId drum, int numChannels, int numSamples,
                                       const std::vector<NoteEvent>& notes)
 {
     juce::AudioBuffer<float> out (numChannels, numSamples);
@@ -106,7 +109,7 @@ juce::AudioBuffer<float> renderAlone (juce::Synthesiser& synth, int numChannels,
                                          : juce::MidiMessage::noteOff (1, e.note),
                        e.sample);
 
-    synth.renderNextBlock (out, midi, 0, numSamples);
+    BrakkaAudioProcessorInternals::renderDrum (p, drum, out, midi);
     return out;
 }
 

@@ -98,26 +98,25 @@ private:
     long position = 0;
 };
 
-/** A drum's synthesiser inside the processor, for tests that examine one drum. */
-inline juce::Synthesiser& synthOf (BrakkaAudioProcessor& p, Drum drum)
+/** A drum inside the processor, as its own class, for tests that examine one drum. */
+template <typename DrumClass>
+DrumClass& drumOf (BrakkaAudioProcessor& p, DrumId drum)
 {
-    return BrakkaAudioProcessorInternals::synth (p, drum);
+    return BrakkaAudioProcessorInternals::drumAs<DrumClass> (p, drum);
 }
 
-/** The lock a synthesiser renders under (protected in JUCE), for tests that
-    hold it as the audio thread does while it renders a long block. */
-inline const juce::CriticalSection& renderLockOf (juce::Synthesiser& synth)
+/** Starts a hit on one drum at once, as its note-on would, with the
+    parameters as they are now. */
+inline void startHitNow (BrakkaAudioProcessor& p, DrumId drum, float velocity)
 {
-    struct Access : juce::Synthesiser
-    {
-        static const juce::CriticalSection& of (juce::Synthesiser& s) { return s.*(&Access::lock); }
-    };
-    return Access::of (synth);
+    BrakkaAudioProcessorInternals::readSettings (p);
+    BrakkaAudioProcessorInternals::drum (p, drum).startHit (velocity);
 }
 
-/** Renders one synthesiser alone into a fresh buffer, so no other drum and no
-    global effect mixes in. Notes are positioned within this call. */
-juce::AudioBuffer<float> renderAlone (juce::Synthesiser& synth, int numChannels, int numSamples,
+/** Renders one drum of the processor alone into a fresh buffer, so no other
+    drum and no global effect mixes in, as processBlock renders it. Notes are
+    positioned within this call. */
+juce::AudioBuffer<float> renderAlone (BrakkaAudioProcessor& p, DrumId drum, int numChannels, int numSamples,
                                       const std::vector<NoteEvent>& notes = {});
 
 /** One row of a section's parameter table. */

@@ -29,6 +29,8 @@
  #define BRAKKA_ALLOCATIONS_VIA_LIBC 1
 #endif
 
+using namespace brakka;
+
 namespace
 {
 std::atomic<bool> countingEnabled { false };

@@ -1,0 +1,438 @@
+#pragma once
+
+#include "dsp/GlideCountdown.h"
+#include "dsp/InlineLimiter.h"
+#include "dsp/LeanReverb.h"
+#include "dsp/MultiStageDelay.h"
+#include "dsp/NonFinite.h"
+#include "dsp/RenderOptions.h"
+#include "instrument/ParameterSnapshot.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace brakka
+{
+/** One drum of the kit: it starts a hit with a velocity, renders any span of
+    samples into a buffer (adding to what is there), and says whether it is
+    idle and how long its tail is. The kit calls it from the audio thread
+    only; it reads its settings from a parameter snapshot, so it can play
+    without the processor.
+
+    What every drum shares is here: the scratch buffer, a render loop that
+    never hands the effects more samples than they were prepared for, and the
+    silence detection.
+
+    Silence rule: a drum goes to sleep when its envelopes have ended (its
+    source writes exact zeros) and its output has stayed below -126 dBFS for a
+    hold time long enough for every effect to have emptied: a settling time for
+    filters and dynamics, plus what the drum's echo or reverb can still hold
+    while the output is quiet (see effectHoldSeconds). The hold is the longest
+    asked for since the drum last woke, so turning a knob down cannot shorten
+    it. On going to sleep the effects are cleared, which is where the quiet
+    state was heading anyway. A sleeping drum costs nothing until its next
+    hit wakes it.
+*/
+class Drum
+{
+public:
+    // The loudest a drum may be and still count as silent: -126 dBFS, so the
+    // residues of two voices stay under the -120 dBFS limit together. The mix
+    // then passes the global chain, whose echo and saturation can raise a
+    // steady residue; the chain publishes how much (see setSilenceLimit), and
+    // the limit shrinks to match. Residues matter because the reverb's
+    // anti-denormal rounding leaves its combs ringing in a steady residue that
+    // never dies (about -129 dBFS for the snare, -134 dBFS for the wood block at
+    // their defaults); a drum whose residue stays above the limit keeps working.
+    static constexpr float silenceThreshold = brakka::silenceThreshold;
+
+    Drum (DrumId drumId, const ParameterSnapshot& snapshot)
+        : id (drumId), parameters (snapshot), ownSettings (snapshot.of (drumId))
+    {
+    }
+    virtual ~Drum() = default;
+
+    /** Prepares the drum for a sample rate, maximum block size and channel count. */
+    virtual void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) = 0;
+
+    /** Starts a hit now, at velocity 0 to 1. */
+    void startHit (float velocity)
+    {
+        active = true;
+        wake();
+        beginHit (velocity);
+    }
+
+    /** A note-off for the drum's note. Most drums ring out whatever comes;
+        one whose envelope has a release starts it. */
+    virtual void releaseHit() {}
+
+    /** How long a drum's effects go on after its sound has ended: a reverb
+        rings on (in a kit, the longest ring counts), an echo repeats (repeats
+        add up, since each later echo repeats what still sounds). */
+    struct Tail
+    {
+        double ringSeconds = 0.0;
+        double repeatSeconds = 0.0;
+    };
+
+    /** The drum's effect tail with these settings. */
+    virtual Tail getTail (const ParameterSnapshot&) const noexcept { return {}; }
+
+    /** True before the first hit and while asleep: rendering costs nothing. */
+    bool isIdle() const noexcept { return ! active || sleeping; }
+
+    /** Seeds the drum's noise generators. */
+    virtual void seedNoise (juce::int64 seed) = 0;
+
+    /** Makes every hit's noise repeatable: each hit of the drum reseeds its
+        noise from base + the hit's number, so two renders of the same notes
+        match however many noise draws happened in between (a sleeping drum
+        makes none). For tests and comparisons; the plug-in never does. */
+    void setRepeatableNoise (juce::int64 base) noexcept
+    {
+        repeatableNoise = true;
+        noiseBase = base;
+        hitNumber = 0;
+        seedNoise (base);
+    }
+
+    void setRenderOptions (RenderOptions newOptions) noexcept { options = newOptions; }
+
+    /** Where to read the current silence limit (set by the processor, from the
+        global chain); without one the drum uses silenceThreshold. */
+    void setSilenceLimit (const float* limit) noexcept { silenceLimit = limit; }
+    bool isSleeping() const noexcept { return sleeping; }
+
+    /** Where to count the resets after a non-finite output (see addVoiceBufferTo). */
+    void setResetCounter (std::atomic<juce::uint32>* counter) noexcept { resetCounter = counter; }
+    juce::uint32 getNonFiniteResets() const noexcept { return nonFiniteResets; }
+
+    /** Ends any hit and clears every effect's state: after a new preparation
+        nothing from before plays on. */
+    void silence() noexcept
+    {
+        resetSource();
+        resetEffects();
+        voiceBuffer.clear();
+        quietSamples = 0;
+    }
+
+    /** Copies the current parameter values into the drum; once per rendered block. */
+    virtual void updateParameters() = 0;
+
+    /** Renders numSamples, adding them into output from startSample on. */
+    void render (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+    {
+        if (! active)
+            return;
+
+        // A host may send a longer block than it announced; split it so the
+        // effects never run past the buffers they were sized for.
+        const auto chunk = juce::jmax (1, preparedBlockSize);
+
+        while (numSamples > 0)
+        {
+            const auto n = juce::jmin (chunk, numSamples);
+
+            if (sleeping)
+            {
+                whileAsleep (n);
+            }
+            else
+            {
+                renderChunk (output, startSample, n);
+
+                if (options.silenceDetection)
+                    trackSilence (n);
+            }
+
+            startSample += n;
+            numSamples -= n;
+        }
+    }
+
+    /** Seconds a reverb of this room size may still ring below an audible
+        output: until its loops have fallen by 140 dB, and a quarter more for safety. */
+    static double reverbHoldSeconds (float roomSize) noexcept { return 1.25 * LeanReverb::decaySeconds (roomSize, 140.0); }
+
+protected:
+    /** Starts the drum's own sound, after the shared machinery has woken. */
+    virtual void beginHit (float velocity) = 0;
+
+    /** Renders n samples, adding them into output from startSample on. */
+    virtual void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) = 0;
+
+    /** True when the source only writes zeros from now on. */
+    virtual bool sourceFinished() const noexcept = 0;
+
+    /** What the drum's own echo or reverb may hold unseen, for the current settings. */
+    virtual double effectHoldSeconds() const noexcept { return 0.0; }
+
+    /** Clears the effects' state and snaps their smoothed settings to target. */
+    virtual void resetEffects() noexcept = 0;
+
+    /** Ends the hit and puts every oscillator phase back to 0. */
+    virtual void resetSource() noexcept = 0;
+
+    /** Called as a hit starts, before the drum's own sound begins. */
+    void wake() noexcept
+    {
+        if (repeatableNoise)
+            seedNoise (noiseBase + ++hitNumber);
+
+        if (sleeping)
+        {
+            sleeping = false;
+            wakeEffects();
+        }
+
+        quietSamples = 0;
+        holdSeconds = 0.0;
+    }
+
+    /** Brings the effects up to date after a sleep, before the first block:
+        the current settings, with every glide snapped to its target. */
+    virtual void wakeEffects() noexcept
+    {
+        updateParameters();
+        resetEffects();
+    }
+
+    /** The reverb settings the snare and the wood block share, at a room size and wet level. */
+    static juce::Reverb::Parameters reverbSettings (float roomSize, float wetLevel) noexcept
+    {
+        juce::Reverb::Parameters p;
+        p.roomSize = roomSize;
+        p.damping = 0.4f;
+        p.wetLevel = wetLevel;
+        p.dryLevel = 1.0f - wetLevel;
+        p.width = 0.2f;
+        p.freezeMode = 0.0f;
+        return p;
+    }
+
+    /** Moves a reverb to a new room size and wet level; when either changed,
+        its gains glide there, and the drum stays awake until they arrive. */
+    template <typename Reverb>
+    void moveReverb (Reverb& reverb, juce::Reverb::Parameters& current, GlideCountdown& glide, float roomSize,
+                     float wetLevel) noexcept
+    {
+        if (! juce::exactlyEqual (wetLevel, current.wetLevel) || ! juce::exactlyEqual (roomSize, current.roomSize))
+            glide.start (reverbGlideSamples());
+
+        current.roomSize = roomSize;
+        current.wetLevel = wetLevel;
+        current.dryLevel = 1.0f - wetLevel;
+        reverb.setParameters (current);
+    }
+
+    /** Samples to stay awake after a reverb setting moved: its 10 ms glide, and a little more. */
+    int reverbGlideSamples() const noexcept { return (int) std::ceil (0.011 * preparedRate); }
+
+    /** A reverb's gains glide for 10 ms after a change. If its settings moved
+        while it slept, run that glide now over silence (its state is clear, so
+        it stays silent), as it would have happened while it rang out. */
+    template <typename ProcessSilence>
+    void glideReverbAfterSleep (const juce::Reverb::Parameters& atSleep, const juce::Reverb::Parameters& now,
+                                ProcessSilence&& processSilence)
+    {
+        if (juce::exactlyEqual (atSleep.wetLevel, now.wetLevel) && juce::exactlyEqual (atSleep.roomSize, now.roomSize))
+            return;
+
+        const auto glide = reverbGlideSamples();
+        const auto chunk = juce::jmax (1, voiceBuffer.getNumSamples());
+
+        for (int done = 0; done < glide;)
+        {
+            const auto n = juce::jmin (chunk, glide - done);
+            voiceBuffer.clear();
+            processSilence (n);
+            done += n;
+        }
+
+        voiceBuffer.clear();
+    }
+
+    /** The filter, compressor and limiter set-up that the kick, snare and
+        hi-hat share, in their order of calls. The filter starts at its cutoff
+        instead of gliding there from the default, so the first hit after
+        preparation sounds like every later one. */
+    static void prepareLadder (juce::dsp::LadderFilter<float>& filter, const juce::dsp::ProcessSpec& spec,
+                               juce::dsp::LadderFilterMode mode, float cutoffHz)
+    {
+        filter.prepare (spec);
+        filter.setEnabled (true);
+        filter.setMode (mode);
+        filter.setDrive (1.0f);
+        filter.setResonance (0.0f);
+        filter.setCutoffFrequencyHz (cutoffHz);
+        filter.reset();
+    }
+
+    /** The level stage glides to a new level over levelGlideSeconds instead of
+        jumping at a block edge; it starts at the current level. */
+    static void prepareLevel (juce::dsp::Gain<float>& gain, const juce::dsp::ProcessSpec& spec, float level)
+    {
+        gain.prepare (spec);
+        gain.setRampDurationSeconds (levelGlideSeconds);
+        gain.setGainLinear (level);
+        gain.reset();
+    }
+
+    static constexpr double levelGlideSeconds = 0.005;
+
+    /** Runs the level stage. Defined out of line: inlined into a drum's long
+        render function, the compiler gives it a slower loop. */
+    static void applyLevel (juce::dsp::Gain<float>& gain, juce::dsp::AudioBlock<float> block) noexcept;
+
+    static void prepareCompressor (juce::dsp::Compressor<float>& compressor, const juce::dsp::ProcessSpec& spec)
+    {
+        compressor.prepare (spec);
+        compressor.setAttack (10.0f);
+        compressor.setRelease (25.0f);
+        compressor.setRatio (8.0f);
+        compressor.setThreshold (-15.0f);
+    }
+
+    static void prepareLimiter (InlineLimiter& limiter, const juce::dsp::ProcessSpec& spec)
+    {
+        limiter.prepare (spec);
+        limiter.setThreshold (-2.0f);
+        limiter.setRelease (25.0f);
+        // Start at the new threshold's output gain instead of gliding there
+        // during the drum's first hit: a first hit sounds like every later one.
+        limiter.reset();
+    }
+
+    /** Keeps up, while asleep, whatever would still move in silence and be
+        heard at the next note (free-running modulator phases). */
+    virtual void whileAsleep (int) noexcept {}
+
+    /** Restarts the quiet count, for example while a setting is still gliding. */
+    void keepAwake() noexcept { quietSamples = 0; }
+
+    /** Sizes voiceBuffer for the block and clears it. */
+    juce::dsp::AudioBlock<float> prepareVoiceBuffer (const juce::AudioBuffer<float>& output, int n)
+    {
+        voiceBuffer.setSize (output.getNumChannels(), n, false, false, true);
+        voiceBuffer.clear();
+        return juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock (0, (size_t) n);
+    }
+
+    /** The part of the chain that carries one signal on every channel. */
+    juce::dsp::AudioBlock<float> monoPart (juce::dsp::AudioBlock<float> block) const noexcept
+    {
+        return options.sharedMonoPath ? block.getSingleChannelBlock (0) : block;
+    }
+
+    /** Copies channel 0 to the others when the mono part ran on channel 0 only. */
+    void spreadMonoPart (juce::dsp::AudioBlock<float> block) const noexcept
+    {
+        if (options.sharedMonoPath)
+            for (size_t ch = 1; ch < block.getNumChannels(); ++ch)
+                block.getSingleChannelBlock (ch).copyFrom (block.getSingleChannelBlock (0));
+    }
+
+    /** True (after resetting the whole chain) when a stage's output holds a NaN
+        or infinity; for checks inside a chain whose later stages could hide one. */
+    bool resetIfNonFinite (juce::dsp::AudioBlock<float> block) noexcept
+    {
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            if (brakka::containsNonFinite (block.getChannelPointer (ch), (int) block.getNumSamples()))
+            {
+                resetAfterFault();
+                return true;
+            }
+
+        return false;
+    }
+
+    /** Adds the block to the output. A NaN or infinity would stay in the
+        recursive stages (reverb, echo, ladder) for good, so the drum instead
+        adds nothing, resets its whole chain and counts the reset. */
+    void addVoiceBufferTo (juce::AudioBuffer<float>& output, int startSample, int n)
+    {
+        lastPeak = 0.0f;
+
+        for (int ch = 0; ch < voiceBuffer.getNumChannels(); ++ch)
+        {
+            if (brakka::containsNonFinite (voiceBuffer.getReadPointer (ch), n))
+            {
+                resetAfterFault();
+                return;
+            }
+        }
+
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        {
+            output.addFrom (ch, startSample, voiceBuffer, ch, 0, n, 1.0f);
+            lastPeak = juce::jmax (lastPeak, voiceBuffer.getMagnitude (ch, 0, n));
+        }
+    }
+
+    void rememberSpec (double sampleRate, int maximumBlockSize, int numChannels)
+    {
+        preparedRate = sampleRate;
+        preparedBlockSize = maximumBlockSize;
+        // Pre-size the scratch buffer so the first block does not allocate.
+        voiceBuffer.setSize (juce::jmax (1, numChannels), juce::jmax (1, maximumBlockSize), false, false, true);
+        sleeping = false;
+        quietSamples = 0;
+        holdSeconds = 0.0;
+    }
+
+    /** One of this drum's settings for the current block. */
+    float setting (int parameter) const noexcept { return ownSettings[parameter]; }
+
+    const DrumId id;
+    const ParameterSnapshot& parameters;
+    const float* const ownSettings;
+    juce::AudioBuffer<float> voiceBuffer;
+    int preparedBlockSize = 0;
+    double preparedRate = 44100.0;
+    RenderOptions options;
+
+private:
+    void resetAfterFault() noexcept
+    {
+        resetSource();
+        resetEffects();
+        voiceBuffer.clear();
+        ++nonFiniteResets;
+
+        if (resetCounter != nullptr)
+            resetCounter->fetch_add (1, std::memory_order_relaxed);
+    }
+
+    void trackSilence (int n) noexcept
+    {
+        holdSeconds = juce::jmax (holdSeconds, settleSeconds + effectHoldSeconds());
+
+        const auto limit = silenceLimit != nullptr ? *silenceLimit : silenceThreshold;
+
+        if (sourceFinished() && lastPeak < limit)
+            quietSamples += n;
+        else
+            quietSamples = 0;
+
+        if ((double) quietSamples >= holdSeconds * preparedRate)
+        {
+            sleeping = true;
+            resetEffects();
+        }
+    }
+
+    bool active = false;
+    bool sleeping = false;
+    int quietSamples = 0;
+    double holdSeconds = 0.0;
+    float lastPeak = 0.0f;
+    const float* silenceLimit = nullptr;
+    std::atomic<juce::uint32>* resetCounter = nullptr;
+    juce::uint32 nonFiniteResets = 0;
+    bool repeatableNoise = false;
+    juce::int64 noiseBase = 0, hitNumber = 0;
+};
+} // namespace brakka

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Drum.h"
+#include "OutputRouting.h"
+#include "effects/GlobalEffects.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace brakka
+{
+/** The sound engine: the drums in a table indexed by drum, and the global
+    chain after them. For each block it splits the MIDI per drum, renders each
+    drum up to each of its own events at that event's sample, and runs the
+    global chain over what stays in the main mix.
+
+    Everything here runs on the audio thread but the trigger and the hit
+    counts, which are lock-free atomics the editor may touch from any thread.
+    The engine reads its settings from the snapshot it is given; the caller
+    refreshes that snapshot before each block. */
+class Engine final
+{
+public:
+    explicit Engine (const ParameterSnapshot& settings);
+
+    /** Prepares every drum for its output's channels, and the global chain for
+        the main output's. Ends every hit and clears every tail. */
+    void prepare (double sampleRate, int maximumBlockSize, const juce::AudioProcessor::BusesLayout& layout,
+                  OutputRouting::Mode mode);
+
+    /** Switches between copies and separate drums on their own outputs, for the
+        same layout (no channel count changes). */
+    void setRoutingMode (OutputRouting::Mode mode) noexcept;
+
+    /** Renders a block into the buffer, which holds every output's channels. */
+    void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+
+    /** Renders one drum alone, as process() does: its own events at their
+        samples, with any pending trigger first. */
+    void renderDrum (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi);
+
+    /** Asks for one hit of the drum (channel 1, velocity 1.0) at the start of
+        the next block; presses between two blocks make one hit. Lock-free. */
+    void trigger (DrumId drum) noexcept;
+
+    /** Hits started since construction (wrapping after 2^32), and the last one's velocity. */
+    juce::uint32 getHitCount (DrumId drum) const noexcept;
+    float getLastHitVelocity (DrumId drum) const noexcept;
+
+    /** The MIDI channel of the drum's last hit (0 before its first). Audio thread only. */
+    int getLastHitChannel (DrumId drum) const noexcept { return hitChannels[(size_t) drum]; }
+
+    /** How long the kit may sound after its last note with these settings. */
+    double getTailSeconds (const ParameterSnapshot& settings) const noexcept;
+
+    /** True once every drum and the global chain have gone quiet and stopped working. */
+    bool isIdle() const noexcept;
+
+    void setRenderOptions (RenderOptions options);
+
+    /** Makes every hit's noise repeatable, for renders that must match. */
+    void seedNoise (juce::int64 seed);
+
+    Drum& getDrum (DrumId drum) noexcept { return *drums[(size_t) drum]; }
+    GlobalEffects& getGlobalEffects() noexcept { return globalEffects; }
+    const OutputRouting& getRouting() const noexcept { return routing; }
+
+    /** Resets after a non-finite output, over the drums and the global chain. */
+    juce::uint32 getNonFiniteResets() const noexcept { return nonFiniteResets.load (std::memory_order_relaxed); }
+
+private:
+    void applySilenceLimits() noexcept;
+    void noteOn (DrumId drum, int channel, float velocity);
+    void runGlobalChain (juce::AudioBuffer<float>& buffer);
+
+    std::array<std::unique_ptr<Drum>, numDrums> drums;
+    GlobalEffects globalEffects;
+    OutputRouting routing;
+    int preparedBlockSize = 0;
+
+    // The MIDI channel each drum's last hit came on (0: none yet): a note-off
+    // or an all-notes-off reaches a drum only on that channel.
+    std::array<int, numDrums> hitChannels {};
+
+    std::array<std::atomic<juce::uint32>, numDrums> pendingTriggers {};
+    std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};
+    std::array<std::atomic<float>, numDrums> lastHitVelocities {};
+    std::atomic<juce::uint32> nonFiniteResets { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Engine)
+};
+} // namespace brakka

@@ -1,0 +1,80 @@
+#include "HiHat.h"
+
+namespace brakka
+{
+HiHat::HiHat (const ParameterSnapshot& settings)
+    : Drum (DrumId::hiHat, settings),
+      // The transient oscillator is silent (amplitude 0); the generator always has two.
+      toneGenerator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise),
+                     new FmOscillator (1.0f, 0.0f, FmOscillator::Waveform::Noise))
+{
+}
+
+void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numChannels)
+{
+    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
+    rememberSpec (newSampleRate, maximumBlockSize, numChannels);
+
+    toneGenerator.prepare (spec);
+    toneGenerator.setDecay (setting (hiHat::decay));
+
+    prepareLevel (gain, spec, setting (hiHat::level));
+
+    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, 500.0f);
+    prepareLimiter (limiter, spec);
+
+    delay.prepare (spec);
+    sampleRate = (float) newSampleRate;
+}
+
+void HiHat::updateParameters()
+{
+    toneGenerator.setDecay (setting (hiHat::decay));
+    toneGenerator.getMainOscillator().setAmplitude (setting (hiHat::noise));
+    toneGenerator.setShape (setting (hiHat::shape));
+    gain.setGainLinear (setting (hiHat::level));
+    ladderFilter.setDrive (setting (hiHat::drive));
+    delay.setDelay (setting (hiHat::delay) * sampleRate);
+    delay.setLevel (setting (hiHat::delayLevel));
+    delay.setNumStages ((int) setting (hiHat::delayFeedback));
+}
+
+void HiHat::beginHit (float velocity)
+{
+    // Every hit takes the envelope length current at its note-on.
+    toneGenerator.setDecay (setting (hiHat::decay));
+
+    toneGenerator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (describe (DrumId::hiHat).note));
+    toneGenerator.setLevel (velocity);
+    toneGenerator.trigger();
+}
+
+void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)
+{
+    updateParameters();
+
+    // The whole chain carries the same signal on every channel.
+    auto block = prepareVoiceBuffer (output, n);
+    auto chain = monoPart (block);
+    const juce::dsp::ProcessContextReplacing<float> context (chain);
+
+    // The ladder runs inside the tone generator's loop (same samples, less waiting).
+    toneGenerator.processThrough (context, ladderFilter);
+    delay.process (context);
+    applyLevel (gain, context.getOutputBlock());
+    limiter.process (context);
+
+    spreadMonoPart (block);
+    addVoiceBufferTo (output, startSample, n);
+}
+
+void HiHat::resetSource() noexcept { toneGenerator.stop(); }
+
+void HiHat::resetEffects() noexcept
+{
+    ladderFilter.reset();
+    delay.reset();
+    gain.reset();
+    limiter.reset();
+}
+} // namespace brakka

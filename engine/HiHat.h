@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Drum.h"
+#include "dsp/InlineLadder.h"
+#include "dsp/MultiStageDelay.h"
+#include "dsp/ToneGenerator.h"
+
+namespace brakka
+{
+/** The hi-hat: a burst of white noise on a power-curve decay, through a 24 dB
+    high-pass, its own multi-stage echo, gain and limiter.
+*/
+class HiHat final : public Drum
+{
+public:
+    explicit HiHat (const ParameterSnapshot& settings);
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) override;
+    void updateParameters() override;
+
+    void seedNoise (juce::int64 seed) override { toneGenerator.seedNoise (seed); }
+
+    ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }
+    MultiStageDelay& getDelay() noexcept { return delay; }
+
+private:
+    void beginHit (float velocity) override;
+    void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
+    bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
+    double effectHoldSeconds() const noexcept override
+    {
+        return MultiStageDelay::holdSeconds (setting (hiHat::delayLevel), (int) setting (hiHat::delayFeedback));
+    }
+    void resetEffects() noexcept override;
+    void resetSource() noexcept override;
+    Tail getTail (const ParameterSnapshot& settings) const noexcept override
+    {
+        return { 0.0, MultiStageDelay::echoSeconds (settings.get (DrumId::hiHat, hiHat::delay),
+                                                    settings.get (DrumId::hiHat, hiHat::delayLevel),
+                                                    (int) settings.get (DrumId::hiHat, hiHat::delayFeedback)) };
+    }
+
+    ToneGenerator toneGenerator;
+    juce::dsp::Gain<float> gain;
+    InlineLadder ladderFilter;
+    InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
+    MultiStageDelay delay;
+    float sampleRate = 44100.0f;
+
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HiHat)
+};
+} // namespace brakka

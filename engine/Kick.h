@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Drum.h"
+#include "dsp/InlineLadder.h"
+#include "dsp/ToneGenerator.h"
+
+namespace brakka
+{
+/** The kick: a sine body falling in pitch and level, a short noise click,
+    then a 24 dB low-pass, gain, compressor and limiter. */
+class Kick final : public Drum
+{
+public:
+    explicit Kick (const ParameterSnapshot& settings);
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) override;
+    void updateParameters() override;
+    void seedNoise (juce::int64 seed) override { toneGenerator.seedNoise (seed); }
+
+    ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }
+
+private:
+    void beginHit (float velocity) override;
+    void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
+    bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
+    void resetEffects() noexcept override;
+    void resetSource() noexcept override;
+
+    FmOscillator* mainOscillator;
+    FmOscillator* transientOscillator;
+    FmOscillator* noiseModulator = nullptr;
+    FmOscillator* fmModulator = nullptr;
+    ToneGenerator toneGenerator;
+    juce::dsp::Gain<float> gain;
+    InlineLadder ladderFilter;
+    InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
+    juce::dsp::Compressor<float> compressor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Kick)
+};
+} // namespace brakka

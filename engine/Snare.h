@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Drum.h"
+#include "dsp/InlineLadder.h"
+#include "dsp/LeanReverb.h"
+#include "dsp/ToneGenerator.h"
+
+namespace brakka
+{
+/** The snare: a sine body and a quiet noise click through a 12 dB high-pass,
+    compressor, noise gate, reverb, gain and limiter.
+*/
+class Snare final : public Drum
+{
+public:
+    explicit Snare (const ParameterSnapshot& settings);
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) override;
+    void updateParameters() override;
+
+    void seedNoise (juce::int64 seed) override { toneGenerator.seedNoise (seed); }
+
+    ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }
+    const juce::Reverb::Parameters& getReverbParameters() const noexcept { return reverbParameters; }
+
+private:
+    void beginHit (float velocity) override;
+    void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
+    bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
+    double effectHoldSeconds() const noexcept override { return reverbHoldSeconds (reverbParameters.roomSize); }
+    Tail getTail (const ParameterSnapshot& settings) const noexcept override
+    {
+        return { LeanReverb::decaySeconds (settings.get (DrumId::snare, snare::reverbSize), 60.0), 0.0 };
+    }
+    void resetEffects() noexcept override;
+    void resetSource() noexcept override;
+    void wakeEffects() noexcept override;
+
+    FmOscillator* mainOscillator;
+    FmOscillator* transientOscillator;
+    FmOscillator* noiseModulator = nullptr;
+    FmOscillator* fmModulator = nullptr;
+    ToneGenerator toneGenerator;
+    juce::dsp::Gain<float> gain;
+    InlineLadder ladderFilter;
+    InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
+    juce::dsp::Compressor<float> compressor;
+    juce::dsp::NoiseGate<float> noiseGate;
+    LeanReverb reverb; // juce::dsp::Reverb, sample for sample, at less cost
+    juce::Reverb::Parameters reverbParameters;
+    juce::Reverb::Parameters parametersAtSleep;
+    GlideCountdown reverbGlide;
+
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Snare)
+};
+} // namespace brakka

@@ -1,0 +1,183 @@
+#include "Wood.h"
+
+#include "dsp/PowerCurve.h"
+
+namespace brakka
+{
+Wood::Wood (const ParameterSnapshot& settings)
+    : Drum (DrumId::wood, settings),
+      oscillator1 (std::make_unique<FmOscillator> (1.0f, carrierAmplitude, FmOscillator::Waveform::Sine)),
+      oscillator2 (std::make_unique<FmOscillator> (1.0f, carrierAmplitude, FmOscillator::Waveform::Sine)),
+      modulator1 (new FmOscillator (5.0f, modulator1Depth, FmOscillator::Waveform::Sine)),
+      modulator2 (new FmOscillator (0.5f, modulator2Depth, FmOscillator::Waveform::Sine))
+{
+    // The carriers own their modulators.
+    oscillator1->addModulator (modulator1);
+    oscillator2->addModulator (modulator2);
+
+    envelopeParameters.attack = attackSeconds;
+    envelopeParameters.decay = setting (wood::decay);
+    envelopeParameters.sustain = 0.0f;
+    envelopeParameters.release = releaseSeconds;
+    envelope.setParameters (envelopeParameters);
+}
+
+void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels)
+{
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
+    rememberSpec (sampleRate, maximumBlockSize, numChannels);
+
+    oscillator1->prepare (spec);
+    oscillator2->prepare (spec);
+
+    envelope.setSampleRate (sampleRate);
+
+    prepareLevel (gain, spec, setting (wood::level));
+
+    // Filter and reverb start at the current settings (preparing them snaps
+    // their glides), so a first hit sounds like every later one.
+    ladderFilter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    ladderFilter.setCutoffFrequencyHz (setting (wood::cutoff));
+    ladderFilter.setDrive (1.0f);
+    ladderFilter.setResonance (0.0f);
+    ladderFilter.prepare (spec);
+    ladderFilter.setEnabled (true);
+
+    reverbParameters = reverbSettings (setting (wood::reverbSize), setting (wood::reverb));
+    reverb.setParameters (reverbParameters);
+    reverb.setSampleRate (sampleRate);
+    reverbGlide.start (reverbGlideSamples());
+}
+
+void Wood::updateParameters()
+{
+    envelopeParameters.decay = setting (wood::decay);
+
+    // With sustain 0 the envelope recomputes a release rate of 0 and would cut a
+    // running release off at once; the decay no longer matters by then anyway.
+    if (! released)
+        envelope.setParameters (envelopeParameters);
+
+    gain.setGainLinear (setting (wood::level));
+    ladderFilter.setCutoffFrequencyHz (setting (wood::cutoff));
+    modulator1->setRatio (setting (wood::fmRatioM1));
+    modulator2->setRatio (setting (wood::fmRatioM2));
+
+    moveReverb (reverb, reverbParameters, reverbGlide, setting (wood::reverbSize), setting (wood::reverb));
+}
+
+void Wood::beginHit (float)
+{
+    noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz ((int) setting (wood::note));
+
+    oscillator1->setFrequency (noteFrequency);
+    oscillator2->setFrequency (noteFrequency);
+    oscillator1->resetPhase();
+    oscillator2->resetPhase();
+
+    released = false;
+    envelope.noteOn();
+
+    // A new hit cuts the previous hit's reverberation.
+    reverb.reset();
+}
+
+void Wood::releaseHit()
+{
+    // Only the envelope is released: the hit fades out through it.
+    envelope.noteOff();
+    released = true;
+}
+
+void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)
+{
+    updateParameters();
+
+    auto block = prepareVoiceBuffer (output, n);
+    const auto exponent = setting (wood::shape);
+    const auto numChannels = voiceBuffer.getNumChannels();
+
+    // Up to the reverb every channel carries the same signal.
+    auto mono = monoPart (block);
+    const auto toneChannels = (int) mono.getNumChannels();
+    float e = 0.0f;
+
+    // The pitch is fixed for the whole hit.
+    oscillator1->setFrequency (noteFrequency);
+    oscillator2->setFrequency (noteFrequency);
+
+    for (int i = 0; i < n; ++i)
+    {
+        e = envelope.getNextSample();
+
+        const auto s1 = oscillator1->processSample (1.0f);
+        const auto s2 = oscillator2->processSample (1.0f);
+        const auto v = (s1 + s2) * shapedCurve (e, exponent);
+
+        // The ladder runs in this loop (same samples, less waiting on its feedback).
+        ladderFilter.advance();
+
+        for (int ch = 0; ch < toneChannels; ++ch)
+            voiceBuffer.setSample (ch, i, ladderFilter.filter (v, (size_t) ch));
+    }
+
+    lastEnvelope = e;
+    spreadMonoPart (block);
+
+    // With a single output channel the reverb runs its mono processing.
+    if (numChannels >= 2)
+        reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);
+    else if (numChannels == 1)
+        reverb.processMono (voiceBuffer.getWritePointer (0), n);
+
+    applyLevel (gain, block);
+
+    addVoiceBufferTo (output, startSample, n);
+
+    // The reverb's settings glide for 10 ms; stay awake until they have arrived.
+    reverbGlide.advance (n);
+    if (reverbGlide.isGliding())
+        keepAwake();
+}
+
+void Wood::resetSource() noexcept
+{
+    envelope.reset();
+    lastEnvelope = 0.0f;
+    oscillator1->resetAllPhases();
+    oscillator2->resetAllPhases();
+}
+
+void Wood::resetEffects() noexcept
+{
+    ladderFilter.reset();
+    reverb.reset();
+    gain.reset();
+    parametersAtSleep = reverbParameters;
+}
+
+void Wood::wakeEffects() noexcept
+{
+    updateParameters();
+    ladderFilter.reset();
+    glideReverbAfterSleep (parametersAtSleep, reverbParameters, [this] (int n)
+    {
+        if (voiceBuffer.getNumChannels() >= 2)
+            reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);
+        else
+            reverb.processMono (voiceBuffer.getWritePointer (0), n);
+    });
+}
+
+void Wood::whileAsleep (int numSamples) noexcept
+{
+    // The modulators run at a steady pitch and their phases carry into the
+    // next hit, so they keep turning while the rest of the voice sleeps.
+    modulator1->setRatio (setting (wood::fmRatioM1));
+    modulator2->setRatio (setting (wood::fmRatioM2));
+    oscillator1->setFrequency (noteFrequency);
+    oscillator2->setFrequency (noteFrequency);
+    modulator1->skip (numSamples, 1.0f);
+    modulator2->skip (numSamples, 1.0f);
+}
+} // namespace brakka

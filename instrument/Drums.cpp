@@ -1,0 +1,108 @@
+#include "Drums.h"
+
+namespace brakka
+{
+namespace
+{
+using K = ParameterKind;
+using U = Unit;
+
+// clang-format off
+// id, name, minimum, maximum, interval, skew, default, unit, caption[, kind]
+const ParameterDeclaration kickParameters[] = {
+    { "KICK_DECAY",  "Kick Decay",  0.01f,   1.0f,  0.01f,    1.0f,  0.25f, U::seconds, "Decay" },
+    { "KICK_SHAPE",  "Kick Shape",  1.0f,    5.0f,  0.1f,     1.0f,  1.0f,  U::none,    "Shape" },
+    { "KICK_LEVEL",  "Kick Level",  0.0f,    1.0f,  0.01f,    0.4f,  0.5f,  U::none,    "Level" },
+    { "KICK_DRIVE",  "Kick Drive",  1.0f,    10.0f, 1.0f,     1.0f,  1.0f,  U::none,    "Drive" },
+    { "KICK_NOISE",  "Kick Noise",  0.0f,    0.25f, 0.00001f, 0.2f,  0.01f, U::radians, "Noise" },
+    { "KICK_NOTE",   "Kick Note",   24.0f,   36.0f, 1.0f,     1.0f,  33.0f, U::note,    "Tune", K::whole },
+    { "KICK_IMPACT", "Kick Impact", 0.0001f, 1.0f,  0.0001f,  0.25f, 0.05f, U::none,    "Impact" },
+    { "KICK_FM",     "Kick FM",     0.0f,    1.0f,  0.001f,   0.25f, 0.5f,  U::radians, "FM" },
+};
+
+const ParameterDeclaration snareParameters[] = {
+    { "SNARE_DECAY",          "Snare Decay",          0.01f,   0.5f,  0.01f,    1.0f,  0.25f,  U::seconds,  "Decay" },
+    { "SNARE_SHAPE",          "Snare Shape",          1.0f,    5.0f,  0.1f,     1.0f,  1.0f,   U::none,     "Shape" },
+    { "SNARE_LEVEL",          "Snare Level",          0.0f,    1.0f,  0.01f,    0.4f,  0.3f,   U::none,     "Level" },
+    { "SNARE_DRIVE",          "Snare Drive",          1.0f,    10.0f, 1.0f,     1.0f,  2.0f,   U::none,     "Drive" },
+    { "SNARE_NOISE",          "Snare Noise",          0.0f,    0.25f, 0.00001f, 0.2f,  0.01f,  U::radians,  "Noise" },
+    { "SNARE_REVERB",         "Snare Reverb",         0.0f,    1.0f,  0.01f,    1.0f,  0.3f,   U::none,     "Verb" },
+    { "SNARE_REVERB_SIZE",    "Snare Reverb Size",    0.0f,    1.0f,  0.01f,    1.0f,  0.3f,   U::none,     "Verb Size" },
+    { "SNARE_GATE_THRESHOLD", "Snare Gate Threshold", -50.0f,  -1.0f, 0.1f,     0.3f,  -40.0f, U::decibels, "Gate" },
+    { "SNARE_NOTE",           "Snare Note",           36.0f,   48.0f, 1.0f,     1.0f,  45.0f,  U::note,     "Tune", K::whole },
+    { "SNARE_IMPACT",         "Snare Impact",         0.0001f, 1.0f,  0.0001f,  0.25f, 0.05f,  U::seconds,  "Impact" },
+    { "SNARE_FM",             "Snare FM",             0.0f,    1.0f,  0.001f,   0.25f, 0.5f,   U::radians,  "FM" },
+};
+
+const ParameterDeclaration hiHatParameters[] = {
+    { "HIHAT_DECAY",          "HiHat Decay",          0.01f, 1.0f,  0.01f, 1.0f, 0.15f, U::seconds, "Decay" },
+    { "HIHAT_LEVEL",          "HiHat Level",          0.0f,  1.0f,  0.01f, 0.4f, 0.6f,  U::none,    "Level" },
+    { "HIHAT_SHAPE",          "HiHat Shape",          1.0f,  5.0f,  0.1f,  1.0f, 2.0f,  U::none,    "Shape" },
+    { "HIHAT_DRIVE",          "HiHat Drive",          1.0f,  10.0f, 1.0f,  1.0f, 1.0f,  U::none,    "Drive" },
+    { "HIHAT_NOISE",          "HiHat Noise",          0.0f,  1.0f,  0.01f, 1.0f, 0.8f,  U::none,    "Noise" },
+    { "HIHAT_DELAY",          "HiHat Delay",          0.0f,  1.0f,  0.01f, 1.0f, 0.0f,  U::seconds, "Delay" },
+    { "HIHAT_DELAY_LEVEL",    "HiHat Delay Level",    0.0f,  1.0f,  0.01f, 0.4f, 0.0f,  U::none,    "Delay Level" },
+    { "HIHAT_DELAY_FEEDBACK", "HiHat Delay Feedback", 0.0f,  10.0f, 1.0f,  1.0f, 1.0f,  U::none,    "Delay Feedback", K::whole },
+};
+
+// The note's default was once declared below its range, which hosts saw as
+// the range's minimum: 60 is what every instance has always started at.
+const ParameterDeclaration woodParameters[] = {
+    { "WOOD_DECAY",       "Wood Decay",         0.01f, 0.5f,    0.01f, 1.0f, 0.25f,   U::seconds, "Decay" },
+    { "WOOD_SHAPE",       "Wood Shape",         1.0f,  5.0f,    0.1f,  1.0f, 1.0f,    U::none,    "Shape" },
+    { "WOOD_LEVEL",       "Wood Level",         0.0f,  1.0f,    0.01f, 0.4f, 0.3f,    U::none,    "Level" },
+    { "WOOD_CUTOFF",      "Wood Filter Cutoff", 10.0f, 7500.0f, 10.0f, 0.3f, 7500.0f, U::hertz,   "Filter Cutoff" },
+    { "WOOD_FM_RATIO_M1", "Wood FM Ratio M1",   0.5f,  16.0f,   0.5f,  1.0f, 5.0f,    U::none,    "FM M1 Ratio" },
+    { "WOOD_FM_RATIO_M2", "Wood FM Ratio M2",   0.5f,  16.0f,   0.5f,  1.0f, 0.5f,    U::none,    "FM M2 Ratio" },
+    { "WOOD_REVERB",      "Wood Reverb",        0.0f,  1.0f,    0.01f, 1.0f, 0.3f,    U::none,    "Reverb" },
+    { "WOOD_REVERB_SIZE", "Wood Reverb Size",   0.0f,  1.0f,    0.01f, 1.0f, 0.3f,    U::none,    "Reverb Size" },
+    { "WOOD_NOTE",        "Wood Note",          60.0f, 72.0f,   1.0f,  1.0f, 60.0f,   U::note,    "Tune", K::whole },
+};
+
+const char* const drumOutputChoices[] = { "Copies", "Separate" };
+
+const ParameterDeclaration globalDeclarations[] = {
+    { "GLOBAL_DELAY",            "Global Delay",            0.0f, 1.0f,     0.01f, 0.4f, 0.0f,     U::seconds, "Delay" },
+    { "GLOBAL_DELAY_LEVEL",      "Global Delay Level",      0.0f, 1.0f,     0.01f, 0.3f, 0.0f,     U::none,    "Delay Level" },
+    { "GLOBAL_DELAY_FEEDBACK",   "Global Delay Feedback",   0.0f, 10.0f,    1.0f,  1.0f, 1.0f,     U::none,    "Delay Feedback", K::whole },
+    { "GLOBAL_CUTOFF",           "Global Filter Cutoff",    1.0f, 20000.0f, 1.0f,  0.3f, 20000.0f, U::hertz,   "Cutoff" },
+    { "GLOBAL_RES",              "Global Filter Resonance", 0.0f, 1.0f,     0.01f, 1.0f, 0.0f,     U::none,    "Resonance" },
+    { "GLOBAL_SATURATION_LEVEL", "Global Saturation",       0.0f, 1.0f,     0.01f, 0.4f, 0.0f,     U::none,    "Saturation" },
+    // Where the LV2's drums play when a host maps every port: copies beside
+    // the whole kit in the main pair, or each drum on its own pair alone.
+    { "DRUM_OUTPUTS",            "Drum Outputs",            0.0f, 1.0f,     1.0f,  1.0f, 0.0f,     U::none,    "Drum Outputs",
+      K::choice, drumOutputChoices, false, false },
+};
+
+static_assert (std::size (kickParameters) == kick::numParameters);
+static_assert (std::size (snareParameters) == snare::numParameters);
+static_assert (std::size (hiHatParameters) == hiHat::numParameters);
+static_assert (std::size (woodParameters) == wood::numParameters);
+static_assert (std::size (globalDeclarations) == global::numParameters);
+
+const DrumDescription descriptions[] = {
+    { DrumId::kick, "Kick", "Kick Drum", 36, kickParameters, kick::numParameters,
+      { kick::note, kick::level, kick::decay, kick::shape, kick::impact, kick::noise, kick::fm, kick::drive }, 8,
+      0xffe8603c },
+    { DrumId::snare, "Snare", "Snare Drum", 38, snareParameters, snare::numParameters,
+      { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::impact, snare::noise, snare::fm,
+        snare::reverb, snare::reverbSize, snare::gateThreshold }, 11,
+      0xfff2b134 },
+    { DrumId::hiHat, "HiHat", "HiHat", 42, hiHatParameters, hiHat::numParameters,
+      { hiHat::level, hiHat::decay, hiHat::shape, hiHat::noise, hiHat::drive, hiHat::delay, hiHat::delayLevel,
+        hiHat::delayFeedback }, 8,
+      0xff49c6b6 },
+    { DrumId::wood, "Wood", "Wood Block", 43, woodParameters, wood::numParameters,
+      { wood::note, wood::level, wood::decay, wood::shape, wood::cutoff, wood::fmRatioM1, wood::fmRatioM2,
+        wood::reverb, wood::reverbSize }, 9,
+      0xffc98a4b },
+};
+// clang-format on
+
+static_assert (std::size (descriptions) == numDrums);
+} // namespace
+
+const DrumDescription& describe (DrumId drum) noexcept { return descriptions[(int) drum]; }
+
+const ParameterDeclaration* globalParameters() noexcept { return globalDeclarations; }
+} // namespace brakka

@@ -1,0 +1,67 @@
+#include "Parameters.h"
+
+#include "FiniteParameter.h"
+
+#include <map>
+
+namespace brakka
+{
+const std::vector<ParameterEntry>& allParameterEntries()
+{
+    static const std::vector<ParameterEntry> entries = []
+    {
+        std::vector<ParameterEntry> all;
+
+        for (auto drum : allDrums)
+        {
+            const auto& d = describe (drum);
+            for (int i = 0; i < d.numParameters; ++i)
+                all.push_back ({ &d.parameters[i], drum, (int) all.size() });
+        }
+
+        for (int i = 0; i < global::numParameters; ++i)
+            all.push_back ({ &globalParameters()[i], std::nullopt, (int) all.size() });
+
+        jassert ((int) all.size() == numParameters);
+        return all;
+    }();
+
+    return entries;
+}
+
+int findParameterIndex (const juce::String& id)
+{
+    static const std::map<juce::String, int> indices = []
+    {
+        std::map<juce::String, int> m;
+        for (const auto& e : allParameterEntries())
+            m[e.declaration->id] = e.index;
+        return m;
+    }();
+
+    const auto found = indices.find (id);
+    return found != indices.end() ? found->second : -1;
+}
+
+const ParameterDeclaration* findDeclaration (const juce::String& id)
+{
+    const auto index = findParameterIndex (id);
+    return index >= 0 ? allParameterEntries()[(size_t) index].declaration : nullptr;
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& e : allParameterEntries())
+        layout.add (createParameter (*e.declaration));
+
+    return layout;
+}
+
+bool isKitParameter (const juce::String& id)
+{
+    const auto* declaration = findDeclaration (id);
+    return declaration != nullptr && declaration->inKits;
+}
+} // namespace brakka

@@ -1,0 +1,176 @@
+#include "drums/DrumTestSupport.h"
+#include "engine/HiHat.h"
+
+#include <algorithm>
+
+using namespace brakka;
+using namespace brakka::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct HiHatRig
+{
+    HiHatRig() : rig (rate, 2, 512), voice (drumOf<HiHat> (rig.processor(), DrumId::hiHat)) {}
+
+    void hit (float velocity) { startHitNow (rig.processor(), DrumId::hiHat, velocity); }
+
+    juce::AudioBuffer<float> render (int numSamples, const std::vector<NoteEvent>& notes)
+    {
+        return renderAlone (rig.processor(), DrumId::hiHat, 2, numSamples, notes);
+    }
+
+    Rig rig;
+    HiHat& voice;
+};
+
+/** RMS over [start, end) of channel 0. */
+float windowRms (const juce::AudioBuffer<float>& b, int start, int end) { return rms (b, 0, start, end); }
+} // namespace
+
+TEST (HiHat, DefaultHitIsNoiseFadingQuadraticallyOver7200Samples)
+{
+    // At 48 kHz the default 0.15 s decay is 7200 samples with shape 2, and the
+    // noise has amplitude 0.8; velocity v scales it by v^1.25.
+    struct Case
+    {
+        float velocity, amplitude;
+    };
+
+    for (const auto& c : { Case { 1.0f, 0.8f }, Case { 0.5f, 0.8f * 0.42044820f } })
+    {
+        SCOPED_TRACE (testing::Message() << "velocity " << c.velocity);
+        HiHatRig h;
+        h.hit (c.velocity);
+        const auto noise = renderGenerator (h.rig.processor(), h.voice, 9000);
+        expectNoiseUnderEnvelope (noise, 7200, c.amplitude, [] (int n) { return powerEnvelope (n, 7200, 2.0f); });
+    }
+
+    // Through the whole chain the hit sounds, then falls silent once the
+    // envelope is over and the high-pass has rung out.
+    HiHatRig h;
+    const auto out = h.render (12000, { { 0, 42, 1.0f } });
+    EXPECT_GT (peak (out, 0, 500), 0.1f);
+    EXPECT_LT (peak (out, 7300), 1e-5f);
+}
+
+TEST (HiHat, DecayIsTakenAtEachNoteOnWhileShapeActsAtOnce)
+{
+    // Set after preparation and before any block: the first hit still takes
+    // it, 0.25 s = 12000 samples.
+    HiHatRig h;
+    h.rig.setParameter ("HIHAT_DECAY", 0.25f);
+    h.hit (1.0f);
+
+    // After the first block: a longer decay and a steeper curve.
+    const auto first = renderGenerator (h.rig.processor(), h.voice, 13000, 512,
+                                        [&] (int pos)
+                                        {
+                                            if (pos == 512)
+                                            {
+                                                h.rig.setParameter ("HIHAT_DECAY", 0.5f);
+                                                h.rig.setParameter ("HIHAT_SHAPE", 4.0f);
+                                            }
+                                        });
+
+    expectNoiseUnderEnvelope (first, 12000, 0.8f,
+                              [] (int n) { return powerEnvelope (n, 12000, n < 512 ? 2.0f : 4.0f); });
+
+    // The next hit takes the new decay: 0.5 s is 24000 samples.
+    h.hit (1.0f);
+    const auto second = renderGenerator (h.rig.processor(), h.voice, 25000);
+    expectNoiseUnderEnvelope (second, 24000, 0.8f, [] (int n) { return powerEnvelope (n, 24000, 4.0f); });
+}
+
+TEST (HiHat, EchoStagesRepeatTheHitAtMultiplesOfTheDelay)
+{
+    // A 480-sample hit (0.01 s) and an echo of 0.25 s = 12000 samples at full
+    // level: stage 1 passes only its echo, every further stage adds one repeat.
+    // Feedback 0 runs one stage, just like 1.
+    struct Case
+    {
+        int feedback;
+        std::vector<int> repeats;
+    };
+
+    constexpr int delay = 12000;
+    constexpr int total = 4 * delay + 2000;
+
+    for (const auto& c : { Case { 0, { 1 } }, Case { 1, { 1 } }, Case { 3, { 1, 2, 3 } } })
+    {
+        SCOPED_TRACE (testing::Message() << "feedback " << c.feedback);
+        HiHatRig h;
+        h.rig.setParameter ("HIHAT_DECAY", 0.01f);
+        h.rig.setParameter ("HIHAT_DELAY", 0.25f);
+        h.rig.setParameter ("HIHAT_DELAY_LEVEL", 1.0f);
+        h.rig.setParameter ("HIHAT_DELAY_FEEDBACK", (float) c.feedback);
+
+        const auto out = h.render (total, { { 0, 42, 1.0f } });
+        const auto loudest = peak (out);
+        EXPECT_EQ (firstNonSilent (out), delay) << "the direct hit is gone";
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto start = k * delay;
+            const bool expected = std::find (c.repeats.begin(), c.repeats.end(), k) != c.repeats.end();
+            const auto windowPeak = peak (out, start, start + 700);
+
+            if (expected)
+                EXPECT_GT (windowPeak, 0.2f * loudest) << "repeat " << k;
+            else
+                EXPECT_LT (windowPeak, 1e-4f * loudest) << "repeat " << k;
+
+            EXPECT_LT (peak (out, start + 800, std::min (total, start + delay)), 1e-4f * loudest)
+                << "after repeat " << k;
+        }
+    }
+}
+
+TEST (HiHat, NewHitKeepsTheEarlierEchoes)
+{
+    // Echo level 0.5 keeps the direct sound and adds one echo 4800 samples
+    // (0.1 s) later. A second hit 2400 samples after the first restarts the
+    // noise at full strength, and the first hit's echo still follows. A low
+    // level keeps the limiter linear, and the hits wait until the high-pass
+    // has glided to its cutoff after preparation (50 ms, while the hat plays a
+    // silent hit), so all four bursts should be equally loud.
+    HiHatRig h;
+    h.rig.setParameter ("HIHAT_DECAY", 0.01f);
+    h.rig.setParameter ("HIHAT_DELAY", 0.1f);
+    h.rig.setParameter ("HIHAT_DELAY_LEVEL", 0.5f);
+    h.rig.setParameter ("HIHAT_LEVEL", 0.05f);
+
+    constexpr int t0 = 4800;
+    h.hit (0.0f);
+    const auto out = h.render (t0 + 9600, { { t0, 42, 1.0f }, { t0 + 2400, 42, 1.0f } });
+    const auto firstHit = windowRms (out, t0, t0 + 480);
+
+    EXPECT_NEAR (windowRms (out, t0 + 2400, t0 + 2880), firstHit, 0.25f * firstHit) << "second hit";
+    EXPECT_NEAR (windowRms (out, t0 + 4800, t0 + 5280), firstHit, 0.25f * firstHit) << "echo of the first hit";
+    EXPECT_NEAR (windowRms (out, t0 + 7200, t0 + 7680), firstHit, 0.25f * firstHit) << "echo of the second hit";
+
+    for (int gap : { 1200, 3600, 6000, 8400 })
+        EXPECT_LT (peak (out, t0 + gap, t0 + gap + 1000), 1e-4f * firstHit) << "gap at " << gap;
+}
+
+TEST (HiHat, PlaysAloneFromASnapshotOfItsOwn)
+{
+    // No processor, no parameter tree: the hat and the settings it reads.
+    ParameterSnapshot settings;
+    settings.set (DrumId::hiHat, hiHat::decay, 0.05f);
+    HiHat hat (settings);
+    hat.prepareToPlay (rate, 512, 2);
+    hat.seedNoise (5);
+
+    hat.startHit (1.0f);
+    juce::AudioBuffer<float> out (2, 9600);
+    out.clear();
+    for (int pos = 0; pos < out.getNumSamples(); pos += 512)
+        hat.render (out, pos, std::min (512, out.getNumSamples() - pos));
+
+    // 0.05 s of noise at 48 kHz: 2400 samples, then only the filter's and limiter's ends.
+    EXPECT_EQ (hat.getToneGenerator().getMainLength(), 2400);
+    EXPECT_GT (rms (out, 0, 0, 1200), 0.01f);
+    EXPECT_LT (peak (out, 4800), 1.0e-3f * peak (out));
+}

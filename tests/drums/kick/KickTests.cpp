@@ -1,0 +1,231 @@
+#include "engine/Kick.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace brakka;
+using namespace brakka::test;
+
+namespace
+{
+Kick& kickVoice (BrakkaAudioProcessor& p) { return drumOf<Kick> (p, DrumId::kick); }
+
+// Renders only the kick, so other drums never mix in.
+juce::AudioBuffer<float> renderKickOnly (Rig& rig, int numSamples, const std::vector<NoteEvent>& notes)
+{
+    return renderAlone (rig.processor(), DrumId::kick, rig.numChannels(), numSamples, notes);
+}
+
+// Quiet, deterministic body: no noise, no FM, the faintest click.
+void plainBody (Rig& rig)
+{
+    rig.setParameter ("KICK_NOISE", 0.0f);
+    rig.setParameter ("KICK_FM", 0.0f);
+    rig.setParameter ("KICK_IMPACT", 0.0001f);
+}
+} // namespace
+
+TEST (Kick, EnvelopeLengthsFollowDecayAtNoteOn)
+{
+    struct Case
+    {
+        float decay;
+        int body, click;
+    };
+
+    // At the minimum, 0.01f × 44100 is just under 441 and truncates to 440.
+    for (const auto& c : { Case { 0.25f, 11025, 3638 }, Case { 0.01f, 440, 145 } })
+    {
+        Rig rig (44100.0);
+        rig.setParameter ("KICK_DECAY", c.decay);
+        // No block has rendered yet: the note-on itself must pick up the decay.
+        rig.render (16, { { 0, 36, 1.0f } });
+        EXPECT_EQ (kickVoice (rig.processor()).getToneGenerator().getMainLength(), c.body) << c.decay;
+        EXPECT_EQ (kickVoice (rig.processor()).getToneGenerator().getTransientLength(), c.click) << c.decay;
+    }
+}
+
+TEST (Kick, OnlyNote36StartsAHit)
+{
+    for (int note : { 35, 37, 38, 42, 43, 60, 0, 127 })
+    {
+        Rig rig;
+        const auto out = renderKickOnly (rig, 4096, { { 0, note, 1.0f } });
+        EXPECT_EQ (peak (out), 0.0f) << "note " << note;
+    }
+
+    Rig rig;
+    EXPECT_GT (peak (renderKickOnly (rig, 4096, { { 0, 36, 1.0f } })), 0.05f);
+}
+
+TEST (Kick, NoteOffNeverShortensAHit)
+{
+    Rig withOff, without;
+    for (auto* r : { &withOff, &without })
+        plainBody (*r);
+
+    const auto a = renderKickOnly (withOff, 11025, { { 0, 36, 1.0f }, { 200, 36, 0.0f } });
+    const auto b = renderKickOnly (without, 11025, { { 0, 36, 1.0f } });
+
+    EXPECT_FALSE (kickVoice (withOff.processor()).isIdle());
+    // The only difference left is the faint noise click.
+    EXPECT_LT (maxAbsDifference (a, b), 1e-3f);
+    EXPECT_GT (rms (a, 0, 5000, 10000), 0.01f);
+}
+
+TEST (Kick, VelocityGoesToTheGeneratorLevel)
+{
+    for (float v : { 1.0f, 0.5f, 0.25f })
+    {
+        Rig rig;
+        rig.render (16, { { 0, 36, v } });
+        // MIDI carries velocity in 7 bits
+        const auto sent = juce::MidiMessage::noteOn (1, 36, v).getFloatVelocity();
+        EXPECT_FLOAT_EQ (kickVoice (rig.processor()).getToneGenerator().getLevel(), sent);
+    }
+}
+
+TEST (Kick, PitchComesFromKickNoteAtNoteOn)
+{
+    // A 1 s linear body: over a window the pitch averages f × (1 - t_mid).
+    struct Case
+    {
+        int note;
+        double hz;
+    };
+
+    for (const auto& c : { Case { 24, 32.7032 }, Case { 33, 55.0 }, Case { 36, 65.4064 } })
+    {
+        Rig rig (48000.0);
+        plainBody (rig);
+        rig.setParameter ("KICK_DECAY", 1.0f);
+        rig.setParameter ("KICK_SHAPE", 1.0f);
+        rig.setParameter ("KICK_NOTE", (float) c.note);
+        const auto out = renderKickOnly (rig, 9600, { { 0, 36, 1.0f } });
+
+        const auto measured = zeroCrossingFrequency (out, 48000.0, 0, 9600);
+        // Crossings cover roughly the window's middle 0.1 s on average.
+        const auto expected = c.hz * (1.0 - 0.1 / 1.0);
+        EXPECT_NEAR (measured, expected, expected * 0.03) << "note " << c.note;
+    }
+}
+
+TEST (Kick, KickNoteChangedDuringAHitWaitsForTheNextNote)
+{
+    Rig rig (48000.0);
+    plainBody (rig);
+    rig.setParameter ("KICK_DECAY", 1.0f);
+    rig.setParameter ("KICK_NOTE", 24.0f);
+    rig.render (64, { { 0, 36, 1.0f } });
+    rig.setParameter ("KICK_NOTE", 36.0f);
+    rig.render (64);
+    auto& body = kickVoice (rig.processor()).getToneGenerator().getMainOscillator();
+    EXPECT_NEAR (body.getFrequency(), 32.7032, 0.001);
+
+    rig.render (64, { { 0, 36, 1.0f } });
+    EXPECT_NEAR (body.getFrequency(), 65.4064, 0.001);
+}
+
+TEST (Kick, RetriggerRestartsEnvelopesButKeepsEffectState)
+{
+    // Hit at 0, again at 2000. Compared with a single hit starting at 2000 on a
+    // fresh voice, the restarted envelopes make the two converge late in the
+    // hit, while the filter, compressor and limiter state carried over makes
+    // them differ at the start.
+    Rig retrig (44100.0, 1), fresh (44100.0, 1);
+    for (auto* r : { &retrig, &fresh })
+        plainBody (*r);
+
+    const auto a = renderKickOnly (retrig, 12000, { { 0, 36, 1.0f }, { 2000, 36, 1.0f } });
+    const auto b = renderKickOnly (fresh, 12000, { { 2000, 36, 1.0f } });
+
+    float earlyDiff = 0.0f, lateDiff = 0.0f;
+    for (int i = 2000; i < 2032; ++i)
+        earlyDiff = std::max (earlyDiff, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+    for (int i = 9000; i < 12000; ++i)
+        lateDiff = std::max (lateDiff, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+
+    EXPECT_GT (earlyDiff, 0.01f);
+    EXPECT_LT (lateDiff, 0.2f * earlyDiff);
+
+    auto& gen = kickVoice (retrig.processor()).getToneGenerator();
+    EXPECT_EQ (gen.getMainLength(), 11025);
+}
+
+TEST (Kick, FmAmountAddsSidebands)
+{
+    auto spectrumAt = [] (float fm, double hz)
+    {
+        Rig rig (48000.0, 1);
+        plainBody (rig);
+        rig.setParameter ("KICK_FM", fm);
+        rig.setParameter ("KICK_NOTE", 36.0f);
+        rig.setParameter ("KICK_DECAY", 1.0f);
+        rig.setParameter ("KICK_LEVEL", 0.1f); // keep the compressor out of the way
+        const auto out = renderKickOnly (rig, 2400, { { 0, 36, 1.0f } });
+        return toneMagnitude (out, 48000.0, hz, 0, 2400);
+    };
+
+    // f ≈ 65 Hz falling slightly; the f + 2f sideband sits near 3f ≈ 195 Hz.
+    const auto plain = spectrumAt (0.0f, 192.0);
+    const auto modulated = spectrumAt (1.0f, 192.0);
+    EXPECT_GT (modulated, 5.0 * plain + 1e-4);
+}
+
+TEST (Kick, MonoAndStereoCarryTheSameKick)
+{
+    Rig stereo (44100.0, 2);
+    plainBody (stereo);
+    const auto out = renderKickOnly (stereo, 4096, { { 0, 36, 1.0f } });
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_EQ (out.getSample (0, i), out.getSample (1, i));
+
+    Rig mono (44100.0, 1);
+    EXPECT_GT (peak (renderKickOnly (mono, 4096, { { 0, 36, 1.0f } })), 0.05f);
+}
+
+TEST (Kick, ExtremeParametersStayFiniteWithoutDenormals)
+{
+    const char* ids[] = { "KICK_DECAY", "KICK_SHAPE", "KICK_LEVEL", "KICK_DRIVE",
+                          "KICK_NOISE", "KICK_NOTE",  "KICK_IMPACT", "KICK_FM" };
+
+    for (bool useMax : { false, true })
+    {
+        Rig rig (44100.0);
+        for (auto* id : ids)
+        {
+            const auto& range = rig.processor().parameters.getParameter (id)->getNormalisableRange();
+            rig.setParameter (id, useMax ? range.end : range.start);
+        }
+
+        // The output is flushed; the watch sees a denormal anywhere in the work.
+        const DenormalWatch watch;
+        const auto out = rig.render (44100 * 2, { { 0, 36, 1.0f }, { 30000, 36, 0.3f } });
+        EXPECT_TRUE (allFinite (out)) << (useMax ? "max" : "min");
+        EXPECT_FALSE (watch.sawDenormal()) << (useMax ? "max" : "min");
+    }
+}
+
+TEST (Kick, PlaysAloneFromASnapshotOfItsOwn)
+{
+    // No processor, no parameter tree: the kick and the settings it reads.
+    ParameterSnapshot settings;
+    settings.set (DrumId::kick, kick::decay, 0.1f);
+    settings.set (DrumId::kick, kick::note, 33.0f);
+    Kick kick (settings);
+    kick.prepareToPlay (48000.0, 512, 1);
+    EXPECT_TRUE (kick.isIdle());
+
+    kick.startHit (1.0f);
+    juce::AudioBuffer<float> out (1, 9600);
+    out.clear();
+    for (int pos = 0; pos < out.getNumSamples(); pos += 512)
+        kick.render (out, pos, std::min (512, out.getNumSamples() - pos));
+
+    // A 0.1 s body at 48 kHz is 4800 samples; its pitch starts at note 33, 55 Hz.
+    EXPECT_EQ (kick.getToneGenerator().getMainLength(), 4800);
+    EXPECT_FLOAT_EQ ((float) kick.getToneGenerator().getMainOscillator().getFrequency(), 55.0f);
+    EXPECT_GT (peak (out, 0, 4800), 0.05f);
+    EXPECT_LT (peak (out, 7200), 1.0e-3f * peak (out));
+    EXPECT_FALSE (kick.isIdle());
+}

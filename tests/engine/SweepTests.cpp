@@ -1,0 +1,175 @@
+#include "drums/DrumTestSupport.h"
+#include "tools/OfflineRender.h"
+#include "engine/HiHat.h"
+#include "engine/Snare.h"
+
+using namespace brakka;
+using namespace brakka::test;
+
+namespace
+{
+bool isKitParameter (const juce::String& id)
+{
+    return id.startsWith ("KICK_") || id.startsWith ("SNARE_") || id.startsWith ("HIHAT_") || id.startsWith ("GLOBAL_");
+}
+
+std::vector<juce::RangedAudioParameter*> kitParameters (BrakkaAudioProcessor& p)
+{
+    std::vector<juce::RangedAudioParameter*> result;
+    for (auto* param : allParameters (p))
+        if (isKitParameter (param->getParameterID()))
+            result.push_back (param);
+    return result;
+}
+
+void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (p.convertTo0to1 (value)); }
+} // namespace
+
+TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
+{
+    // A bar of the demo groove (kick, snare, 16th hi-hats) and its tails,
+    // once per setting: each kit parameter alone at its minimum and maximum,
+    // all of them at once at either end, and seeded random combinations.
+    const auto groove = brakka::makeDemoGroove (1, 120.0);
+    brakka::RenderSettings settings;
+    settings.sampleRate = 44100.0;
+    settings.tailSeconds = 1.0;
+
+    BrakkaAudioProcessor stereoProcessor, monoProcessor;
+    const auto numKit = kitParameters (stereoProcessor).size();
+    ASSERT_EQ (numKit, 8u + 11u + 8u + 6u);
+
+    auto renderWith = [&] (const juce::String& label, int channels,
+                           const std::function<float (juce::RangedAudioParameter&)>& valueFor)
+    {
+        auto& p = channels == 1 ? monoProcessor : stereoProcessor;
+        for (auto* param : allParameters (p))
+            param->setValueNotifyingHost (param->getDefaultValue());
+        for (auto* param : kitParameters (p))
+            setPlain (*param, valueFor (*param));
+
+        settings.numChannels = channels;
+        // The output is flushed; the watch sees a denormal anywhere in the work.
+        const DenormalWatch watch;
+        const auto out = brakka::renderOffline (p, groove, settings);
+        EXPECT_TRUE (allFinite (out)) << label;
+        EXPECT_FALSE (watch.sawDenormal()) << label;
+    };
+
+    for (auto* swept : kitParameters (stereoProcessor))
+    {
+        const auto id = swept->getParameterID();
+        const auto& range = swept->getNormalisableRange();
+
+        for (auto end : { range.start, range.end })
+            renderWith (id + " = " + juce::String (end), 2,
+                        [&] (juce::RangedAudioParameter& param) {
+                            return param.getParameterID() == id ? end : param.convertFrom0to1 (param.getDefaultValue());
+                        });
+    }
+
+    for (int channels : { 1, 2 })
+    {
+        renderWith ("all at minimum", channels,
+                    [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().start; });
+        renderWith ("all at maximum", channels,
+                    [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().end; });
+    }
+
+    juce::Random random (20240601);
+    for (int round = 0; round < 8; ++round)
+        renderWith ("random round " + juce::String (round), round % 2 == 0 ? 2 : 1,
+                    [&] (juce::RangedAudioParameter& param) { return param.convertFrom0to1 (random.nextFloat()); });
+}
+
+TEST (Kit, OtherNotesAndNoteOffsNeitherStartNorCutAHit)
+{
+    const std::vector<NoteEvent> others { { 0, 36, 1.0f }, { 0, 40, 1.0f }, { 0, 43, 1.0f }, { 0, 60, 1.0f } };
+
+    // The snare, made deterministic (no noise, silent click), sounds exactly the
+    // same with other notes and its own note-off arriving during the hit.
+    {
+        auto plainSnare = [] (Rig& rig) -> BrakkaAudioProcessor&
+        {
+            rig.setParameter ("SNARE_NOISE", 0.0f);
+            drumOf<Snare> (rig.processor(), DrumId::snare).getToneGenerator().getTransientOscillator().setAmplitude (0.0f);
+            return rig.processor();
+        };
+
+        Rig alone, crowded;
+        auto& a = plainSnare (alone);
+        auto& c = plainSnare (crowded);
+
+        EXPECT_EQ (peak (renderAlone (c, DrumId::snare, 2, 4096, others)), 0.0f) << "other notes never start the snare";
+        renderAlone (a, DrumId::snare, 2, 4096, { { 0, 37, 1.0f } }); // the same history for both
+
+        const auto lone = renderAlone (a, DrumId::snare, 2, 22050, { { 0, 38, 1.0f } });
+        const auto mixed = renderAlone (
+            c, DrumId::snare, 2, 22050,
+            { { 0, 38, 1.0f }, { 300, 38, 0.0f }, { 700, 36, 1.0f }, { 1500, 42, 1.0f }, { 2500, 40, 1.0f } });
+        EXPECT_GT (peak (lone), 0.05f);
+        EXPECT_LT (maxAbsDifference (lone, mixed), 1e-6f);
+    }
+
+    // The hi-hat's noise is random, so the test is its length: 7200 samples at
+    // 48 kHz, neither cut short nor restarted by the notes in between.
+    {
+        Rig rig (48000.0);
+        EXPECT_EQ (peak (renderAlone (rig.processor(), DrumId::hiHat, 2, 4096, others)), 0.0f)
+            << "other notes never start the hi-hat";
+
+        const auto out = renderAlone (
+            rig.processor(), DrumId::hiHat, 2, 12000,
+            { { 0, 42, 1.0f }, { 500, 42, 0.0f }, { 1000, 38, 1.0f }, { 2000, 36, 1.0f }, { 3000, 40, 1.0f } });
+        EXPECT_GT (rms (out, 0, 4000, 5000), 1e-3f) << "still sounding";
+        EXPECT_LT (peak (out, 7300), 1e-5f) << "not restarted";
+    }
+}
+
+TEST (Kit, ParameterMovesWhilePlayingAllocateNothing)
+{
+    // Complements the processor's allocation test: every kit parameter jumps
+    // to random values between blocks while the groove plays, in mono and
+    // stereo. Only processBlock itself is counted.
+    juce::Random random (99);
+
+    for (int channels : { 1, 2 })
+    {
+        BrakkaAudioProcessor p;
+        auto layout = p.getBusesLayout();
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
+        p.setBusesLayout (layout);
+        p.prepareToPlay (48000.0, 256);
+        const auto params = kitParameters (p);
+
+        juce::AudioBuffer<float> buffer (channels, 256);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+
+        long allocations = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            for (int k = 0; k < 4; ++k)
+                params[(size_t) random.nextInt ((int) params.size())]->setValueNotifyingHost (random.nextFloat());
+
+            midi.clear();
+            for (int note : { 36, 38, 42 })
+                if (i % 6 == 0 || note == 42)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), random.nextInt (256));
+
+            buffer.setSize (channels, i % 5 == 0 ? 100 : 256, false, false, true);
+
+            if (i == 0)
+            {
+                p.processBlock (buffer, midi); // warm-up
+                continue;
+            }
+
+            AllocationCounter counter;
+            p.processBlock (buffer, midi);
+            allocations += counter.count();
+        }
+
+        EXPECT_EQ (allocations, 0) << channels << " channel(s)";
+    }
+}

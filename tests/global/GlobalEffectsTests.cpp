@@ -1,0 +1,307 @@
+#include "drums/DrumTestSupport.h"
+
+using namespace brakka;
+using namespace brakka::test;
+
+namespace
+{
+/** A global chain of its own, set through a processor's parameters and fed in
+    blocks the way processBlock feeds it: settings read, then processed in place. */
+struct Chain
+{
+    explicit Chain (double rate = 48000.0, int channels = 2, int block = 512)
+        : sampleRate (rate), numChannels (channels), blockSize (block)
+    {
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* p = owner.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void prepare()
+    {
+        source.read (settings);
+        fx.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
+    }
+
+    juce::AudioBuffer<float> run (juce::AudioBuffer<float> buffer)
+    {
+        juce::dsp::AudioBlock<float> whole (buffer);
+
+        for (int pos = 0; pos < buffer.getNumSamples(); pos += blockSize)
+        {
+            auto block = whole.getSubBlock ((size_t) pos, (size_t) std::min (blockSize, buffer.getNumSamples() - pos));
+            source.read (settings);
+            fx.updateParameters();
+            fx.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+
+        return buffer;
+    }
+
+    BrakkaAudioProcessor owner; // only for its parameter tree
+    ParameterSource source { owner.parameters };
+    ParameterSnapshot settings;
+    GlobalEffects fx { settings };
+    double sampleRate;
+    int numChannels, blockSize;
+};
+
+juce::AudioBuffer<float> sine (int channels, int numSamples, double hz, double rate, float amplitude)
+{
+    juce::AudioBuffer<float> b (channels, numSamples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+    return b;
+}
+
+juce::AudioBuffer<float> noise (int channels, int numSamples, float amplitude, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> b (channels, numSamples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            b.setSample (ch, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+    return b;
+}
+
+/** The chain's filter on its own: a 24 dB ladder low-pass at 20 kHz, settled. */
+juce::AudioBuffer<float> lowPass20k (juce::AudioBuffer<float> buffer, double rate)
+{
+    juce::dsp::LadderFilter<float> filter;
+    filter.prepare ({ rate, (juce::uint32) buffer.getNumSamples(), (juce::uint32) buffer.getNumChannels() });
+    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    filter.setDrive (1.0f);
+    filter.setResonance (0.0f);
+    filter.setCutoffFrequencyHz (20000.0f);
+    filter.reset();
+    juce::dsp::AudioBlock<float> block (buffer);
+    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    return buffer;
+}
+} // namespace
+
+TEST (GlobalEffects, DefaultsLeaveOnlyThe20kHzLowPass)
+{
+    // Sample for sample the same as the lone filter: the echo and the
+    // saturation add nothing.
+    Chain chain;
+    chain.prepare();
+    const auto input = noise (2, 8192, 0.5f, 7);
+    const auto out = chain.run (input);
+    EXPECT_EQ (maxAbsDifference (out, lowPass20k (input, 48000.0)), 0.0f);
+}
+
+TEST (GlobalEffects, SaturationBlendsTheFilteredSignalWithItsTanh)
+{
+    // Balanced mixing: level s gives dry 2·min(1 - s, 0.5) and wet 2·min(s, 0.5).
+    struct Case
+    {
+        float level, dry, wet;
+    };
+
+    const auto input = sine (2, 4096, 220.0, 48000.0, 2.0f);
+    const auto filtered = lowPass20k (input, 48000.0);
+
+    for (const auto& c : { Case { 0.0f, 1.0f, 0.0f }, Case { 0.25f, 1.0f, 0.5f }, Case { 0.5f, 1.0f, 1.0f },
+                           Case { 1.0f, 0.0f, 1.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << "saturation " << c.level);
+        Chain chain;
+        chain.set ("GLOBAL_SATURATION_LEVEL", c.level);
+        chain.prepare();
+        const auto out = chain.run (input);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const auto f = filtered.getSample (ch, i);
+                ASSERT_NEAR (out.getSample (ch, i), c.dry * f + c.wet * std::tanh (f), 2e-6f) << "sample " << i;
+            }
+    }
+}
+
+TEST (GlobalEffects, SaturationTurnedDownGlidesOutExactly)
+{
+    // Turned from 1 to 0 mid-stream, the mixer glides for 50 ms. The chain skips
+    // the tanh once its wet gain is exactly 0; sample for sample it must match
+    // a chain that always computes it, through the glide and after.
+    constexpr int blockSize = 512, blocksBefore = 4, blocksAfter = 12;
+    constexpr int splitAt = blockSize * blocksBefore;
+    const auto input = noise (2, blockSize * (blocksBefore + blocksAfter), 0.8f, 11);
+
+    Chain chain (48000.0, 2, blockSize);
+    chain.set ("GLOBAL_SATURATION_LEVEL", 1.0f);
+    chain.prepare();
+
+    juce::AudioBuffer<float> before (2, splitAt), after (2, input.getNumSamples() - splitAt);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        before.copyFrom (ch, 0, input, ch, 0, splitAt);
+        after.copyFrom (ch, 0, input, ch, splitAt, after.getNumSamples());
+    }
+
+    const auto out1 = chain.run (before);
+    chain.set ("GLOBAL_SATURATION_LEVEL", 0.0f);
+    const auto out2 = chain.run (after);
+
+    // The same stages from JUCE, never skipping anything.
+    juce::AudioBuffer<float> reference (input);
+    juce::dsp::LadderFilter<float> filter;
+    juce::dsp::WaveShaper<float, float (*) (float)> shaper { [] (float x) { return std::tanh (x); } };
+    juce::dsp::DryWetMixer<float> mixer;
+    const juce::dsp::ProcessSpec spec { 48000.0, (juce::uint32) blockSize, 2 };
+    filter.prepare (spec);
+    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    filter.setDrive (1.0f);
+    filter.setResonance (0.0f);
+    filter.setCutoffFrequencyHz (20000.0f);
+    filter.reset();
+    mixer.prepare (spec);
+    mixer.setMixingRule (juce::dsp::DryWetMixingRule::balanced);
+    mixer.setWetMixProportion (1.0f);
+    mixer.reset();
+
+    juce::dsp::AudioBlock<float> whole (reference);
+
+    for (int b = 0; b < blocksBefore + blocksAfter; ++b)
+    {
+        if (b == blocksBefore)
+            mixer.setWetMixProportion (0.0f);
+
+        auto block = whole.getSubBlock ((size_t) (b * blockSize), (size_t) blockSize);
+        const juce::dsp::ProcessContextReplacing<float> context (block);
+        filter.process (context);
+        mixer.pushDrySamples (block);
+        shaper.process (context);
+        mixer.mixWetSamples (block);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < splitAt; ++i)
+            ASSERT_EQ (out1.getSample (ch, i), reference.getSample (ch, i)) << "sample " << i;
+
+        for (int i = 0; i < out2.getNumSamples(); ++i)
+            ASSERT_EQ (out2.getSample (ch, i), reference.getSample (ch, splitAt + i)) << "sample " << splitAt + i;
+    }
+
+    // And the glide did happen: half-way through it the output is neither end.
+    const auto mid = splitAt + 1200;
+    const auto f = lowPass20k (input, 48000.0).getSample (0, mid);
+    EXPECT_NE (reference.getSample (0, mid), f);
+}
+
+TEST (GlobalEffects, OneHertzCutoffRemovesNearlyEverything)
+{
+    // A fresh chain glides down from 20 kHz for 50 ms; whatever enters during
+    // the glide lingers in the filter at a 1 Hz pace, so let it settle on
+    // silence first. What remains is the filter's own rounding, near -50 dB.
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> input;
+    };
+
+    for (auto& c :
+         { Case { "100 Hz", sine (2, 48000, 100.0, 48000.0, 0.5f) }, Case { "noise", noise (2, 48000, 0.5f, 11) } })
+    {
+        Chain chain;
+        chain.set ("GLOBAL_CUTOFF", 1.0f);
+        chain.prepare();
+
+        juce::AudioBuffer<float> silence (2, 4800);
+        silence.clear();
+        chain.run (silence);
+
+        const auto out = chain.run (c.input);
+        EXPECT_LT (rms (out, 0), 0.01f * rms (c.input, 0)) << c.name;
+    }
+}
+
+TEST (GlobalEffects, EveryPreparationSetsTheRateChannelsAndACleanState)
+{
+    // The processor re-prepares its chain each time. A one-second echo at full
+    // level is one second of samples at the latest rate, on every channel; an
+    // echo still pending from before the preparation would arrive early; and
+    // a 1 kHz cutoff stays at 1 kHz. There the four one-pole stages give 1/4
+    // at -180°; the ladder's feedback at zero resonance (0.4) and its output
+    // gain (1.2) make that 1.44 · 0.25 / (1 - 0.4 · 0.25) = 0.4, or -7.96 dB.
+    struct Prep
+    {
+        double rate;
+        int channels, block;
+    };
+
+    const std::vector<std::vector<Prep>> sequences {
+        { { 44100.0, 2, 512 } },
+        { { 44100.0, 2, 512 }, { 96000.0, 2, 512 } },
+        { { 96000.0, 2, 512 }, { 44100.0, 2, 512 } },
+        { { 48000.0, 1, 64 }, { 48000.0, 2, 1024 } },
+    };
+
+    for (const auto& sequence : sequences)
+    {
+        const auto& last = sequence.back();
+        SCOPED_TRACE (testing::Message() << sequence.size() << " preparation(s), last at " << last.rate << " Hz, "
+                                         << last.channels << " channel(s)");
+        Rig rig (sequence.front().rate, sequence.front().channels, sequence.front().block);
+        rig.setParameter ("GLOBAL_DELAY", 1.0f);
+        rig.setParameter ("GLOBAL_DELAY_LEVEL", 1.0f);
+        auto& fx = BrakkaAudioProcessorInternals::globalEffects (rig.processor());
+
+        auto run = [&] (juce::AudioBuffer<float>& buffer)
+        {
+            juce::dsp::AudioBlock<float> whole (buffer);
+            for (int pos = 0; pos < buffer.getNumSamples(); pos += rig.blockSize())
+            {
+                auto block =
+                    whole.getSubBlock ((size_t) pos, (size_t) std::min (rig.blockSize(), buffer.getNumSamples() - pos));
+                BrakkaAudioProcessorInternals::readSettings (rig.processor());
+                fx.updateParameters();
+                fx.process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+        };
+
+        auto impulse = [] (int channels, int numSamples)
+        {
+            juce::AudioBuffer<float> b (channels, numSamples);
+            b.clear();
+            for (int ch = 0; ch < channels; ++ch)
+                b.setSample (ch, 0, 1.0f);
+            return b;
+        };
+
+        for (size_t i = 1; i < sequence.size(); ++i)
+        {
+            // Leave an echo half-way along its line, then prepare again.
+            auto pending = impulse (rig.numChannels(), (int) rig.sampleRate() / 2);
+            run (pending);
+            rig.prepare (sequence[i].rate, sequence[i].channels, sequence[i].block);
+        }
+
+        const auto oneSecond = (int) last.rate;
+        EXPECT_EQ (fx.getSampleRate(), oneSecond);
+
+        auto echo = impulse (last.channels, oneSecond + 100);
+        run (echo);
+        for (int ch = 0; ch < last.channels; ++ch)
+        {
+            juce::AudioBuffer<float> one (echo.getArrayOfWritePointers() + ch, 1, echo.getNumSamples());
+            EXPECT_EQ (firstNonSilent (one), oneSecond) << "channel " << ch;
+            EXPECT_GT (peak (one, oneSecond, oneSecond + 4), 0.2f) << "channel " << ch;
+        }
+
+        rig.setParameter ("GLOBAL_DELAY_LEVEL", 0.0f);
+        rig.setParameter ("GLOBAL_CUTOFF", 1000.0f);
+        auto tone = sine (last.channels, (int) (last.rate * 0.3), 1000.0, last.rate, 0.05f);
+        const auto in = rms (tone, 0, (int) (last.rate * 0.1), tone.getNumSamples());
+        run (tone);
+        const auto gain = toDecibels (rms (tone, 0, (int) (last.rate * 0.1), tone.getNumSamples()) / in);
+        EXPECT_NEAR (gain, toDecibels (0.4), 0.3f);
+    }
+}

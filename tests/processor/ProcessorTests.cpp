@@ -1,0 +1,261 @@
+#include "support/TestHelpers.h"
+#include "engine/HiHat.h"
+#include "engine/Kick.h"
+#include "engine/Snare.h"
+#include "engine/Wood.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace brakka;
+using namespace brakka::test;
+
+TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
+{
+    BrakkaAudioProcessor p;
+    const auto params = allParameters (p);
+    ASSERT_EQ ((int) params.size(), BrakkaAudioProcessor::numParameters);
+
+    const juce::StringArray expected { "KICK_DECAY", "KICK_SHAPE", "KICK_LEVEL", "KICK_DRIVE", "KICK_NOISE",
+                                       "KICK_NOTE", "KICK_IMPACT", "KICK_FM", "SNARE_DECAY", "SNARE_SHAPE",
+                                       "SNARE_LEVEL", "SNARE_DRIVE", "SNARE_NOISE", "SNARE_REVERB",
+                                       "SNARE_REVERB_SIZE", "SNARE_GATE_THRESHOLD", "SNARE_NOTE", "SNARE_IMPACT",
+                                       "SNARE_FM", "HIHAT_DECAY", "HIHAT_LEVEL", "HIHAT_SHAPE", "HIHAT_DRIVE",
+                                       "HIHAT_NOISE", "HIHAT_DELAY", "HIHAT_DELAY_LEVEL", "HIHAT_DELAY_FEEDBACK",
+                                       "WOOD_DECAY", "WOOD_SHAPE", "WOOD_LEVEL", "WOOD_CUTOFF", "WOOD_FM_RATIO_M1",
+                                       "WOOD_FM_RATIO_M2", "WOOD_REVERB", "WOOD_REVERB_SIZE", "WOOD_NOTE",
+                                       "GLOBAL_DELAY", "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK",
+                                       "GLOBAL_CUTOFF", "GLOBAL_RES", "GLOBAL_SATURATION_LEVEL", "DRUM_OUTPUTS" };
+
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (params[(size_t) i]->getParameterID(), expected[i]) << i;
+        EXPECT_EQ (params[(size_t) i]->getVersionHint(), 1);
+        // Every sound control is automatable; the routing setting is not.
+        EXPECT_EQ (params[(size_t) i]->isAutomatable(), expected[i] != "DRUM_OUTPUTS") << expected[i];
+    }
+}
+
+TEST (Processor, KickParametersMatchTheirDefinitions)
+{
+    BrakkaAudioProcessor p;
+    expectParameterDefinitions (p, {
+        { "KICK_DECAY", "Kick Decay", 0.01f, 1.0f, 0.01f, 1.0f, 0.25f },
+        { "KICK_SHAPE", "Kick Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
+        { "KICK_LEVEL", "Kick Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.5f },
+        { "KICK_DRIVE", "Kick Drive", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f },
+        { "KICK_NOISE", "Kick Noise", 0.0f, 0.25f, 0.00001f, 0.2f, 0.01f },
+        { "KICK_NOTE", "Kick Note", 24.0f, 36.0f, 1.0f, 1.0f, 33.0f, true },
+        { "KICK_IMPACT", "Kick Impact", 0.0001f, 1.0f, 0.0001f, 0.25f, 0.05f },
+        { "KICK_FM", "Kick FM", 0.0f, 1.0f, 0.001f, 0.25f, 0.5f },
+    });
+}
+
+TEST (Processor, AcceptsOnlyMonoAndStereoOutputs)
+{
+    BrakkaAudioProcessor p;
+    struct Case
+    {
+        juce::AudioChannelSet set;
+        bool ok;
+    };
+
+    for (const auto& c : { Case { juce::AudioChannelSet::mono(), true }, Case { juce::AudioChannelSet::stereo(), true },
+                           Case { juce::AudioChannelSet::create5point1(), false },
+                           Case { juce::AudioChannelSet::quadraphonic(), false },
+                           Case { juce::AudioChannelSet::disabled(), false } })
+    {
+        auto layout = p.getBusesLayout();
+        layout.outputBuses.getReference (0) = c.set;
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok) << c.set.getDescription();
+    }
+
+    // The main output comes first; the optional drum outputs after it are off by default.
+    EXPECT_EQ (p.getBusCount (true), 0);
+    ASSERT_EQ (p.getBusCount (false), 5);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST (Processor, StaleHostDataNeverReachesTheOutput)
+{
+    // The rig fills every block with 0.123 before processing.
+    for (int channels : { 1, 2 })
+    {
+        Rig rig (48000.0, channels, 256);
+        EXPECT_EQ (peak (rig.render (4096)), 0.0f) << channels;
+    }
+}
+
+TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
+{
+    const std::pair<int, DrumId> cases[] = { { 36, DrumId::kick }, { 38, DrumId::snare }, { 42, DrumId::hiHat }, { 43, DrumId::wood } };
+
+    for (const auto& [note, owner] : cases)
+    {
+        Rig rig (44100.0, 2, 512);
+        rig.render (512, { { 0, note, 1.0f } });
+
+        // Render each drum alone into a fresh buffer: only the owner sounds,
+        // and no other drum was even started.
+        for (const auto& [otherNote, drum] : cases)
+        {
+            const auto b = renderAlone (rig.processor(), drum, 2, 2048);
+
+            if (drum == owner)
+                EXPECT_GT (peak (b), 1e-3f) << "note " << note;
+            else
+                EXPECT_TRUE (BrakkaAudioProcessorInternals::drum (rig.processor(), drum).isIdle())
+                    << "note " << note << " reached " << otherNote;
+
+            EXPECT_EQ (rig.processor().getHitCount (drum), drum == owner ? 1u : 0u) << "note " << note;
+        }
+    }
+
+    Rig rig;
+    EXPECT_EQ (peak (rig.render (8192, { { 0, 60, 1.0f }, { 100, 37, 1.0f }, { 200, 44, 1.0f } })), 0.0f);
+}
+
+TEST (Processor, PreparingAgainAtAnotherRateRetunesEveryVoice)
+{
+    Rig rig (44100.0, 2, 512);
+    rig.render (1024, { { 0, 36, 1.0f } });
+    rig.prepare (48000.0, 2, 256);
+    rig.render (256, { { 0, 36, 1.0f }, { 0, 42, 1.0f } });
+
+    auto& kick = drumOf<Kick> (rig.processor(), DrumId::kick);
+    auto& hat = drumOf<HiHat> (rig.processor(), DrumId::hiHat);
+    EXPECT_EQ (kick.getToneGenerator().getMainLength(), 12000);
+    EXPECT_EQ (hat.getToneGenerator().getMainLength(), 7200);
+    EXPECT_EQ (BrakkaAudioProcessorInternals::globalEffects (rig.processor()).getSampleRate(), 48000);
+}
+
+TEST (Processor, TheAllocationCounterSeesBuffersThatGrow)
+{
+    // JUCE's buffers allocate and grow with malloc and realloc, not operator new.
+    if (! AllocationCounter::seesCAllocations())
+        GTEST_SKIP() << "the C allocation functions cannot be watched here";
+
+    juce::HeapBlock<float> block;
+    juce::AudioBuffer<float> buffer (2, 64);
+    AllocationCounter counter;
+
+    block.malloc (256);
+    EXPECT_EQ (counter.count(), 1);
+    block.realloc (1 << 16);
+    EXPECT_GE (counter.count(), 2); // a sanitizer counts a moving realloc as a new block and a release
+    const auto beforeGrowing = counter.count();
+    buffer.setSize (2, 1 << 16, true);
+    EXPECT_GE (counter.count(), beforeGrowing + 2); // the new space and the old one released
+    const auto beforeFreeing = counter.count();
+    block.free();
+    EXPECT_EQ (counter.count(), beforeFreeing + 1);
+}
+
+TEST (Processor, ProcessBlockAllocatesNothingOnceWarm)
+{
+    for (int channels : { 1, 2 })
+    {
+        BrakkaAudioProcessor p;
+        auto layout = p.getBusesLayout();
+        layout.outputBuses.getReference (0) = channels == 1 ? juce::AudioChannelSet::mono()
+                                                            : juce::AudioChannelSet::stereo();
+        p.setBusesLayout (layout);
+        p.prepareToPlay (48000.0, 512);
+
+        // Every effect busy: echoes, reverbs, saturation.
+        for (auto [id, v] : { std::pair { "HIHAT_DELAY_LEVEL", 0.5f }, { "HIHAT_DELAY", 0.2f },
+                              { "GLOBAL_DELAY_LEVEL", 0.5f }, { "GLOBAL_DELAY", 0.3f },
+                              { "GLOBAL_DELAY_FEEDBACK", 10.0f }, { "GLOBAL_SATURATION_LEVEL", 0.7f } })
+        {
+            auto* param = p.parameters.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (v));
+        }
+
+        juce::AudioBuffer<float> buffer (channels, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+
+        // The messages are made before counting starts: the test's own work must not count.
+        std::map<int, juce::MidiMessage> noteOns;
+        for (auto note : { 36, 38, 42, 43 })
+            noteOns.emplace (note, juce::MidiMessage::noteOn (1, note, 1.0f));
+
+        auto block = [&] (int n, std::initializer_list<int> notes)
+        {
+            // A shorter block is a view of the same channels, as a host passes it.
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
+            midi.clear();
+            for (auto note : notes)
+                midi.addEvent (noteOns.at (note), 0);
+            p.processBlock (view, midi);
+        };
+
+        // Warm up: the first block of each voice may size its scratch buffer.
+        block (512, { 36, 38, 42, 43 });
+
+        AllocationCounter counter;
+        for (int i = 0; i < 200; ++i)
+            block (i % 7 == 0 ? 100 : 512, i % 16 == 0 ? std::initializer_list<int> { 36, 38, 42, 43 }
+                                                       : std::initializer_list<int> { 42 });
+        EXPECT_EQ (counter.count(), 0) << channels << " channel(s)";
+    }
+}
+
+TEST (Processor, LongerBlocksThanPreparedAreRenderedSafely)
+{
+    Rig reference (48000.0, 2, 512);
+    BrakkaAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> big (2, 4096);
+    big.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 42, 1.0f), 0);
+    p.processBlock (big, midi);
+    EXPECT_TRUE (allFinite (big));
+    EXPECT_GT (peak (big), 0.01f);
+}
+
+TEST (Processor, NothingFromBeforeADeactivationPlaysOn)
+{
+    // Every drum and every tail: the hi-hat's and the global echo, the reverbs.
+    Rig rig (48000.0, 2, 256);
+    rig.setParameter ("HIHAT_DELAY", 0.3f);
+    rig.setParameter ("HIHAT_DELAY_LEVEL", 0.8f);
+    rig.setParameter ("GLOBAL_DELAY", 0.4f);
+    rig.setParameter ("GLOBAL_DELAY_LEVEL", 0.8f);
+    rig.setParameter ("SNARE_REVERB_SIZE", 1.0f);
+    rig.setParameter ("WOOD_REVERB_SIZE", 1.0f);
+    rig.render (2400, { { 0, 36, 1.0f }, { 0, 38, 1.0f }, { 0, 42, 1.0f }, { 0, 43, 1.0f } });
+    ASSERT_GT (peak (rig.render (256)), 0.01f) << "still ringing";
+
+    // The host deactivates and reactivates the plug-in, at the same or another rate.
+    for (auto rate : { 48000.0, 44100.0 })
+    {
+        rig.render (2400, { { 0, 36, 1.0f }, { 0, 38, 1.0f }, { 0, 42, 1.0f }, { 0, 43, 1.0f } });
+        rig.processor().releaseResources();
+        rig.prepare (rate, 2, 256);
+        EXPECT_EQ (peak (rig.render (48000)), 0.0f) << rate;
+    }
+}
+
+TEST (Processor, HostContract)
+{
+    BrakkaAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Brakka");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+
+    p.setCurrentProgram (3);
+    p.changeProgramName (0, "Renamed");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getProgramName (7), "Default");
+}
