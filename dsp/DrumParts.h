@@ -1,0 +1,177 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace brakka
+{
+/** The small parts the later drums are built from: a noise source, decaying
+    envelopes, a state-variable filter, square oscillators and a sine. Each
+    costs a few instructions a sample and holds no buffers. */
+
+/** White noise from a 32-bit xorshift: cheap, and repeatable from a seed. */
+class WhiteNoise final
+{
+public:
+    void seed (std::int64_t s) noexcept
+    {
+        state = (std::uint32_t) (s ^ (s >> 32)) * 2654435761u;
+        if (state == 0)
+            state = 0x9e3779b9u;
+    }
+
+    /** A sample in [-1, 1). */
+    float next() noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return (float) (std::int32_t) state * (1.0f / 2147483648.0f);
+    }
+
+private:
+    std::uint32_t state = 0x9e3779b9u;
+};
+
+/** An exponential decay: it starts at a level and falls by 60 dB in the given
+    time. Below -100 dB of full scale it ends at exactly zero, so a drum knows
+    its source has finished. */
+class Decay final
+{
+public:
+    static constexpr float endLevel = 1.0e-5f;
+
+    /** The factor a sample that falls by 60 dB in this many seconds. */
+    static float factorFor (double seconds, double sampleRate) noexcept
+    {
+        return (float) std::pow (1.0e-3, 1.0 / std::fmax (1.0, seconds * sampleRate));
+    }
+
+    void start (float level, double seconds, double sampleRate) noexcept
+    {
+        value = level;
+        factor = factorFor (seconds, sampleRate);
+    }
+
+    /** Keeps the level, and falls from here on in the given time instead. */
+    void setTime (double seconds, double sampleRate) noexcept { factor = factorFor (seconds, sampleRate); }
+
+    float next() noexcept
+    {
+        const auto out = value;
+        value *= factor;
+
+        if (value < endLevel)
+            value = 0.0f;
+
+        return out;
+    }
+
+    bool finished() const noexcept { return value <= 0.0f; }
+    float current() const noexcept { return value; }
+    void stop() noexcept { value = 0.0f; }
+
+private:
+    float value = 0.0f, factor = 0.0f;
+};
+
+/** A topology-preserving state-variable filter (trapezoidal integration), with
+    its low-, band- and high-pass outputs. Stable at any cutoff below Nyquist
+    and for any change of cutoff between samples. */
+class StateVariableFilter final
+{
+public:
+    struct Outputs
+    {
+        float low, band, high;
+    };
+
+    /** Sets the cutoff and the resonance (q, 0.5 and up: 0.707 is flat). */
+    void set (double cutoffHz, double q, double sampleRate) noexcept
+    {
+        const auto limited = std::fmin (cutoffHz, 0.49 * sampleRate);
+        g = (float) std::tan (3.141592653589793 * limited / sampleRate);
+        k = (float) (1.0 / q);
+        a1 = 1.0f / (1.0f + g * (g + k));
+    }
+
+    Outputs process (float x) noexcept
+    {
+        const auto high = (x - (g + k) * s1 - s2) * a1;
+        const auto band = g * high + s1;
+        const auto low = g * band + s2;
+        s1 = g * high + band;
+        s2 = g * band + low;
+        return { low, band, high };
+    }
+
+    float highPass (float x) noexcept { return process (x).high; }
+    float lowPass (float x) noexcept { return process (x).low; }
+
+    /** The band-pass output scaled to unit gain at the centre. */
+    float bandPass (float x) noexcept { return k * process (x).band; }
+
+    void reset() noexcept { s1 = s2 = 0.0f; }
+
+    /** Clears a state that has decayed into the denormal range. */
+    void flushTiny() noexcept
+    {
+        if (std::abs (s1) < 1.0e-15f)
+            s1 = 0.0f;
+        if (std::abs (s2) < 1.0e-15f)
+            s2 = 0.0f;
+    }
+
+private:
+    float g = 0.0f, k = 1.4142135f, a1 = 1.0f, s1 = 0.0f, s2 = 0.0f;
+};
+
+/** Square oscillators at fixed ratios of one tuning, summed: the metal of
+    cymbals, hats and the cowbell. */
+template <size_t N>
+class SquareBank final
+{
+public:
+    /** Sets each oscillator's frequency: ratios[i] x scale, in Hz. */
+    void tune (const std::array<float, N>& frequencies, float scale, double sampleRate) noexcept
+    {
+        for (size_t i = 0; i < N; ++i)
+            increments[i] = (float) std::fmin (0.49, frequencies[i] * scale / sampleRate);
+    }
+
+    void resetPhases() noexcept { phases.fill (0.0f); }
+
+    /** The mean of the squares, in [-1, 1]. */
+    float next() noexcept
+    {
+        float sum = 0.0f;
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            auto p = phases[i] + increments[i];
+            p -= (float) (p >= 1.0f);
+            phases[i] = p;
+            sum += p < 0.5f ? 1.0f : -1.0f;
+        }
+
+        return sum * (1.0f / (float) N);
+    }
+
+private:
+    std::array<float, N> phases {}, increments {};
+};
+
+/** sin (2 pi phase) for a phase in [0, 1), by a polynomial good to about 1e-6:
+    much cheaper than std::sin for an oscillator whose pitch moves. */
+inline float sineOfPhase (float phase) noexcept
+{
+    // Fold to [-0.25, 0.25] of a turn, where sine is odd and nearly straight.
+    auto x = phase - 0.5f; // [-0.5, 0.5): sin (2 pi phase) = -sin (2 pi x)
+    x = x > 0.25f ? 0.5f - x : (x < -0.25f ? -0.5f - x : x);
+    const auto t = 6.2831853f * x;
+    const auto t2 = t * t;
+    const auto s = t * (1.0f + t2 * (-1.6666667e-1f + t2 * (8.3333310e-3f + t2 * (-1.9840874e-4f + t2 * 2.7525562e-6f))));
+    return -s;
+}
+} // namespace brakka

@@ -1,0 +1,79 @@
+#include "Cymbals.h"
+
+namespace brakka
+{
+// Open hat -------------------------------------------------------------------
+
+void OpenHat::updateSound()
+{
+    metal = setting (openHat::metal);
+    highPass.set (setting (openHat::tone), 0.707, rate());
+}
+
+void OpenHat::startSound (float hitGain, int)
+{
+    squares.tune (metalFrequencies, 1.0f, rate());
+    envelope.start (hitGain, setting (openHat::decay), rate());
+}
+
+void OpenHat::renderSound (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto source = metal * squares.next() + (1.0f - metal) * noise.next();
+        out[i] = highPass.highPass (envelope.next() * source);
+    }
+}
+
+void OpenHat::resetSound() noexcept
+{
+    envelope.stop();
+    highPass.reset();
+}
+
+// Crash and ride -------------------------------------------------------------
+
+void Cymbal::updateSound()
+{
+    const auto tune = setting (metal::tune);
+    bandPass.set (voicing.bandHz * std::sqrt (tune), voicing.bandQ, rate());
+    highPass.set (setting (metal::tone), 0.707, rate());
+    bellFilter.set (2500.0 * tune, 3.0, rate());
+}
+
+void Cymbal::startSound (float hitGain, int)
+{
+    squares.tune (metalFrequencies, setting (metal::tune), rate());
+    envelope.start (hitGain, setting (metal::decay), rate());
+    // 1 - attack rises from 0 to full in about a millisecond: no click.
+    attack.start (1.0f, 0.002, rate());
+
+    if (voicing.bell > 0.0f)
+        bellEnvelope.start (voicing.bell * hitGain, 0.35, rate());
+}
+
+void Cymbal::renderSound (float* out, int n) noexcept
+{
+    constexpr float makeUp = 1.5f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto metal = squares.next();
+        const auto source = voicing.metal * metal + voicing.noise * noise.next();
+        const auto level = envelope.next() * (1.0f - attack.next());
+        const auto body = highPass.highPass (bandPass.bandPass (level * source));
+        const auto bell = bellEnvelope.finished() ? 0.0f : bellFilter.bandPass (bellEnvelope.next() * metal);
+        out[i] = makeUp * body + bell;
+    }
+}
+
+void Cymbal::resetSound() noexcept
+{
+    envelope.stop();
+    attack.stop();
+    bellEnvelope.stop();
+    bandPass.reset();
+    highPass.reset();
+    bellFilter.reset();
+}
+} // namespace brakka

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "SynthDrum.h"
+
+namespace brakka
+{
+/** The six square oscillators of the classic analogue cymbal, in Hz at Tune 1. */
+inline constexpr std::array<float, 6> metalFrequencies { 205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f };
+
+/** The open hat: the metal and noise, mixed by Metal, through a high-pass,
+    with a long decay. A closed or pedal hat chokes it in a few milliseconds. */
+class OpenHat final : public SynthDrum
+{
+public:
+    static constexpr double chokeSeconds = 0.003;
+
+    explicit OpenHat (const ParameterSnapshot& settings) : SynthDrum (DrumId::openHat, settings) {}
+
+    void choke() noexcept override { envelope.setTime (chokeSeconds, rate()); }
+
+private:
+    double decaySeconds (const ParameterSnapshot& s) const noexcept override { return s.get (DrumId::openHat, openHat::decay); }
+    void updateSound() override;
+    void startSound (float hitGain, int note) override;
+    void renderSound (float* out, int n) noexcept override;
+    bool soundFinished() const noexcept override { return envelope.finished(); }
+    void resetSound() noexcept override;
+    void flushTinyStates() noexcept override { highPass.flushTiny(); }
+
+    SquareBank<6> squares;
+    Decay envelope;
+    StateVariableFilter highPass;
+    float metal = 0.0f;
+};
+
+/** The crash and the ride: the metal and noise, band- then high-passed, with a
+    fast attack and a long decay. The ride is brighter and drier, with a short
+    bell ping. */
+class Cymbal final : public SynthDrum
+{
+public:
+    struct Voicing
+    {
+        float metal, noise; // the source's mix
+        float bandHz, bandQ; // the band-pass before the high-pass, at Tune 1
+        float bell; // the bell ping's level (0: none)
+    };
+
+    static constexpr Voicing crash { 0.55f, 0.45f, 3500.0f, 0.6f, 0.0f };
+    static constexpr Voicing ride { 0.8f, 0.2f, 6000.0f, 0.9f, 0.35f };
+
+    Cymbal (DrumId drumId, const ParameterSnapshot& settings)
+        : SynthDrum (drumId, settings), voicing (drumId == DrumId::ride ? ride : crash)
+    {
+    }
+
+private:
+    double decaySeconds (const ParameterSnapshot& s) const noexcept override { return s.get (id, metal::decay); }
+    void updateSound() override;
+    void startSound (float hitGain, int note) override;
+    void renderSound (float* out, int n) noexcept override;
+    bool soundFinished() const noexcept override { return envelope.finished() && bellEnvelope.finished(); }
+    void resetSound() noexcept override;
+    void flushTinyStates() noexcept override
+    {
+        bandPass.flushTiny();
+        highPass.flushTiny();
+        bellFilter.flushTiny();
+    }
+
+    const Voicing voicing;
+    SquareBank<6> squares;
+    Decay envelope, attack, bellEnvelope;
+    StateVariableFilter bandPass, highPass, bellFilter;
+};
+} // namespace brakka

@@ -1,0 +1,223 @@
+#include "Percussion.h"
+
+namespace brakka
+{
+// Rim ------------------------------------------------------------------------
+
+void Rim::updateSound()
+{
+    highPass.set (setting (rim::tone), 0.707, rate());
+}
+
+void Rim::startSound (float hitGain, int)
+{
+    const auto tune = setting (rim::tune);
+    incrementLow = (float) std::fmin (0.45, 450.0 * tune / rate());
+    incrementHigh = (float) std::fmin (0.45, 1700.0 * tune / rate());
+    phaseLow = phaseHigh = 0.0f;
+    body.start (hitGain, setting (rim::decay), rate());
+    click.start (0.6f * hitGain, 0.004, rate());
+}
+
+void Rim::renderSound (float* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto tone = 0.7f * sineOfPhase (phaseLow) + 0.45f * sineOfPhase (phaseHigh);
+        const auto x = body.next() * tone + click.next() * noise.next();
+
+        phaseLow += incrementLow;
+        phaseLow -= (float) (phaseLow >= 1.0f);
+        phaseHigh += incrementHigh;
+        phaseHigh -= (float) (phaseHigh >= 1.0f);
+
+        out[i] = highPass.highPass (x);
+    }
+}
+
+void Rim::resetSound() noexcept
+{
+    body.stop();
+    click.stop();
+    highPass.reset();
+}
+
+// Clap -----------------------------------------------------------------------
+
+void Clap::updateSound()
+{
+    bandPass.set (setting (clap::tone), 1.8, rate());
+}
+
+void Clap::startSound (float hitGain, int)
+{
+    peak = hitGain;
+    burstsLeft = numBursts;
+    untilNextBurst = 0;
+    spreadSamples = juce::jmax (1, (int) std::lround (setting (clap::spread) * rate()));
+}
+
+void Clap::renderSound (float* out, int n) noexcept
+{
+    // Band-passed noise is far quieter than its source; this brings the clap
+    // up to the other drums' level.
+    constexpr float makeUp = 4.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (burstsLeft > 0 && untilNextBurst-- == 0)
+        {
+            // Each burst falls by 60 dB before the next, so each is heard apart.
+            burst.start (peak, (double) spreadSamples / rate(), rate());
+            untilNextBurst = spreadSamples - 1;
+
+            if (--burstsLeft == 0)
+                tail.start (0.6f * peak, setting (clap::decay), rate());
+        }
+
+        const auto x = (burst.next() + tail.next()) * noise.next();
+        out[i] = makeUp * bandPass.bandPass (x);
+    }
+}
+
+void Clap::resetSound() noexcept
+{
+    burstsLeft = 0;
+    burst.stop();
+    tail.stop();
+    bandPass.reset();
+}
+
+// Tom ------------------------------------------------------------------------
+
+void Tom::updateSound()
+{
+    bend = setting (tom::bend);
+    lowPass.set (6000.0, 0.707, rate());
+}
+
+void Tom::startSound (float hitGain, int note)
+{
+    // With three hits ringing, the oldest fades out in a few milliseconds.
+    int ringing = 0;
+    Voice* oldest = nullptr;
+
+    for (auto& v : voices)
+    {
+        if (v.finished() || v.fading)
+            continue;
+
+        ++ringing;
+        if (oldest == nullptr || v.startedAt < oldest->startedAt)
+            oldest = &v;
+    }
+
+    if (ringing >= maxRinging && oldest != nullptr)
+    {
+        oldest->fading = true;
+        oldest->amplitude.setTime (0.004, rate());
+        oldest->noise.setTime (0.004, rate());
+    }
+
+    // A finished voice, else the quietest fading one.
+    Voice* chosen = nullptr;
+
+    for (auto& v : voices)
+    {
+        if (v.finished())
+        {
+            chosen = &v;
+            break;
+        }
+
+        if (v.fading && (chosen == nullptr || v.amplitude.current() < chosen->amplitude.current()))
+            chosen = &v;
+    }
+
+    if (chosen == nullptr)
+        chosen = oldest != nullptr ? oldest : &voices[0];
+
+    auto& v = *chosen;
+    v.fading = false;
+    v.phase = 0.0f;
+    v.increment = (float) std::fmin (0.2, pitchFor (setting (tom::tune), note) / rate());
+    v.startedAt = ++hitsStarted;
+    v.amplitude.start (hitGain, setting (tom::decay), rate());
+    v.pitchDrop.start (1.0f, 0.12, rate());
+    v.noise.start (hitGain * setting (tom::noise), 0.05, rate());
+}
+
+void Tom::renderSound (float* out, int n) noexcept
+{
+    std::fill (out, out + n, 0.0f);
+
+    for (auto& v : voices)
+    {
+        if (v.finished())
+            continue;
+
+        for (int i = 0; i < n; ++i)
+        {
+            // The pitch starts up to an octave above and falls to the tuning.
+            v.phase += v.increment * (1.0f + bend * v.pitchDrop.next());
+            v.phase -= (float) (v.phase >= 1.0f);
+            out[i] += v.amplitude.next() * sineOfPhase (v.phase) + v.noise.next() * noise.next();
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = lowPass.lowPass (out[i]);
+}
+
+bool Tom::soundFinished() const noexcept
+{
+    for (const auto& v : voices)
+        if (! v.finished())
+            return false;
+
+    return true;
+}
+
+void Tom::resetSound() noexcept
+{
+    for (auto& v : voices)
+    {
+        v.amplitude.stop();
+        v.noise.stop();
+        v.pitchDrop.stop();
+        v.fading = false;
+    }
+
+    lowPass.reset();
+}
+
+// Cowbell --------------------------------------------------------------------
+
+void Cowbell::updateSound()
+{
+    bandPass.set (setting (metal::tone), 2.5, rate());
+}
+
+void Cowbell::startSound (float hitGain, int)
+{
+    squares.tune (frequencies, setting (metal::tune), rate());
+    squares.resetPhases();
+    strike.start (0.6f * hitGain, 0.05, rate());
+    ring.start (0.4f * hitGain, setting (metal::decay), rate());
+}
+
+void Cowbell::renderSound (float* out, int n) noexcept
+{
+    constexpr float makeUp = 1.6f;
+
+    for (int i = 0; i < n; ++i)
+        out[i] = makeUp * bandPass.bandPass ((strike.next() + ring.next()) * squares.next());
+}
+
+void Cowbell::resetSound() noexcept
+{
+    strike.stop();
+    ring.stop();
+    bandPass.reset();
+}
+} // namespace brakka
