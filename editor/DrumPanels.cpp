@@ -19,9 +19,18 @@ const char* stackingOrder (std::optional<DrumId> drum)
         case DrumId::snare: return "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button";
         case DrumId::hiHat: return "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title";
         case DrumId::wood:  return "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title";
+        case DrumId::rim:
+        case DrumId::clap:
+        case DrumId::tom:
+        case DrumId::openHat:
+        case DrumId::crash:
+        case DrumId::ride:
+        case DrumId::cowbell:
+            break;
     }
 
-    return "";
+    // Later drums: their knobs left to right, then the button and the title.
+    return nullptr;
 }
 
 PanelDescription::Knob knobFor (const ParameterDeclaration& d) { return { d.caption, d.id, d.unit }; }
@@ -39,7 +48,20 @@ PanelDescription PanelDescription::forDrum (DrumId drum)
 
     row.triggerText = "Trigger (" + juce::MidiMessage::getMidiNoteName (d.note, true, true, 4) + ")";
     row.drum = drum;
-    row.childOrder = stackingOrder (drum);
+    if (const auto* order = stackingOrder (drum))
+    {
+        row.childOrder = order;
+    }
+    else
+    {
+        juce::StringArray names;
+        for (const auto& knob : row.columns)
+            names.add (knob.caption);
+        names.add ("button");
+        names.add ("title");
+        row.childOrder = names.joinIntoString (",");
+    }
+
     return row;
 }
 

@@ -36,6 +36,13 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     addAndMakeVisible (hiHatComponent);
     addAndMakeVisible (woodComponent);
     addAndMakeVisible (globalEffectsComponent);
+
+    for (int d = numDrumsBeforeGlobal; d < numDrums; ++d)
+    {
+        laterDrumPanels.push_back (
+            std::make_unique<DrumPanel> (p, p.parameters, PanelDescription::forDrum (allDrums[(size_t) d])));
+        addAndMakeVisible (*laterDrumPanels.back());
+    }
     addAndMakeVisible (kitBar);
 
     sizeButton.setTooltip ("Window size");
@@ -83,8 +90,12 @@ void BrakkaAudioProcessorEditor::resized()
     kitBar.setTransform (transform);
     int row = 0;
 
-    for (auto* panel : std::initializer_list<juce::Component*> { &kickComponent, &snareComponent, &hiHatComponent,
-                                                                 &woodComponent, &globalEffectsComponent })
+    std::vector<juce::Component*> rows { &kickComponent, &snareComponent, &hiHatComponent, &woodComponent,
+                                         &globalEffectsComponent };
+    for (auto& panel : laterDrumPanels)
+        rows.push_back (panel.get());
+
+    for (auto* panel : rows)
     {
         panel->setBounds (0, KitBar::barHeight + row++ * rowHeight, baseWidth, rowHeight);
         panel->setTransform (transform);
@@ -99,8 +110,11 @@ void BrakkaAudioProcessorEditor::updateHitLights()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    for (auto* panel : { static_cast<DrumPanel*> (&kickComponent), static_cast<DrumPanel*> (&snareComponent),
-                         static_cast<DrumPanel*> (&hiHatComponent), static_cast<DrumPanel*> (&woodComponent) })
+    std::array<DrumPanel*, numDrums> drumPanels { &kickComponent, &snareComponent, &hiHatComponent, &woodComponent };
+    for (size_t i = 0; i < laterDrumPanels.size(); ++i)
+        drumPanels[(size_t) numDrumsBeforeGlobal + i] = laterDrumPanels[i].get();
+
+    for (auto* panel : drumPanels)
     {
         const auto drum = *panel->getDrum();
         auto& light = *panel->getHitLight();

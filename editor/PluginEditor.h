@@ -7,8 +7,9 @@ namespace brakka
 {
 class BrakkaAudioProcessor;
 
-/** The plug-in window: the kit bar, then five 1000 x 100 rows, from the top
-    kick, snare, hi-hat, wood block and global effects, laid out at 100 % and scaled as a whole
+/** The plug-in window: the kit bar, then 1000 x 100 rows, from the top
+    kick, snare, hi-hat, wood block, global effects and then the drums added
+    after the first four, laid out at 100 % and scaled as a whole
     between 75 % and 200 % (corner resizer, size menu, or the host), keeping
     its aspect ratio. The chosen size is saved with the plug-in's state and
     offered as the default for new instances. */
@@ -22,7 +23,8 @@ public:
     void resized() override;
 
     static constexpr int baseWidth = 1000;
-    static constexpr int baseHeight = KitBar::barHeight + 500;
+    static constexpr int numRows = 5 + numDrums - numDrumsBeforeGlobal;
+    static constexpr int baseHeight = KitBar::barHeight + 100 * numRows;
     static constexpr float minimumScale = 0.75f;
     static constexpr float maximumScale = 2.0f;
 
@@ -57,6 +59,7 @@ private:
     HiHatComponent hiHatComponent;
     WoodComponent woodComponent;
     GlobalEffectsComponent globalEffectsComponent;
+    std::vector<std::unique_ptr<DrumPanel>> laterDrumPanels; // below the global row, in drum order
     KitBar kitBar;
     juce::TextButton sizeButton;
     float scale = 1.0f;

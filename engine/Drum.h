@@ -56,13 +56,17 @@ public:
     /** Prepares the drum for a sample rate, maximum block size and channel count. */
     virtual void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) = 0;
 
-    /** Starts a hit now, at velocity 0 to 1. */
-    void startHit (float velocity)
+    /** Starts a hit now, at velocity 0 to 1, for the note that played it. */
+    void startHit (float velocity, int note = 0)
     {
         active = true;
         wake();
-        beginHit (velocity);
+        beginHit (velocity, note);
     }
+
+    /** Silences a ringing hit within a few milliseconds, without a click: an
+        open hat when the closed hat plays. */
+    virtual void choke() noexcept {}
 
     /** A note-off for the drum's note. Most drums ring out whatever comes;
         one whose envelope has a release starts it. */
@@ -159,7 +163,7 @@ public:
 
 protected:
     /** Starts the drum's own sound, after the shared machinery has woken. */
-    virtual void beginHit (float velocity) = 0;
+    virtual void beginHit (float velocity, int note) = 0;
 
     /** Renders n samples, adding them into output from startSample on. */
     virtual void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) = 0;

@@ -1,7 +1,9 @@
 #include "Engine.h"
 
+#include "Cymbals.h"
 #include "HiHat.h"
 #include "Kick.h"
+#include "Percussion.h"
 #include "Snare.h"
 #include "Wood.h"
 #include "dsp/NonFinite.h"
@@ -18,6 +20,13 @@ std::unique_ptr<Drum> makeDrum (DrumId drum, const ParameterSnapshot& settings)
         case DrumId::snare: return std::make_unique<Snare> (settings);
         case DrumId::hiHat: return std::make_unique<HiHat> (settings);
         case DrumId::wood:  return std::make_unique<Wood> (settings);
+        case DrumId::rim:     return std::make_unique<Rim> (settings);
+        case DrumId::clap:    return std::make_unique<Clap> (settings);
+        case DrumId::tom:     return std::make_unique<Tom> (settings);
+        case DrumId::openHat: return std::make_unique<OpenHat> (settings);
+        case DrumId::crash:   return std::make_unique<Cymbal> (DrumId::crash, settings);
+        case DrumId::ride:    return std::make_unique<Cymbal> (DrumId::ride, settings);
+        case DrumId::cowbell: return std::make_unique<Cowbell> (settings);
     }
 
     return {};
@@ -83,6 +92,8 @@ void Engine::applySilenceLimits() noexcept
 void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
     // Each drum renders into its own output when that is enabled, else into the main mix.
+    triggeredNotes.fill (0);
+
     for (auto drum : allDrums)
     {
         auto target = routing.targetFor ((int) drum, buffer);
@@ -93,7 +104,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& 
     runGlobalChain (buffer);
 }
 
-void Engine::noteOn (DrumId drum, int channel, float velocity)
+void Engine::noteOn (DrumId drum, int channel, int note, float velocity)
 {
     auto& d = getDrum (drum);
     auto& hitChannel = hitChannels[(size_t) drum];
@@ -109,7 +120,7 @@ void Engine::noteOn (DrumId drum, int channel, float velocity)
     }
 
     hitChannel = channel;
-    d.startHit (velocity);
+    d.startHit (velocity, note);
 
     lastHitVelocities[(size_t) drum].store (velocity, std::memory_order_relaxed);
     hitCounts[(size_t) drum].fetch_add (1, std::memory_order_release);
@@ -118,15 +129,24 @@ void Engine::noteOn (DrumId drum, int channel, float velocity)
 void Engine::renderDrum (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi)
 {
     auto& d = getDrum (drum);
-    const auto note = describe (drum).note;
+    const auto& description = describe (drum);
     const auto numSamples = target.getNumSamples();
     int position = 0;
 
     // However many presses came since the last block (while audio was stopped,
     // perhaps), the drum plays once: a burst of hits at one sample would only
     // be one louder hit.
+    // A trigger pressed on a drum that chokes this one (rendered earlier in the
+    // block) chokes it at the block's start, as its note would.
+    for (auto note : triggeredNotes)
+        if (isChokedBy (description, note))
+            d.choke();
+
     if (pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) != 0)
-        noteOn (drum, 1, 1.0f);
+    {
+        noteOn (drum, 1, description.note, 1.0f);
+        triggeredNotes[(size_t) drum] = description.note;
+    }
 
     // The drum renders up to each of its own events and takes the event there,
     // so every event acts at its own sample, and other drums' events never
@@ -138,10 +158,12 @@ void Engine::renderDrum (DrumId drum, juce::AudioBuffer<float>& target, const ju
 
         const auto status = event.data[0] & 0xf0;
         const auto channel = (event.data[0] & 0x0f) + 1;
-        const auto isOwnNote = (status == 0x90 || status == 0x80) && event.data[1] == note;
+        const auto isNote = status == 0x90 || status == 0x80;
+        const auto isOwnNote = isNote && playsOn (description, event.data[1]);
         const auto isAllOff = status == 0xb0 && (event.data[1] == 123 || event.data[1] == 120);
+        const auto isChoke = status == 0x90 && event.data[2] > 0 && isChokedBy (description, event.data[1]);
 
-        if (! isOwnNote && ! isAllOff)
+        if (! isOwnNote && ! isAllOff && ! isChoke)
             continue;
 
         const auto at = juce::jlimit (position, numSamples, event.samplePosition);
@@ -151,10 +173,14 @@ void Engine::renderDrum (DrumId drum, juce::AudioBuffer<float>& target, const ju
 
         position = at;
 
-        if (status == 0x90 && event.data[2] > 0)
+        if (isChoke)
+        {
+            d.choke();
+        }
+        else if (status == 0x90 && event.data[2] > 0)
         {
             // As juce::MidiMessage::getFloatVelocity.
-            noteOn (drum, channel, (float) event.data[2] * (1.0f / 127.0f));
+            noteOn (drum, channel, event.data[1], (float) event.data[2] * (1.0f / 127.0f));
         }
         else if (hitChannels[(size_t) drum] == channel)
         {

@@ -71,7 +71,7 @@ public:
 
 private:
     void applySilenceLimits() noexcept;
-    void noteOn (DrumId drum, int channel, float velocity);
+    void noteOn (DrumId drum, int channel, int note, float velocity);
     void runGlobalChain (juce::AudioBuffer<float>& buffer);
 
     std::array<std::unique_ptr<Drum>, numDrums> drums;
@@ -82,6 +82,9 @@ private:
     // The MIDI channel each drum's last hit came on (0: none yet): a note-off
     // or an all-notes-off reaches a drum only on that channel.
     std::array<int, numDrums> hitChannels {};
+
+    // The notes of the triggers taken in this block, per drum (0: none).
+    std::array<int, numDrums> triggeredNotes {};
 
     std::array<std::atomic<juce::uint32>, numDrums> pendingTriggers {};
     std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};

@@ -39,7 +39,7 @@ void HiHat::updateParameters()
     delay.setNumStages ((int) setting (hiHat::delayFeedback));
 }
 
-void HiHat::beginHit (float velocity)
+void HiHat::beginHit (float velocity, int)
 {
     // Every hit takes the envelope length current at its note-on.
     toneGenerator.setDecay (setting (hiHat::decay));

@@ -24,7 +24,7 @@ public:
     MultiStageDelay& getDelay() noexcept { return delay; }
 
 private:
-    void beginHit (float velocity) override;
+    void beginHit (float velocity, int note) override;
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
     bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
     double effectHoldSeconds() const noexcept override

@@ -45,7 +45,7 @@ void Kick::updateParameters()
     toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f);
 }
 
-void Kick::beginHit (float velocity)
+void Kick::beginHit (float velocity, int)
 {
     // Every hit takes the decay current at its note-on, also the first one.
     toneGenerator.setDecay (setting (kick::decay));

@@ -20,7 +20,7 @@ public:
     ToneGenerator& getToneGenerator() noexcept { return toneGenerator; }
 
 private:
-    void beginHit (float velocity) override;
+    void beginHit (float velocity, int note) override;
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
     bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
     void resetEffects() noexcept override;

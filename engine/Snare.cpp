@@ -60,7 +60,7 @@ void Snare::updateParameters()
     toneGenerator.setTransientDecay (setting (snare::impact));
 }
 
-void Snare::beginHit (float velocity)
+void Snare::beginHit (float velocity, int)
 {
     // Every hit takes the body decay and click length current at its note-on.
     toneGenerator.setDecay (setting (snare::decay));

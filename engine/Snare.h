@@ -24,7 +24,7 @@ public:
     const juce::Reverb::Parameters& getReverbParameters() const noexcept { return reverbParameters; }
 
 private:
-    void beginHit (float velocity) override;
+    void beginHit (float velocity, int note) override;
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
     bool sourceFinished() const noexcept override { return toneGenerator.envelopesFinished(); }
     double effectHoldSeconds() const noexcept override { return reverbHoldSeconds (reverbParameters.roomSize); }

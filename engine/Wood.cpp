@@ -66,7 +66,7 @@ void Wood::updateParameters()
     moveReverb (reverb, reverbParameters, reverbGlide, setting (wood::reverbSize), setting (wood::reverb));
 }
 
-void Wood::beginHit (float)
+void Wood::beginHit (float, int)
 {
     noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz ((int) setting (wood::note));
 

@@ -38,7 +38,7 @@ public:
     FmOscillator& getModulator2() noexcept { return *modulator2; }
 
 private:
-    void beginHit (float velocity) override;
+    void beginHit (float velocity, int note) override;
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override;
     // Once past its attack the envelope only reaches 0 in sustain (level 0) or idle.
     bool sourceFinished() const noexcept override { return juce::exactlyEqual (lastEnvelope, 0.0f); }

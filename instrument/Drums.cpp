@@ -59,6 +59,56 @@ const ParameterDeclaration woodParameters[] = {
     { "WOOD_NOTE",        "Wood Note",          60.0f, 72.0f,   1.0f,  1.0f, 60.0f,   U::note,    "Tune", K::whole },
 };
 
+const ParameterDeclaration rimParameters[] = {
+    { "RIM_LEVEL", "Rim Level", 0.0f,   1.0f,    0.01f,  0.4f,  0.4f,   U::none,    "Level" },
+    { "RIM_TUNE",  "Rim Tune",  0.5f,   2.0f,    0.01f,  0.63f, 1.0f,   U::none,    "Tune" },
+    { "RIM_DECAY", "Rim Decay", 0.005f, 0.2f,    0.001f, 0.5f,  0.03f,  U::seconds, "Decay" },
+    { "RIM_TONE",  "Rim Tone",  200.0f, 5000.0f, 1.0f,   0.3f,  500.0f, U::hertz,   "Tone" },
+};
+
+const ParameterDeclaration clapParameters[] = {
+    { "CLAP_LEVEL",  "Clap Level",  0.0f,   1.0f,    0.01f,   0.4f, 0.4f,    U::none,    "Level" },
+    { "CLAP_TONE",   "Clap Tone",   500.0f, 5000.0f, 1.0f,    0.3f, 1200.0f, U::hertz,   "Tone" },
+    { "CLAP_DECAY",  "Clap Decay",  0.05f,  1.0f,    0.01f,   0.5f, 0.2f,    U::seconds, "Decay" },
+    { "CLAP_SPREAD", "Clap Spread", 0.003f, 0.03f,   0.0005f, 0.6f, 0.01f,   U::seconds, "Spread" },
+};
+
+const ParameterDeclaration tomParameters[] = {
+    { "TOM_LEVEL", "Tom Level", 0.0f,  1.0f,   0.01f,  0.4f, 0.5f,   U::none,    "Level" },
+    { "TOM_TUNE",  "Tom Tune",  40.0f, 400.0f, 0.1f,   0.4f, 120.0f, U::hertz,   "Tune" },
+    { "TOM_DECAY", "Tom Decay", 0.05f, 2.0f,   0.01f,  0.4f, 0.4f,   U::seconds, "Decay" },
+    { "TOM_BEND",  "Tom Bend",  0.0f,  1.0f,   0.01f,  1.0f, 0.3f,   U::none,    "Bend" },
+    { "TOM_NOISE", "Tom Noise", 0.0f,  0.5f,   0.001f, 0.5f, 0.05f,  U::none,    "Noise" },
+};
+
+const ParameterDeclaration openHatParameters[] = {
+    { "OPENHAT_LEVEL", "Open Hat Level", 0.0f,    1.0f,     0.01f, 0.4f, 0.5f,    U::none,    "Level" },
+    { "OPENHAT_DECAY", "Open Hat Decay", 0.1f,    3.0f,     0.01f, 0.4f, 0.6f,    U::seconds, "Decay" },
+    { "OPENHAT_TONE",  "Open Hat Tone",  1000.0f, 15000.0f, 1.0f,  0.4f, 6000.0f, U::hertz,   "Tone" },
+    { "OPENHAT_METAL", "Open Hat Metal", 0.0f,    1.0f,     0.01f, 1.0f, 0.3f,    U::none,    "Metal" },
+};
+
+const ParameterDeclaration crashParameters[] = {
+    { "CRASH_LEVEL", "Crash Level", 0.0f,    1.0f,     0.01f, 0.4f,  0.5f,    U::none,    "Level" },
+    { "CRASH_TUNE",  "Crash Tune",  0.5f,    2.0f,     0.01f, 0.63f, 1.0f,    U::none,    "Tune" },
+    { "CRASH_DECAY", "Crash Decay", 0.2f,    6.0f,     0.01f, 0.4f,  1.5f,    U::seconds, "Decay" },
+    { "CRASH_TONE",  "Crash Tone",  1000.0f, 15000.0f, 1.0f,  0.4f,  5000.0f, U::hertz,   "Tone" },
+};
+
+const ParameterDeclaration rideParameters[] = {
+    { "RIDE_LEVEL", "Ride Level", 0.0f,    1.0f,     0.01f, 0.4f,  0.4f,    U::none,    "Level" },
+    { "RIDE_TUNE",  "Ride Tune",  0.5f,    2.0f,     0.01f, 0.63f, 1.0f,    U::none,    "Tune" },
+    { "RIDE_DECAY", "Ride Decay", 0.2f,    6.0f,     0.01f, 0.4f,  1.0f,    U::seconds, "Decay" },
+    { "RIDE_TONE",  "Ride Tone",  1000.0f, 15000.0f, 1.0f,  0.4f,  7000.0f, U::hertz,   "Tone" },
+};
+
+const ParameterDeclaration cowbellParameters[] = {
+    { "COWBELL_LEVEL", "Cowbell Level", 0.0f,   1.0f,    0.01f, 0.4f,  0.4f,    U::none,    "Level" },
+    { "COWBELL_TUNE",  "Cowbell Tune",  0.5f,   2.0f,    0.01f, 0.63f, 1.0f,    U::none,    "Tune" },
+    { "COWBELL_DECAY", "Cowbell Decay", 0.05f,  1.5f,    0.01f, 0.5f,  0.3f,    U::seconds, "Decay" },
+    { "COWBELL_TONE",  "Cowbell Tone",  500.0f, 8000.0f, 1.0f,  0.4f,  2600.0f, U::hertz,   "Tone" },
+};
+
 const char* const drumOutputChoices[] = { "Copies", "Separate" };
 
 const ParameterDeclaration globalDeclarations[] = {
@@ -79,23 +129,47 @@ static_assert (std::size (snareParameters) == snare::numParameters);
 static_assert (std::size (hiHatParameters) == hiHat::numParameters);
 static_assert (std::size (woodParameters) == wood::numParameters);
 static_assert (std::size (globalDeclarations) == global::numParameters);
+static_assert (std::size (rimParameters) == rim::numParameters);
+static_assert (std::size (clapParameters) == clap::numParameters);
+static_assert (std::size (tomParameters) == tom::numParameters);
+static_assert (std::size (openHatParameters) == openHat::numParameters);
+static_assert (std::size (crashParameters) == metal::numParameters);
+static_assert (std::size (rideParameters) == metal::numParameters);
+static_assert (std::size (cowbellParameters) == metal::numParameters);
 
+// id, name, title, note, notes, number of notes, choked by, level, silent when absent,
+// parameters, count, editor order, number of knobs, colour
 const DrumDescription descriptions[] = {
-    { DrumId::kick, "Kick", "Kick Drum", 36, kickParameters, kick::numParameters,
+    { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, {}, kick::level, false, kickParameters, kick::numParameters,
       { kick::note, kick::level, kick::decay, kick::shape, kick::impact, kick::noise, kick::fm, kick::drive }, 8,
       0xffe8603c },
-    { DrumId::snare, "Snare", "Snare Drum", 38, snareParameters, snare::numParameters,
+    { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, {}, snare::level, false, snareParameters, snare::numParameters,
       { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::impact, snare::noise, snare::fm,
         snare::reverb, snare::reverbSize, snare::gateThreshold }, 11,
       0xfff2b134 },
-    { DrumId::hiHat, "HiHat", "HiHat", 42, hiHatParameters, hiHat::numParameters,
+    // The pedal hat plays the closed hat.
+    { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, {}, hiHat::level, false, hiHatParameters, hiHat::numParameters,
       { hiHat::level, hiHat::decay, hiHat::shape, hiHat::noise, hiHat::drive, hiHat::delay, hiHat::delayLevel,
         hiHat::delayFeedback }, 8,
       0xff49c6b6 },
-    { DrumId::wood, "Wood", "Wood Block", 43, woodParameters, wood::numParameters,
+    { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, {}, wood::level, false, woodParameters, wood::numParameters,
       { wood::note, wood::level, wood::decay, wood::shape, wood::cutoff, wood::fmRatioM1, wood::fmRatioM2,
         wood::reverb, wood::reverbSize }, 9,
       0xffc98a4b },
+    { DrumId::rim, "Rim", "Rim Shot", 37, { 37 }, 1, {}, rim::level, true, rimParameters, rim::numParameters,
+      { rim::tune, rim::level, rim::decay, rim::tone }, 4, 0xffd9d2c5 },
+    { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, {}, clap::level, true, clapParameters, clap::numParameters,
+      { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b },
+    { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, {}, tom::level, true, tomParameters, tom::numParameters,
+      { tom::tune, tom::level, tom::decay, tom::bend, tom::noise }, 5, 0xff8f7ad6 },
+    { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, { 42, 44 }, openHat::level, true, openHatParameters,
+      openHat::numParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8 },
+    { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, {}, metal::level, true, crashParameters, metal::numParameters,
+      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffb8d45a },
+    { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, {}, metal::level, true, rideParameters, metal::numParameters,
+      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xff7fc47a },
+    { DrumId::cowbell, "Cowbell", "Cowbell", 56, { 56 }, 1, {}, metal::level, true, cowbellParameters,
+      metal::numParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c },
 };
 // clang-format on
 

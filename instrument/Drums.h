@@ -3,22 +3,36 @@
 #include "ParameterDeclaration.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace brakka
 {
-/** The drums, in the order the kit renders them and the layout lists them. */
+/** The drums, in the order the kit renders them and their outputs are listed. */
 enum class DrumId
 {
     kick,
     snare,
     hiHat,
-    wood
+    wood,
+    rim,
+    clap,
+    tom,
+    openHat,
+    crash,
+    ride,
+    cowbell
 };
 
-inline constexpr int numDrums = 4;
+inline constexpr int numDrums = 11;
 
-inline constexpr std::array<DrumId, numDrums> allDrums { DrumId::kick, DrumId::snare, DrumId::hiHat, DrumId::wood };
+inline constexpr std::array<DrumId, numDrums> allDrums { DrumId::kick, DrumId::snare,   DrumId::hiHat, DrumId::wood,
+                                                         DrumId::rim,  DrumId::clap,    DrumId::tom,   DrumId::openHat,
+                                                         DrumId::crash, DrumId::ride,   DrumId::cowbell };
+
+/** The first four drums' parameters come before the global ones in the layout;
+    the drums added later follow them, so old projects keep every index. */
+inline constexpr int numDrumsBeforeGlobal = 4;
 
 // Each drum's parameters, in the order of its declarations (Drums.cpp), which
 // is also their order in the layout.
@@ -90,6 +104,74 @@ enum Parameter
 };
 } // namespace wood
 
+// The drums added after the first four. Each has a level, and a state or kit
+// from before them, which holds none of a drum's parameters, plays it silent.
+namespace rim
+{
+enum Parameter
+{
+    level,
+    tune,
+    decay,
+    tone,
+    numParameters
+};
+} // namespace rim
+
+namespace clap
+{
+enum Parameter
+{
+    level,
+    tone,
+    decay,
+    spread,
+    numParameters
+};
+} // namespace clap
+
+namespace tom
+{
+enum Parameter
+{
+    level,
+    tune,
+    decay,
+    bend,
+    noise,
+    numParameters
+};
+} // namespace tom
+
+namespace openHat
+{
+enum Parameter
+{
+    level,
+    decay,
+    tone,
+    metal,
+    numParameters
+};
+} // namespace openHat
+
+/** The crash, ride and cowbell share their parameters' shape. */
+namespace metal
+{
+enum Parameter
+{
+    level,
+    tune,
+    decay,
+    tone,
+    numParameters
+};
+} // namespace metal
+
+namespace crash = metal;
+namespace ride = metal;
+namespace cowbell = metal;
+
 /** The global chain's parameters, and the plug-in's own settings after them. */
 namespace global
 {
@@ -112,7 +194,12 @@ struct DrumDescription
     DrumId id;
     const char* name; // "Kick": the output bus's name, and the start of its parameters' names
     const char* title; // "Kick Drum": the editor's heading
-    int note; // the MIDI note that plays it
+    int note; // the note its trigger plays
+    std::array<int, 5> notes; // every note that plays it
+    int numNotes;
+    std::array<int, 2> chokedBy; // notes whose hits silence it, or 0
+    int levelParameter; // its Level, as an index into parameters
+    bool silentWhenAbsent; // a state or kit naming none of its parameters plays it silent
     const ParameterDeclaration* parameters; // its sound's parameters, in layout order
     int numParameters;
     std::array<int, 16> editorOrder; // the editor's knobs, left to right, as indices into parameters
@@ -125,22 +212,61 @@ const DrumDescription& describe (DrumId drum) noexcept;
 /** The global chain's and the plug-in's own parameters, in layout order. */
 const ParameterDeclaration* globalParameters() noexcept;
 
-/** The layout, in order: each drum's parameters in drum order, then the global ones. */
-inline constexpr int firstParameterOfGlobal = int (kick::numParameters) + int (snare::numParameters)
-                                              + int (hiHat::numParameters) + int (wood::numParameters);
-inline constexpr int numParameters = firstParameterOfGlobal + global::numParameters;
+/** How many parameters each drum has, in drum order. */
+inline constexpr std::array<int, numDrums> parameterCounts {
+    kick::numParameters, snare::numParameters, hiHat::numParameters, wood::numParameters,
+    rim::numParameters,  clap::numParameters,  tom::numParameters,   openHat::numParameters,
+    metal::numParameters, metal::numParameters, metal::numParameters
+};
+
+/** The layout, in order: the first four drums' parameters, the global ones,
+    then the later drums' parameters. */
+inline constexpr int firstParameterOfGlobal = []
+{
+    int n = 0;
+    for (int d = 0; d < numDrumsBeforeGlobal; ++d)
+        n += parameterCounts[(std::size_t) d];
+    return n;
+}();
+
+inline constexpr int numParameters = []
+{
+    int n = global::numParameters;
+    for (auto count : parameterCounts)
+        n += count;
+    return n;
+}();
 
 /** Where a drum's parameters begin in the layout. */
 constexpr int firstParameterOf (DrumId drum) noexcept
 {
-    switch (drum)
+    int first = 0;
+
+    for (int d = 0; d < (int) drum; ++d)
     {
-        case DrumId::kick:  return 0;
-        case DrumId::snare: return kick::numParameters;
-        case DrumId::hiHat: return int (kick::numParameters) + int (snare::numParameters);
-        case DrumId::wood:  return int (kick::numParameters) + int (snare::numParameters) + int (hiHat::numParameters);
+        first += parameterCounts[(std::size_t) d];
+
+        if (d == numDrumsBeforeGlobal - 1)
+            first += global::numParameters;
     }
 
-    return 0;
+    return first;
 }
+
+/** True when the drum plays on this note. */
+inline bool playsOn (const DrumDescription& d, int note) noexcept
+{
+    for (int i = 0; i < d.numNotes; ++i)
+        if (d.notes[(std::size_t) i] == note)
+            return true;
+
+    return false;
+}
+
+/** True when a hit on this note silences the drum. */
+inline bool isChokedBy (const DrumDescription& d, int note) noexcept
+{
+    return note > 0 && (d.chokedBy[0] == note || d.chokedBy[1] == note);
+}
+
 } // namespace brakka

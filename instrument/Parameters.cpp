@@ -12,15 +12,21 @@ const std::vector<ParameterEntry>& allParameterEntries()
     {
         std::vector<ParameterEntry> all;
 
-        for (auto drum : allDrums)
+        const auto addDrum = [&all] (DrumId drum)
         {
             const auto& d = describe (drum);
             for (int i = 0; i < d.numParameters; ++i)
                 all.push_back ({ &d.parameters[i], drum, (int) all.size() });
-        }
+        };
+
+        for (int d = 0; d < numDrumsBeforeGlobal; ++d)
+            addDrum (allDrums[(size_t) d]);
 
         for (int i = 0; i < global::numParameters; ++i)
             all.push_back ({ &globalParameters()[i], std::nullopt, (int) all.size() });
+
+        for (int d = numDrumsBeforeGlobal; d < numDrums; ++d)
+            addDrum (allDrums[(size_t) d]);
 
         jassert ((int) all.size() == numParameters);
         return all;
@@ -63,5 +69,27 @@ bool isKitParameter (const juce::String& id)
 {
     const auto* declaration = findDeclaration (id);
     return declaration != nullptr && declaration->inKits;
+}
+
+juce::StringArray levelsOfDrumsMissingFrom (const std::function<bool (const juce::String& id)>& names)
+{
+    juce::StringArray levels;
+
+    for (auto drum : allDrums)
+    {
+        const auto& d = describe (drum);
+
+        if (! d.silentWhenAbsent)
+            continue;
+
+        bool named = false;
+        for (int i = 0; i < d.numParameters && ! named; ++i)
+            named = names (d.parameters[i].id);
+
+        if (! named)
+            levels.add (d.parameters[d.levelParameter].id);
+    }
+
+    return levels;
 }
 } // namespace brakka

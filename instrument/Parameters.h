@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Drums.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,4 +36,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     plug-in's own settings (where the drum outputs go), which stay as the user
     set them whatever kit is loaded. */
 bool isKitParameter (const juce::String& id);
+/** The Level IDs of the drums that a saved state or kit naming only the given
+    parameters leaves out entirely, among those added after the first four:
+    such a state or kit was made before the drum existed, and plays it silent. */
+juce::StringArray levelsOfDrumsMissingFrom (const std::function<bool (const juce::String& id)>& names);
+
 } // namespace brakka

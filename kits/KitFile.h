@@ -9,7 +9,8 @@ inline constexpr const char* kitFileExtension = ".brakkakit";
 /** The kit file format this build writes. A file of a higher major version is
     refused; a higher minor version only adds what an older reader may ignore. */
 inline constexpr int kitFormatMajor = 1;
-inline constexpr int kitFormatMinor = 0;
+// Minor 1 added the drums after the first four.
+inline constexpr int kitFormatMinor = 1;
 
 /** The kit as the text of a .brakkakit file: one element per value, each value
     written with as few digits as read back to the same number. */

@@ -1,6 +1,7 @@
 #include "StateSanitiser.h"
 
 #include "Numbers.h"
+#include "instrument/Parameters.h"
 
 #include <map>
 #include <vector>
@@ -55,6 +56,16 @@ void sanitiseParameterXml (juce::XmlElement& root, juce::AudioProcessorValueTree
             kept[found->second].reset();
 
         indexOfParameter[id] = kept.size();
+        kept.push_back (std::move (child));
+    }
+
+    // A state from before a drum existed names none of its parameters: the
+    // drum stays silent there, as it was when the project was saved.
+    for (const auto& level : levelsOfDrumsMissingFrom ([&] (const juce::String& id) { return indexOfParameter.count (id) != 0; }))
+    {
+        auto child = std::make_unique<juce::XmlElement> (parameterTag);
+        child->setAttribute (idAttribute, level);
+        child->setAttribute (valueAttribute, 0.0);
         kept.push_back (std::move (child));
     }
 

@@ -40,6 +40,77 @@ juce::MidiMessageSequence makeDemoGroove (int bars, double bpm)
     return seq;
 }
 
+juce::MidiMessageSequence makeFullGroove (double bpm)
+{
+    juce::MidiMessageSequence seq;
+    const auto sixteenth = 60.0 / bpm / 4.0;
+
+    auto hit = [&seq] (int note, double time, float velocity)
+    {
+        seq.addEvent (juce::MidiMessage::noteOn (10, note, velocity), time);
+        seq.addEvent (juce::MidiMessage::noteOff (10, note), time + 0.05);
+    };
+
+    // Four bars: kick, clap and rim with sixteenth hats and an open hat, a
+    // cowbell, the ride in the middle bars, a crash on the first beat and a
+    // tom fill to end.
+    for (int bar = 0; bar < 4; ++bar)
+    {
+        const auto fill = bar == 3;
+
+        for (int step = 0; step < 16; ++step)
+        {
+            const auto t = (bar * 16 + step) * sixteenth;
+
+            if (step == 0 || step == 6 || (step == 8 && ! fill) || (step == 10 && bar % 2 == 1))
+                hit (36, t, 1.0f);
+
+            if (step == 4 || (step == 12 && ! fill))
+                hit (39, t, 0.9f);
+
+            if (step == 3 || step == 11)
+                hit (37, t, 0.6f);
+
+            if (! fill || step < 8)
+            {
+                if (step == 14)
+                    hit (46, t, 0.7f);
+                else if (bar == 2 && step == 10)
+                    hit (44, t, 0.6f);
+                else
+                    hit (42, t, step % 2 == 0 ? 0.8f : 0.5f);
+            }
+
+            if ((bar == 0 || bar == 2) && (step == 2 || step == 9))
+                hit (56, t, 0.6f);
+
+            if ((bar == 1 || bar == 2) && step % 4 == 0)
+                hit (step == 0 ? 59 : 51, t, 0.6f);
+
+            if (bar == 0 && step == 0)
+                hit (49, t, 0.9f);
+
+            if (fill && step >= 8)
+            {
+                constexpr int toms[] = { 50, 50, 48, 48, 47, 45, 41, 41 };
+                hit (toms[step - 8], t, step % 2 == 0 ? 0.9f : 0.7f);
+            }
+
+            if (bar == 1 && step == 7)
+                hit (43, t, 0.6f);
+
+            if (bar == 2 && step == 15)
+                hit (38, t, 0.5f);
+        }
+    }
+
+    // The crash again on the last bar's end, as the fill lands.
+    hit (57, 4 * 16 * sixteenth - sixteenth, 0.8f);
+
+    seq.updateMatchedPairs();
+    return seq;
+}
+
 bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error)
 {
     if (! file.existsAsFile())

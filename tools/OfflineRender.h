@@ -20,6 +20,9 @@ struct RenderSettings
     and the wood block once a bar. Timestamps are in seconds. */
 juce::MidiMessageSequence makeDemoGroove (int bars = 2, double bpm = 120.0);
 
+/** The built-in groove for the whole kit: four bars that play every drum. */
+juce::MidiMessageSequence makeFullGroove (double bpm = 120.0);
+
 /** Reads every track of a standard MIDI file into one sequence timed in seconds.
     Returns false with a message for a missing or unreadable file. */
 bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error);

@@ -34,11 +34,14 @@ struct Options
     bool listKits = false;
     bool version = false;
     bool multiOut = false;
+    bool fullGroove = false;
 };
 
 constexpr const char* usage =
     "usage: brakka-render [options] [midi-file]\n"
     "  --midi FILE            standard MIDI file to play (default: the built-in groove)\n"
+    "  --groove basic|full    the built-in groove: the first four drums (default), or four\n"
+    "                         bars that play every drum\n"
     "  --out FILE             output WAV, 32-bit float (default: brakka-render.wav)\n"
     "  --sample-rate HZ       sample rate (default 48000)\n"
     "  --block N              block size in samples (default 512)\n"
@@ -111,6 +114,12 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         }
         else if (a == "--multi-out")
             o.multiOut = true;
+        else if (a == "--groove")
+        {
+            if (! next (v) || (v != "basic" && v != "full"))
+                return "--groove needs basic or full";
+            o.fullGroove = v == "full";
+        }
         else if (a == "--plugin")
         {
             if (! next (o.pluginPath))
@@ -432,7 +441,7 @@ int main (int argc, char* argv[])
     }
     else
     {
-        sequence = brakka::makeDemoGroove();
+        sequence = o.fullGroove ? brakka::makeFullGroove() : brakka::makeDemoGroove();
     }
 
     const auto length = o.render.lengthSeconds >= 0.0 ? o.render.lengthSeconds : sequence.getEndTime();

@@ -108,7 +108,7 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
 
     EXPECT_TRUE (text.startsWith ("<?xml"));
     EXPECT_TRUE (xml->hasTagName ("BrakkaKit"));
-    EXPECT_EQ (xml->getStringAttribute ("format"), "1.0");
+    EXPECT_EQ (xml->getStringAttribute ("format"), "1.1");
     EXPECT_EQ (xml->getStringAttribute ("name"), "Default");
     const auto numKitParameters = (int) [] { BrakkaAudioProcessor p; return kitParameterValues (p); }().size();
     EXPECT_EQ (xml->getNumChildElements(), numKitParameters);
@@ -172,9 +172,12 @@ TEST (KitFile, BadAndOddFilesFollowTheRules)
                                        "<Parameter id=\"KICK_NOTE\" value=\"99.6\"/>")
               .toStdString(),
           nullptr, { { "KICK_DECAY", 1.0f }, { "SNARE_GATE_THRESHOLD", -50.0f }, { "KICK_NOTE", 36.0f } } },
-        { "missing parameters take their defaults, not the instance's values",
+        { "missing parameters take their defaults, not the instance's values; drums the kit names nothing of are silent",
           withKitRoot ("format=\"1.0\" name=\"Sparse\"", "<Parameter id=\"HIHAT_DECAY\" value=\"0.5\"/>").toStdString(),
-          nullptr, [&] { auto v = defaults; v["HIHAT_DECAY"] = 0.5f; return v; }() },
+          nullptr, [&] { auto v = withLaterDrumsSilent (defaults); v["HIHAT_DECAY"] = 0.5f; return v; }() },
+        { "a later drum the kit names any parameter of plays at its default level",
+          withKitRoot ("format=\"1.1\"", "<Parameter id=\"CLAP_TONE\" value=\"2000\"/>").toStdString(),
+          nullptr, [&] { auto v = withLaterDrumsSilent (defaults); v["CLAP_TONE"] = 2000.0f; v["CLAP_LEVEL"] = defaults.at ("CLAP_LEVEL"); return v; }() },
         { "the first of two values counts",
           withKitRoot ("format=\"1.0\"", "<Parameter id=\"KICK_DRIVE\" value=\"3\"/><Parameter id=\"KICK_DRIVE\" value=\"9\"/>").toStdString(),
           nullptr, { { "KICK_DRIVE", 3.0f } } },

@@ -166,15 +166,15 @@ void expectSame (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer
 const char* drumName (int drum) { return describe ((DrumId) drum).name; }
 } // namespace
 
-TEST (Routing, FourOptionalDrumBusesAfterTheMainOutput)
+TEST (Routing, OptionalDrumBusesAfterTheMainOutput)
 {
     BrakkaAudioProcessor p;
-    ASSERT_EQ (p.getBusCount (false), 5);
+    const char* names[] = { "Output", "Kick", "Snare", "HiHat", "Wood", "Rim", "Clap",
+                            "Tom", "Open Hat", "Crash", "Ride", "Cowbell" };
+    ASSERT_EQ (p.getBusCount (false), (int) std::size (names));
     EXPECT_EQ (p.getBusCount (true), 0);
 
-    const char* names[] = { "Output", "Kick", "Snare", "HiHat", "Wood" };
-
-    for (int bus = 0; bus < 5; ++bus)
+    for (int bus = 0; bus < (int) std::size (names); ++bus)
     {
         const auto* b = p.getBus (false, bus);
         EXPECT_EQ (b->getName(), names[bus]);
@@ -223,6 +223,9 @@ TEST (Routing, TakesMonoOrStereoOnEachBusAndRefusesTheRest)
         layout.outputBuses.add (c.main);
         for (const auto& set : c.drums)
             layout.outputBuses.add (set);
+        // The later drums' outputs stay off.
+        while (layout.outputBuses.size() < 1 + numDrums)
+            layout.outputBuses.add (off);
 
         EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok)
             << c.main.getDescription() << " / " << c.drums[0].getDescription() << ", " << c.drums[1].getDescription()

@@ -152,7 +152,7 @@ struct PoisonableVoice final : public Drum
     void updateParameters() override {}
 
 protected:
-    void beginHit (float) override {}
+    void beginHit (float, int) override {}
 
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override
     {

@@ -73,7 +73,7 @@ TEST (Processor, AcceptsOnlyMonoAndStereoOutputs)
 
     // The main output comes first; the optional drum outputs after it are off by default.
     EXPECT_EQ (p.getBusCount (true), 0);
-    ASSERT_EQ (p.getBusCount (false), 5);
+    ASSERT_EQ (p.getBusCount (false), 1 + numDrums);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
@@ -91,7 +91,14 @@ TEST (Processor, StaleHostDataNeverReachesTheOutput)
 
 TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
 {
-    const std::pair<int, DrumId> cases[] = { { 36, DrumId::kick }, { 38, DrumId::snare }, { 42, DrumId::hiHat }, { 43, DrumId::wood } };
+    // Every note of the General MIDI drum map the kit plays, with its drum.
+    const std::pair<int, DrumId> cases[] = {
+        { 36, DrumId::kick },    { 37, DrumId::rim },  { 38, DrumId::snare },   { 39, DrumId::clap },
+        { 41, DrumId::tom },     { 42, DrumId::hiHat }, { 43, DrumId::wood },   { 44, DrumId::hiHat },
+        { 45, DrumId::tom },     { 46, DrumId::openHat }, { 47, DrumId::tom },  { 48, DrumId::tom },
+        { 49, DrumId::crash },   { 50, DrumId::tom },  { 51, DrumId::ride },    { 56, DrumId::cowbell },
+        { 57, DrumId::crash },   { 59, DrumId::ride },
+    };
 
     for (const auto& [note, owner] : cases)
     {
@@ -100,7 +107,7 @@ TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
 
         // Render each drum alone into a fresh buffer: only the owner sounds,
         // and no other drum was even started.
-        for (const auto& [otherNote, drum] : cases)
+        for (auto drum : allDrums)
         {
             const auto b = renderAlone (rig.processor(), drum, 2, 2048);
 
@@ -108,14 +115,14 @@ TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
                 EXPECT_GT (peak (b), 1e-3f) << "note " << note;
             else
                 EXPECT_TRUE (BrakkaAudioProcessorInternals::drum (rig.processor(), drum).isIdle())
-                    << "note " << note << " reached " << otherNote;
+                    << "note " << note << " reached " << describe (drum).name;
 
             EXPECT_EQ (rig.processor().getHitCount (drum), drum == owner ? 1u : 0u) << "note " << note;
         }
     }
 
     Rig rig;
-    EXPECT_EQ (peak (rig.render (8192, { { 0, 60, 1.0f }, { 100, 37, 1.0f }, { 200, 44, 1.0f } })), 0.0f);
+    EXPECT_EQ (peak (rig.render (8192, { { 0, 60, 1.0f }, { 100, 35, 1.0f }, { 200, 40, 1.0f }, { 300, 52, 1.0f } })), 0.0f);
 }
 
 TEST (Processor, PreparingAgainAtAnotherRateRetunesEveryVoice)

@@ -1,5 +1,7 @@
 // Runs the built brakka-render as a child process, as a user would.
 
+#include "instrument/Drums.h"
+
 #include <gtest/gtest.h>
 #include <cstring>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -184,11 +186,12 @@ TEST_F (RenderTool, MultiOutWritesOneWavPerBusNamedAfterIt)
     {
         const auto stem = juce::String ("groove") + channels;
         const auto run = runTool ({ "--out", path ((stem + ".wav").toRawUTF8()), "--multi-out", "--channels", channels,
-                                    "--length", "2", "--tail", "0.5", "--quiet" });
+                                    "--groove", "full", "--length", "8", "--tail", "0.5", "--quiet" });
         ASSERT_EQ (run.exitCode, 0) << run.errors;
         EXPECT_FALSE (dir.getChildFile (stem + ".wav").exists());
 
-        for (const auto* bus : { "Output", "Kick", "Snare", "HiHat", "Wood" })
+        for (const auto* bus : { "Output", "Kick", "Snare", "HiHat", "Wood", "Rim", "Clap", "Tom", "Open Hat", "Crash",
+                                 "Ride", "Cowbell" })
         {
             const auto file = dir.getChildFile (stem + "-" + bus + ".wav");
             juce::WavAudioFormat wav;
@@ -196,7 +199,7 @@ TEST_F (RenderTool, MultiOutWritesOneWavPerBusNamedAfterIt)
                 wav.createReaderFor (file.createInputStream().release(), true));
             ASSERT_NE (reader, nullptr) << file.getFileName();
             EXPECT_EQ ((int) reader->numChannels, juce::String (channels).getIntValue()) << bus;
-            EXPECT_EQ (reader->lengthInSamples, 120000) << bus;
+            EXPECT_EQ (reader->lengthInSamples, 408000) << bus;
 
             juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
             reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
@@ -210,7 +213,7 @@ TEST_F (RenderTool, MultiOutWritesOneWavPerBusNamedAfterIt)
         }
     }
 
-    EXPECT_EQ (numFiles(), 10);
+    EXPECT_EQ (numFiles(), 2 * (1 + numDrums));
 }
 
 TEST_F (RenderTool, StateOutThenInKeepsTheExactBytes)

@@ -48,11 +48,12 @@ const std::map<juce::String, float> goldenValues {
     { "WOOD_NOTE", 67.0f }, { "GLOBAL_DELAY", 0.25f }, { "GLOBAL_DELAY_LEVEL", 0.19f }, { "GLOBAL_DELAY_FEEDBACK", 3.0f },
     { "GLOBAL_CUTOFF", 8765.0f }, { "GLOBAL_RES", 0.23f }, { "GLOBAL_SATURATION_LEVEL", 0.41f },
 };
-// The golden values, and every parameter added since at its default.
+// The golden values, every parameter added since at its default, and the
+// drums added since silent.
 void expectGoldenValues (BrakkaAudioProcessor& p)
 {
     BrakkaAudioProcessor fresh;
-    const auto defaults = parameterValues (fresh);
+    const auto defaults = withLaterDrumsSilent (parameterValues (fresh));
     const auto values = parameterValues (p);
     ASSERT_EQ (values.size(), defaults.size());
 

@@ -227,6 +227,14 @@ ParameterValues kitParameterValues (BrakkaAudioProcessor& p)
     return v;
 }
 
+ParameterValues withLaterDrumsSilent (ParameterValues values)
+{
+    for (const auto* id : { "RIM_LEVEL", "CLAP_LEVEL", "TOM_LEVEL", "OPENHAT_LEVEL", "CRASH_LEVEL", "RIDE_LEVEL",
+                            "COWBELL_LEVEL" })
+        values[id] = 0.0f;
+    return values;
+}
+
 juce::MemoryBlock wrapStateBytes (const std::string& text)
 {
     juce::MemoryOutputStream out;
