@@ -29,6 +29,39 @@ juce::NormalisableRange<float> choiceRange (float last)
     range.interval = 1.0f;
     return range;
 }
+
+// juce::AudioParameterFloat's range, snapped to the nearest float of the
+// step's decimal text: a skewed range's round trip through 0..1 can land a
+// float step off it (0.3 coming back as 0.29999998), and a value saved must
+// restore exactly, through the parameter and through its tree alike.
+juce::NormalisableRange<float> realRange (float minimum, float maximum, float interval, float skew)
+{
+    const juce::NormalisableRange<float> plain (minimum, maximum, interval, skew);
+    const auto places = FiniteParameter::decimalPlacesFor (interval);
+    const auto scale = std::pow (10.0, places);
+
+    const auto snap = [plain, places, scale] (float v)
+    {
+        auto snapped = plain.snapToLegalValue (v);
+
+        if (places > 0 && places < 7)
+            snapped = (float) (std::round ((double) snapped * scale) / scale);
+
+        return juce::jlimit (plain.start, plain.end, snapped);
+    };
+
+    // Snapped on the way from 0..1 too: JUCE's value tree takes a parameter's
+    // default that way, unsnapped, and would otherwise hold it a step off.
+    juce::NormalisableRange<float> range {
+        minimum, maximum,
+        [plain, snap] (float, float, float proportion) { return snap (plain.convertFrom0to1 (proportion)); },
+        [plain] (float, float, float v) { return plain.convertTo0to1 (v); },
+        [snap] (float, float, float v) { return snap (v); }
+    };
+    range.interval = interval;
+    range.skew = skew;
+    return range;
+}
 } // namespace
 
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDeclaration& d)
@@ -56,7 +89,7 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDecl
     }
 
     return std::make_unique<FiniteParameter> (id, d.name,
-                                              juce::NormalisableRange<float> (d.minimum, d.maximum, d.interval, d.skew),
+                                              realRange (d.minimum, d.maximum, d.interval, d.skew),
                                               d.defaultValue, FiniteParameter::Kind::real, juce::StringArray(),
                                               d.automatable);
 }

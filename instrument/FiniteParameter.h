@@ -101,8 +101,7 @@ public:
         return convertTo0to1 (text.getFloatValue());
     }
 
-private:
-    // As juce::AudioParameterFloat: as many places as the interval has.
+    /** As juce::AudioParameterFloat: as many places as the interval has. */
     static int decimalPlacesFor (float interval)
     {
         int places = 7;
@@ -124,6 +123,7 @@ private:
         return places;
     }
 
+private:
     const juce::NormalisableRange<float> range;
     const Kind kind;
     const juce::StringArray choices;

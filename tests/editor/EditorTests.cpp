@@ -156,6 +156,31 @@ const std::vector<RowSpec>& expectedRows()
             { "Resonance", "GLOBAL_RES" },
             { "Saturation", "GLOBAL_SATURATION_LEVEL" } },
           "Delay,Delay Level,Delay Feedback,Cutoff,Resonance,Saturation,title" },
+        // The drums added after the first four, below the global row.
+        { "Rim", "Rim Shot", "Trigger (C#2)",
+          { { "Tune", "RIM_TUNE" }, { "Level", "RIM_LEVEL" }, { "Decay", "RIM_DECAY" }, { "Tone", "RIM_TONE" } },
+          "Tune,Level,Decay,Tone,button,title,light" },
+        { "Clap", "Clap", "Trigger (D#2)",
+          { { "Level", "CLAP_LEVEL" }, { "Tone", "CLAP_TONE" }, { "Decay", "CLAP_DECAY" }, { "Spread", "CLAP_SPREAD" } },
+          "Level,Tone,Decay,Spread,button,title,light" },
+        { "Tom", "Toms", "Trigger (A2)",
+          { { "Tune", "TOM_TUNE" }, { "Level", "TOM_LEVEL" }, { "Decay", "TOM_DECAY" }, { "Bend", "TOM_BEND" },
+            { "Noise", "TOM_NOISE" } },
+          "Tune,Level,Decay,Bend,Noise,button,title,light" },
+        { "Open Hat", "Open Hat", "Trigger (A#2)",
+          { { "Level", "OPENHAT_LEVEL" }, { "Decay", "OPENHAT_DECAY" }, { "Tone", "OPENHAT_TONE" },
+            { "Metal", "OPENHAT_METAL" } },
+          "Level,Decay,Tone,Metal,button,title,light" },
+        { "Crash", "Crash", "Trigger (C#3)",
+          { { "Tune", "CRASH_TUNE" }, { "Level", "CRASH_LEVEL" }, { "Decay", "CRASH_DECAY" }, { "Tone", "CRASH_TONE" } },
+          "Tune,Level,Decay,Tone,button,title,light" },
+        { "Ride", "Ride", "Trigger (D#3)",
+          { { "Tune", "RIDE_TUNE" }, { "Level", "RIDE_LEVEL" }, { "Decay", "RIDE_DECAY" }, { "Tone", "RIDE_TONE" } },
+          "Tune,Level,Decay,Tone,button,title,light" },
+        { "Cowbell", "Cowbell", "Trigger (G#3)",
+          { { "Tune", "COWBELL_TUNE" }, { "Level", "COWBELL_LEVEL" }, { "Decay", "COWBELL_DECAY" },
+            { "Tone", "COWBELL_TONE" } },
+          "Tune,Level,Decay,Tone,button,title,light" },
     };
     return rows;
 }
@@ -400,7 +425,7 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
 {
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     ASSERT_EQ (image.getWidth(), 1000);
-    ASSERT_EQ (image.getHeight(), KitBar::barHeight + 500);
+    ASSERT_EQ (image.getHeight(), KitBar::barHeight + 1200);
 
     auto countWhite = [&] (juce::Rectangle<int> area)
     {
@@ -415,14 +440,14 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
         return n;
     };
 
-    for (int r = 0; r < 5; ++r)
+    for (int r = 0; r < numRows(); ++r)
     {
         SCOPED_TRACE (r);
         const auto top = KitBar::barHeight + r * 100;
         // Empty places: beside the title text, under the button, right of the last
         // knob (the bottom right corner holds the resizer).
         for (auto [x, y] :
-             { std::pair { 5, top + 5 }, { 995, top + 5 }, { 995, r < 4 ? top + 95 : top + 30 }, { 860, top + 90 },
+             { std::pair { 5, top + 5 }, { 995, top + 5 }, { 995, r < numRows() - 1 ? top + 95 : top + 30 }, { 860, top + 90 },
                { 845, top + 50 } })
             EXPECT_EQ (image.getPixelAt (x, y).getARGB(), 0xff808080u) << x << ", " << y;
 
@@ -434,15 +459,15 @@ TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
 TEST_F (EditorTest, LayoutUsesFixedRectangles)
 {
     // The kit bar across the top; the window grew by its height.
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight + 500));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight + 1200));
 
     const auto& rows = expectedRows();
-    ASSERT_EQ (numRows(), 5);
+    ASSERT_EQ (numRows(), 12);
     const auto bars = childrenOfType<KitBar> (*editor);
     ASSERT_EQ (bars.size(), 1u);
     EXPECT_EQ (bars.front()->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight));
 
-    for (int r = 0; r < 5; ++r)
+    for (int r = 0; r < numRows(); ++r)
     {
         SCOPED_TRACE (rows[(size_t) r].titleText);
         const auto row = this->row (r);
@@ -471,8 +496,8 @@ TEST_F (EditorTest, LayoutStaysFixedWhenSizesChange)
 {
     // A window made larger scales the whole layout: the rows keep their
     // rectangles at 100 % and are drawn through one scale.
-    editor->setSize (1200, 600);
-    for (int r = 0; r < 5; ++r)
+    editor->setSize (1200, 1488);
+    for (int r = 0; r < numRows(); ++r)
     {
         EXPECT_EQ (row (r).panel->getBounds(), juce::Rectangle<int> (0, KitBar::barHeight + 100 * r, 1000, 100));
         const auto shown = row (r).panel->getBoundsInParent();
@@ -480,7 +505,7 @@ TEST_F (EditorTest, LayoutStaysFixedWhenSizesChange)
         EXPECT_NEAR (shown.getWidth(), 1200, 1);
         EXPECT_NEAR (shown.getHeight(), 120, 1);
     }
-    editor->setSize (1000, KitBar::barHeight + 500);
+    editor->setSize (1000, KitBar::barHeight + 1200);
 
     // A knob given other bounds keeps its knob and caption rectangles.
     auto kick = row (0);
@@ -1020,7 +1045,7 @@ TEST_F (EditorTest, EverySizeScalesTheWholeLayout)
     {
         auto bounds = proposed;
         constrainer->checkBounds (bounds, w.getBounds(), {}, false, false, true, true);
-        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 1000.0 / 540.0, 0.01) << proposed.toString();
+        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 1000.0 / 1240.0, 0.01) << proposed.toString();
         EXPECT_GE (bounds.getWidth(), 750);
         EXPECT_LE (bounds.getWidth(), 2000);
     }
@@ -1074,7 +1099,7 @@ TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
         Rig other;
         other.processor().setStateInformation (state.getData(), (int) state.getSize());
         std::unique_ptr<juce::AudioProcessorEditor> reopened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (reopened->getBounds(), juce::Rectangle<int> (0, 0, 1500, 810)) << "the project's size";
+        EXPECT_EQ (reopened->getBounds(), juce::Rectangle<int> (0, 0, 1500, 1860)) << "the project's size";
     }
 
     // A state from before sizes were saved opens at the user's default.
@@ -1085,7 +1110,7 @@ TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
         Rig other;
         other.processor().setStateInformation (oldState.getData(), (int) oldState.getSize());
         std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1000, 540));
+        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1000, 1240));
     }
 
     // A size chosen in the menu is offered to every new instance.
@@ -1094,7 +1119,7 @@ TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
     {
         Rig other;
         std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1250, 675));
+        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1250, 1550));
     }
 
     // A damaged settings file is ignored.

@@ -143,10 +143,10 @@ TEST_P (HostedPlugin, EachDrumNoteSoundsAndOtherNotesStaySilent)
     auto plugin = load();
     ASSERT_TRUE (plugin);
 
-    for (int note : { 36, 38, 42, 43 })
+    for (int note : { 36, 37, 38, 39, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 56, 57, 59 })
         EXPECT_GT (peak (play (*plugin, note, 0.3)), 0.01f) << "note " << note;
 
-    for (int note : { 35, 37, 40, 44, 60 })
+    for (int note : { 35, 40, 52, 60 })
         EXPECT_EQ (peak (play (*plugin, note, 0.3)), 0.0f) << "note " << note;
 }
 
@@ -289,10 +289,12 @@ TEST_P (HostedPlugin, DrumOutputsAreListedAndEachCarriesItsDrumOnceEnabled)
     ASSERT_TRUE (plugin);
     const bool isLv2 = juce::String (GetParam().format) == "LV2";
 
-    const char* names[] = { "Output", "Kick", "Snare", "HiHat", "Wood" };
-    ASSERT_EQ (plugin->getBusCount (false), 5);
+    const char* names[] = { "Output", "Kick", "Snare", "HiHat", "Wood", "Rim", "Clap",
+                            "Tom", "Open Hat", "Crash", "Ride", "Cowbell" };
+    constexpr int numBuses = (int) std::size (names);
+    ASSERT_EQ (plugin->getBusCount (false), numBuses);
 
-    for (int bus = 0; bus < 5; ++bus)
+    for (int bus = 0; bus < numBuses; ++bus)
     {
         EXPECT_EQ (plugin->getBus (false, bus)->getName(), names[bus]);
         // Only the main output is on until the host asks for more.
@@ -304,14 +306,14 @@ TEST_P (HostedPlugin, DrumOutputsAreListedAndEachCarriesItsDrumOnceEnabled)
     refused.outputBuses.getReference (1) = juce::AudioChannelSet::create5point1();
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (refused));
 
-    for (int bus = 1; bus < 5; ++bus)
+    for (int bus = 1; bus < numBuses; ++bus)
         layout.outputBuses.getReference (bus) = juce::AudioChannelSet::stereo();
     ASSERT_TRUE (plugin->setBusesLayout (layout));
-    ASSERT_EQ (plugin->getTotalNumOutputChannels(), 10);
+    ASSERT_EQ (plugin->getTotalNumOutputChannels(), 2 * numBuses);
 
-    const int notes[] = { 36, 38, 42, 43 };
+    const int notes[] = { 36, 38, 42, 43, 37, 39, 45, 46, 49, 51, 56 };
 
-    for (int drum = 0; drum < 4; ++drum)
+    for (int drum = 0; drum < numBuses - 1; ++drum)
     {
         juce::MidiMessageSequence seq;
         seq.addEvent (juce::MidiMessage::noteOn (1, notes[drum], 1.0f), 0.0);
@@ -320,7 +322,7 @@ TEST_P (HostedPlugin, DrumOutputsAreListedAndEachCarriesItsDrumOnceEnabled)
         settings.tailSeconds = 0.3;
         settings.everyBus = true;
         const auto all = brakka::renderOffline (*plugin, seq, settings);
-        ASSERT_EQ (all.getNumChannels(), 10);
+        ASSERT_EQ (all.getNumChannels(), 2 * numBuses);
         ASSERT_TRUE (allFinite (all));
 
         auto busPeak = [&] (int bus)
@@ -331,7 +333,7 @@ TEST_P (HostedPlugin, DrumOutputsAreListedAndEachCarriesItsDrumOnceEnabled)
             return m;
         };
 
-        for (int bus = 1; bus < 5; ++bus)
+        for (int bus = 1; bus < numBuses; ++bus)
         {
             if (bus == drum + 1)
                 EXPECT_GT (busPeak (bus), 0.01f) << names[bus];
@@ -378,7 +380,7 @@ TEST (HostedVst3, DrumOutputsAreAuxiliaryBusesOffByDefault)
 
     Vst3Buses visitor;
     plugin->getExtensions (visitor);
-    ASSERT_EQ (visitor.buses.size(), 5u);
+    ASSERT_EQ (visitor.buses.size(), 12u);
 
     for (size_t i = 0; i < visitor.buses.size(); ++i)
     {

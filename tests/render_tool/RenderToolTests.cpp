@@ -193,7 +193,9 @@ TEST_F (RenderTool, MultiOutWritesOneWavPerBusNamedAfterIt)
         for (const auto* bus : { "Output", "Kick", "Snare", "HiHat", "Wood", "Rim", "Clap", "Tom", "Open Hat", "Crash",
                                  "Ride", "Cowbell" })
         {
-            const auto file = dir.getChildFile (stem + "-" + bus + ".wav");
+            // Named after the bus, without spaces: "Open Hat" writes OUT-OpenHat.wav.
+            const auto file = dir.getChildFile (stem + "-" + juce::String (bus).removeCharacters (" ") + ".wav");
+            ASSERT_TRUE (file.existsAsFile()) << file.getFileName();
             juce::WavAudioFormat wav;
             std::unique_ptr<juce::AudioFormatReader> reader (
                 wav.createReaderFor (file.createInputStream().release(), true));
@@ -213,7 +215,7 @@ TEST_F (RenderTool, MultiOutWritesOneWavPerBusNamedAfterIt)
         }
     }
 
-    EXPECT_EQ (numFiles(), 2 * (1 + numDrums));
+    EXPECT_EQ (numFiles(), 2 * (1 + brakka::numDrums));
 }
 
 TEST_F (RenderTool, StateOutThenInKeepsTheExactBytes)
