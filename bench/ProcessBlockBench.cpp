@@ -111,9 +111,10 @@ juce::MidiMessageSequence makePattern (Pattern pattern)
 }
 
 /** One MIDI buffer per block of the loop, with each event at its offset in its block. */
-std::vector<juce::MidiBuffer> makeBlocks (const juce::MidiMessageSequence& seq, int blockSize)
+std::vector<juce::MidiBuffer> makeBlocks (const juce::MidiMessageSequence& seq, int blockSize,
+                                          int lengthInSamples = loopSamples)
 {
-    std::vector<juce::MidiBuffer> blocks ((size_t) (loopSamples / blockSize));
+    std::vector<juce::MidiBuffer> blocks ((size_t) (lengthInSamples / blockSize));
 
     for (const auto* event : seq)
     {
@@ -122,7 +123,7 @@ std::vector<juce::MidiBuffer> makeBlocks (const juce::MidiMessageSequence& seq, 
         if (! msg.isNoteOnOrOff())
             continue;
 
-        const auto sample = (int) std::floor (msg.getTimeStamp() * sampleRate) % loopSamples;
+        const auto sample = (int) std::floor (msg.getTimeStamp() * sampleRate) % lengthInSamples;
         blocks[(size_t) (sample / blockSize)].addEvent (msg, sample % blockSize);
     }
 
@@ -481,7 +482,7 @@ struct Player
     juce::String problem;
 };
 
-void grooveBenchmark (benchmark::State& state, bool throughBinary)
+void grooveBenchmark (benchmark::State& state, bool throughBinary, bool wholeKit)
 {
     const auto blockSize = (int) state.range (0);
     Player player (throughBinary, blockSize);
@@ -493,7 +494,9 @@ void grooveBenchmark (benchmark::State& state, bool throughBinary)
     }
 
     auto& p = player.processor();
-    auto blocks = makeBlocks (makePattern (Pattern::groove), blockSize);
+    // The whole kit's groove is four bars, every drum in it.
+    auto blocks = wholeKit ? makeBlocks (brakka::makeFullGroove (bpm), blockSize, 2 * loopSamples)
+                           : makeBlocks (makePattern (Pattern::groove), blockSize);
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
 
     render (p, buffer, blocks, (int) blocks.size()); // one loop first, for the steady state
@@ -722,7 +725,10 @@ int main (int argc, char** argv)
     for (bool binary : { false, true })
     {
         const auto where = juce::String (binary ? "vst3" : "in_process");
-        benchmark::RegisterBenchmark (("groove/" + where).toRawUTF8(), grooveBenchmark, binary)
+        benchmark::RegisterBenchmark (("groove/" + where).toRawUTF8(), grooveBenchmark, binary, false)
+            ->Arg (128)
+            ->Unit (benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark (("full_groove/" + where).toRawUTF8(), grooveBenchmark, binary, true)
             ->Arg (128)
             ->Unit (benchmark::kMicrosecond);
         benchmark::RegisterBenchmark (("worst_block_60s/" + where).toRawUTF8(), worstBlockBenchmark, binary, true)

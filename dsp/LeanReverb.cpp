@@ -36,6 +36,12 @@ LeanReverb::LeanReverb()
 
 void LeanReverb::setParameters (const Parameters& newParams)
 {
+    // Settings that have not moved leave every target where it is.
+    if (parametersSet && sameParameters (newParams, parameters))
+        return;
+
+    parametersSet = true;
+
     // The same expressions as juce::Reverb, so the targets match to the bit.
     const float wetScaleFactor = 3.0f;
     const float dryScaleFactor = 2.0f;

@@ -97,6 +97,14 @@ private:
     static void runAllPasses (std::array<Line, numAllPasses>& allPasses, float* samples, int n) noexcept;
 
     Parameters parameters;
+    bool parametersSet = false;
+
+    static bool sameParameters (const Parameters& a, const Parameters& b) noexcept
+    {
+        return juce::exactlyEqual (a.roomSize, b.roomSize) && juce::exactlyEqual (a.damping, b.damping)
+               && juce::exactlyEqual (a.wetLevel, b.wetLevel) && juce::exactlyEqual (a.dryLevel, b.dryLevel)
+               && juce::exactlyEqual (a.width, b.width) && juce::exactlyEqual (a.freezeMode, b.freezeMode);
+    }
     float gain = 0.015f;
     bool enabled = true;
     std::array<std::array<Line, numCombs>, 2> comb;

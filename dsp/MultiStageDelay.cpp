@@ -20,6 +20,7 @@ void MultiStageDelay::prepare (const juce::dsp::ProcessSpec& spec)
     fadeDone = fadeLength;
     hasPendingDelay = false;
     settleAtOnce = true;
+    levelIsSet = false;
 }
 
 void MultiStageDelay::setLineDelays (float delayInSamples) noexcept
@@ -61,6 +62,14 @@ void MultiStageDelay::startCrossfade (float toDelay) noexcept
 
 void MultiStageDelay::setLevel (float level)
 {
+    // Setting the mixers costs trigonometry; a level that has not moved leaves
+    // their targets as they are.
+    if (! settleAtOnce && levelIsSet && juce::exactlyEqual (level, currentLevel))
+        return;
+
+    levelIsSet = true;
+    currentLevel = level;
+
     for (int i = 0; i < maxStages; ++i)
         mixers[(size_t) i].setWetMixProportion (juce::jlimit (0.0f, 1.0f, (float) ((double) level / (i + 1.0))));
 

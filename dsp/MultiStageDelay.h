@@ -72,6 +72,8 @@ private:
     int numStages = 1;
 
     bool settleAtOnce = true;
+    bool levelIsSet = false;
+    float currentLevel = 0.0f;
     int fadeLength = 1, fadeDone = 1;
     float fadeFromDelay = 0.0f;
     float pendingDelay = 0.0f;

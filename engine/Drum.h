@@ -87,6 +87,11 @@ public:
     /** True before the first hit and while asleep: rendering costs nothing. */
     bool isIdle() const noexcept { return ! active || sleeping; }
 
+    /** True when rendering would change nothing: idle, with nothing that
+        moves on while asleep. The kit skips such a drum in a block that has
+        no hit for it. */
+    bool canSkipBlock() const noexcept { return ! active || (sleeping && ! movesWhileAsleep()); }
+
     /** Seeds the drum's noise generators. */
     virtual void seedNoise (juce::int64 seed) = 0;
 
@@ -313,6 +318,9 @@ protected:
     /** Keeps up, while asleep, whatever would still move in silence and be
         heard at the next note (free-running modulator phases). */
     virtual void whileAsleep (int) noexcept {}
+
+    /** True for a drum whose whileAsleep does something. */
+    virtual bool movesWhileAsleep() const noexcept { return false; }
 
     /** Restarts the quiet count, for example while a setting is still gliding. */
     void keepAwake() noexcept { quietSamples = 0; }

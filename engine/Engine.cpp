@@ -45,6 +45,11 @@ bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 Engine::Engine (const ParameterSnapshot& settings) : globalEffects (settings)
 {
     for (auto drum : allDrums)
+        for (int note = 0; note < 128; ++note)
+            if (playsOn (describe (drum), note))
+                drumsOnNote[(size_t) note] |= 1u << (unsigned) drum;
+
+    for (auto drum : allDrums)
     {
         drums[(size_t) drum] = makeDrum (drum, settings);
         drums[(size_t) drum]->setResetCounter (&nonFiniteResets);
@@ -94,8 +99,20 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& 
     // Each drum renders into its own output when that is enabled, else into the main mix.
     triggeredNotes.fill (0);
 
+    // The drums this block's note-ons play: an idle drum without one is skipped.
+    juce::uint32 hitDrums = 0;
+    for (const auto event : midi)
+        if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0)
+            hitDrums |= drumsOnNote[(size_t) (event.data[1] & 0x7f)];
+
     for (auto drum : allDrums)
     {
+        const auto bit = 1u << (unsigned) drum;
+
+        if ((hitDrums & bit) == 0 && getDrum (drum).canSkipBlock()
+            && pendingTriggers[(size_t) drum].load (std::memory_order_relaxed) == 0)
+            continue;
+
         auto target = routing.targetFor ((int) drum, buffer);
         renderDrum (drum, target, midi);
         routing.copyToMain ((int) drum, buffer);

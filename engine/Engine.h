@@ -83,6 +83,10 @@ private:
     // or an all-notes-off reaches a drum only on that channel.
     std::array<int, numDrums> hitChannels {};
 
+    // For each MIDI note, the drums it plays, one bit per drum.
+    std::array<juce::uint32, 128> drumsOnNote {};
+    static_assert (numDrums <= 32);
+
     // The notes of the triggers taken in this block, per drum (0: none).
     std::array<int, numDrums> triggeredNotes {};
 

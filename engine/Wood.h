@@ -51,6 +51,7 @@ private:
     void resetSource() noexcept override;
     void wakeEffects() noexcept override;
     void whileAsleep (int numSamples) noexcept override;
+    bool movesWhileAsleep() const noexcept override { return true; }
 
     std::unique_ptr<FmOscillator> oscillator1;
     std::unique_ptr<FmOscillator> oscillator2;

@@ -1,0 +1,99 @@
+#include "../DrumTestSupport.h"
+
+using namespace brakka;
+using namespace brakka::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+int at (double seconds) { return (int) (seconds * rate); }
+} // namespace
+
+// The metal is six squares at the classic ratios: the 800 Hz square and its
+// third harmonic stand out of the spectrum (no other partial lies near them)
+// and move with Tune.
+TEST (Cymbals, MetalPartialsStandOutAndFollowTune)
+{
+    struct Case
+    {
+        const char* prefix;
+        int note;
+        float tune;
+    };
+
+    for (const auto& c : { Case { "CRASH", 49, 1.0f }, Case { "CRASH", 49, 1.5f }, Case { "RIDE", 51, 1.0f },
+                           Case { "RIDE", 51, 0.75f }, Case { "OPENHAT", 46, 1.0f } })
+    {
+        const juce::String prefix (c.prefix);
+        Rig rig (rate, 1, 512);
+        rig.setParameter (prefix + "_TONE", 1000.0f);
+        rig.setParameter (prefix + "_DECAY", 3.0f);
+
+        if (prefix == "OPENHAT")
+            rig.setParameter ("OPENHAT_METAL", 1.0f);
+        else
+            rig.setParameter (prefix + "_TUNE", c.tune);
+
+        const auto out = rig.renderNote (c.note, 1.0f, at (1.3));
+
+        for (double hz : { 800.0, 2400.0 })
+        {
+            const auto f = hz * c.tune;
+            const auto partial = toneMagnitude (out, rate, f, at (0.1), at (1.3));
+            EXPECT_GT (partial, 4.0 * toneMagnitude (out, rate, f - 25.0, at (0.1), at (1.3))) << c.prefix << " " << f;
+            EXPECT_GT (partial, 4.0 * toneMagnitude (out, rate, f + 25.0, at (0.1), at (1.3))) << c.prefix << " " << f;
+        }
+    }
+}
+
+// A closed or pedal hat silences a ringing open hat within 10 ms, as a fade:
+// no step after the choke is larger than the hat's own largest step.
+TEST (Cymbals, ClosedAndPedalHatsChokeTheOpenHatWithoutAClick)
+{
+    for (int chokeNote : { 42, 44 })
+    {
+        Rig rig (rate, 1, 256);
+        rig.setParameter ("OPENHAT_DECAY", 3.0f);
+        rig.setParameter ("HIHAT_LEVEL", 0.0f); // the closed hat itself stays silent
+        const auto openAt = at (0.05), chokeAt = at (0.3) + 37; // inside a block
+        // A first closed hat, so its level has glided to 0 before the choke.
+        const auto out = rig.render (at (0.5), { { 0, 42, 1.0f }, { openAt, 46, 1.0f }, { chokeAt, chokeNote, 1.0f } });
+
+        float before = 0.0f, stepBefore = 0.0f, stepAfter = 0.0f;
+        for (int n = openAt + 1; n < out.getNumSamples(); ++n)
+        {
+            const auto x = out.getSample (0, n);
+            const auto step = std::abs (x - out.getSample (0, n - 1));
+
+            if (n < chokeAt)
+            {
+                before = std::max (before, std::abs (x));
+                stepBefore = std::max (stepBefore, step);
+            }
+            else
+            {
+                stepAfter = std::max (stepAfter, step);
+            }
+        }
+
+        const auto ringing = peak (out, chokeAt - at (0.01), chokeAt);
+        ASSERT_GT (ringing, 0.05f * before) << "still ringing when choked";
+        EXPECT_LT (peak (out, chokeAt + at (0.01), out.getNumSamples()), ringing * 1.0e-3f) << chokeNote;
+        EXPECT_LE (stepAfter, stepBefore) << chokeNote;
+    }
+}
+
+TEST (Cymbals, CrashAndRideRingForTheirDecay)
+{
+    // Each falls by 60 dB in about its Decay (the band filters ring a little on).
+    for (const auto& [prefix, note] : { std::pair { "CRASH", 49 }, std::pair { "RIDE", 51 } })
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter (juce::String (prefix) + "_DECAY", 1.0f);
+        const auto out = rig.renderNote (note, 1.0f, at (2.0));
+        const auto top = peak (out);
+        EXPECT_GT (peak (out, at (0.5), at (0.6)), top * 1.0e-2f) << prefix;
+        EXPECT_LT (peak (out, at (1.2), at (2.0)), top * 2.0e-3f) << prefix;
+    }
+}

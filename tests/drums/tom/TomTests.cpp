@@ -1,0 +1,76 @@
+#include "../DrumTestSupport.h"
+
+using namespace brakka;
+using namespace brakka::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+int at (double seconds) { return (int) (seconds * rate); }
+} // namespace
+
+TEST (Tom, EachNotePlaysAtTuneTimesItsSemitonesFromNote45)
+{
+    for (float tune : { 120.0f, 65.0f })
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("TOM_TUNE", tune);
+        rig.setParameter ("TOM_BEND", 0.0f);
+        rig.setParameter ("TOM_NOISE", 0.0f);
+        rig.setParameter ("TOM_DECAY", 1.0f);
+
+        for (int note : { 41, 45, 47, 48, 50 })
+        {
+            const auto out = rig.renderNote (note, 1.0f, at (0.4));
+            const auto expected = tune * std::exp2 ((note - 45) / 12.0);
+            EXPECT_NEAR (zeroCrossingFrequency (out, rate, at (0.05), at (0.35)), expected, expected * 0.01)
+                << "note " << note << " at Tune " << tune;
+            rig.render (at (1.5)); // let it ring out
+        }
+    }
+}
+
+TEST (Tom, BendStartsAboveTheTuningAndFallsToIt)
+{
+    Rig rig (rate, 1, 512);
+    rig.setParameter ("TOM_BEND", 1.0f);
+    rig.setParameter ("TOM_NOISE", 0.0f);
+    rig.setParameter ("TOM_DECAY", 1.0f);
+    const auto out = rig.renderNote (45, 1.0f, at (0.5));
+
+    EXPECT_GT (zeroCrossingFrequency (out, rate, 0, at (0.02)), 1.5 * 120.0);
+    EXPECT_NEAR (zeroCrossingFrequency (out, rate, at (0.3), at (0.5)), 120.0, 1.2);
+}
+
+TEST (Tom, ThreeHitsRingTogetherAndAFourthFadesTheOldest)
+{
+    Rig rig (rate, 1, 512);
+    rig.setParameter ("TOM_BEND", 0.0f);
+    rig.setParameter ("TOM_NOISE", 0.0f);
+    rig.setParameter ("TOM_DECAY", 2.0f);
+
+    const auto pitch = [] (int note) { return 120.0 * std::exp2 ((note - 45) / 12.0); };
+    const auto out = rig.render (at (0.8), { { 0, 41, 1.0f }, { at (0.01), 45, 1.0f }, { at (0.02), 50, 1.0f },
+                                             { at (0.4), 47, 1.0f } });
+
+    // Before the fourth hit all three ring; after it, the first is gone and the
+    // other two still ring.
+    for (int note : { 41, 45, 50 })
+        EXPECT_GT (toneMagnitude (out, rate, pitch (note), at (0.2), at (0.4)), 0.05) << note;
+
+    EXPECT_LT (toneMagnitude (out, rate, pitch (41), at (0.5), at (0.8)), 0.005);
+
+    for (int note : { 45, 50, 47 })
+        EXPECT_GT (toneMagnitude (out, rate, pitch (note), at (0.5), at (0.8)), 0.03) << note;
+
+    // The fade is no click: no step after the fourth hit is larger than the
+    // largest before it.
+    float before = 0.0f, after = 0.0f;
+    for (int n = 1; n < out.getNumSamples(); ++n)
+    {
+        const auto step = std::abs (out.getSample (0, n) - out.getSample (0, n - 1));
+        (n < at (0.4) ? before : after) = std::max (n < at (0.4) ? before : after, step);
+    }
+    EXPECT_LE (after, before * 1.05f);
+}
