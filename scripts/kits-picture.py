@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Draws docs/kits.png: one bar of the demo groove rendered with every factory
-kit, as a small spectrogram each, with the kit's name. Also prints the peak,
+"""Draws docs/kits.png: the whole kit's groove (four bars that play every drum)
+rendered with every factory kit, as a small spectrogram each, with the kit's name. Also prints the peak,
 RMS and spectral centroid of each render, which show how far apart the kits are.
 
 usage: scripts/kits-picture.py [build/tools/brakka-render] [docs/kits.png]
@@ -18,7 +18,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
 RATE = 48000
-BAR_SECONDS = 2.0  # one bar at 120 BPM
+GROOVE_SECONDS = 8.0  # four bars at 120 BPM
 TAIL_SECONDS = 0.5
 
 
@@ -53,7 +53,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for i, name in enumerate(names):
             wav = os.path.join(tmp, f"{i}.wav")
-            subprocess.run([render, "--quiet", "--kit", name, "--length", str(BAR_SECONDS), "--tail",
+            subprocess.run([render, "--quiet", "--kit", name, "--groove", "full", "--length", str(GROOVE_SECONDS), "--tail",
                             str(TAIL_SECONDS), "--sample-rate", str(RATE), "--out", wav], check=True)
             x = read_float_wav(wav).astype(np.float64)
 
@@ -77,7 +77,7 @@ def main():
     for j in range(len(names), rows * cols):
         axes[j // cols][j % cols].axis("off")
 
-    fig.suptitle("Brakka factory kits: one bar of the demo groove (time across, 30 Hz to 24 kHz up)",
+    fig.suptitle("Brakka factory kits: the whole kit's groove, four bars (time across, 30 Hz to 24 kHz up)",
                  color="white", fontsize=11)
     fig.tight_layout()
     fig.savefig(out, dpi=80, facecolor=fig.get_facecolor())

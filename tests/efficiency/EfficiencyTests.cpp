@@ -3,6 +3,8 @@
 
 #include "support/TestHelpers.h"
 
+#include "tools/OfflineRender.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -259,16 +261,11 @@ TEST (Efficiency, AsleepAndWakingAllocateNothing)
     EXPECT_EQ (allocations, 0);
 }
 
-// The whole kit's sound, pinned: the built-in groove with repeatable noise,
-// against a stored render. Set BRAKKA_REGENERATE_GOLDEN=1 to write a new one
-// after a deliberate change of sound.
-TEST (Golden, DemoGrooveMatchesTheStoredRender)
+// Compares a render with a stored one, or writes it when
+// BRAKKA_REGENERATE_GOLDEN=1 (after a deliberate change of sound).
+static void expectGolden (const juce::AudioBuffer<float>& out, const char* fileName)
 {
-    constexpr double rate = 48000.0;
-    auto p = makeProcessor ({ true, true }, 2, rate, 256, drumEffects);
-    const auto out = render (*p, groove (0.0, 1), 2.5, rate, 256);
-
-    const auto file = juce::File (BRAKKA_GOLDEN_DIR).getChildFile ("demo-groove-48k.f32");
+    const auto file = juce::File (BRAKKA_GOLDEN_DIR).getChildFile (fileName);
 
     if (juce::SystemStats::getEnvironmentVariable ("BRAKKA_REGENERATE_GOLDEN", {}) == "1")
     {
@@ -291,4 +288,27 @@ TEST (Golden, DemoGrooveMatchesTheStoredRender)
 
     // Loose enough for another optimiser's rounding, far below anything audible.
     EXPECT_LT (maxAbsDifference (out, expected), 1.0e-5f);
+}
+
+// The whole kit's sound, pinned: the built-in groove with repeatable noise,
+// against a stored render.
+TEST (Golden, DemoGrooveMatchesTheStoredRender)
+{
+    constexpr double rate = 48000.0;
+    auto p = makeProcessor ({ true, true }, 2, rate, 256, drumEffects);
+    expectGolden (render (*p, groove (0.0, 1), 2.5, rate, 256), "demo-groove-48k.f32");
+}
+
+// The full kit's groove: every drum, four bars.
+TEST (Golden, FullGrooveMatchesTheStoredRender)
+{
+    constexpr double rate = 48000.0;
+    std::vector<Hit> hits;
+    for (const auto* event : brakka::makeFullGroove())
+        if (event->message.isNoteOn())
+            hits.push_back ({ event->message.getTimeStamp(), event->message.getNoteNumber(),
+                              event->message.getFloatVelocity() });
+
+    auto p = makeProcessor ({ true, true }, 2, rate, 256, {});
+    expectGolden (render (*p, hits, 9.5, rate, 256), "full-groove-48k.f32");
 }

@@ -45,7 +45,7 @@ double spectralCentroid (const juce::AudioBuffer<float>& audio, double sampleRat
     return total > 0.0 ? weighted / total : 0.0;
 }
 
-juce::AudioBuffer<float> renderGroove (const brakka::Kit& kit)
+juce::AudioBuffer<float> renderGroove (const brakka::Kit& kit, bool wholeKit = false)
 {
     BrakkaAudioProcessor p;
     p.loadKit (kit);
@@ -54,7 +54,7 @@ juce::AudioBuffer<float> renderGroove (const brakka::Kit& kit)
     brakka::RenderSettings settings;
     settings.sampleRate = 48000.0;
     settings.tailSeconds = 2.0;
-    return brakka::renderOffline (p, brakka::makeDemoGroove(), settings);
+    return brakka::renderOffline (p, wholeKit ? brakka::makeFullGroove() : brakka::makeDemoGroove(), settings);
 }
 } // namespace
 
@@ -94,6 +94,24 @@ TEST (FactoryKits, CompleteLegalAndNamedApart)
         EXPECT_FLOAT_EQ (kits.front().values.at (id), value) << id;
     EXPECT_EQ (p.getCurrentKit().getName(), kits.front().name);
     EXPECT_EQ (brakka::findFactoryKit ("  tight DRY "), brakka::findFactoryKit ("Tight Dry"));
+}
+
+TEST (FactoryKits, EachPlaysTheWholeKitsGrooveBelowFullScaleWithEveryDrumHeard)
+{
+    for (const auto& kit : brakka::getFactoryKits())
+    {
+        SCOPED_TRACE (kit.name);
+        const auto audio = renderGroove (kit, true);
+        ASSERT_TRUE (allFinite (audio));
+        EXPECT_LE (peak (audio), 1.0f) << "peak above 0 dBFS";
+        std::printf ("%-18s full groove peak %6.1f dBFS\n", kit.name.toRawUTF8(),
+                     juce::Decibels::gainToDecibels (peak (audio), -200.0f));
+
+        // Every later drum is on in every kit.
+        for (const auto* id : { "RIM_LEVEL", "CLAP_LEVEL", "TOM_LEVEL", "OPENHAT_LEVEL", "CRASH_LEVEL", "RIDE_LEVEL",
+                                "COWBELL_LEVEL" })
+            EXPECT_GT (kit.values.at (id), 0.1f) << id;
+    }
 }
 
 TEST (FactoryKits, EachRendersTheGrooveFiniteBelowFullScaleAndUnlikeTheOthers)
