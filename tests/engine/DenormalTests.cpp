@@ -35,7 +35,7 @@ int firstBlockWithDenormal (BrakkaAudioProcessor& p, int numSamples)
         midi.clear();
         const auto start = block * blockSize;
 
-        for (auto drum : { DrumId::kick, DrumId::snare, DrumId::hiHat, DrumId::wood })
+        for (auto drum : allDrums)
         {
             const auto note = BrakkaAudioProcessor::noteOf (drum);
 

@@ -10,7 +10,12 @@ namespace
 {
 bool isKitParameter (const juce::String& id)
 {
-    return id.startsWith ("KICK_") || id.startsWith ("SNARE_") || id.startsWith ("HIHAT_") || id.startsWith ("GLOBAL_");
+    for (const auto* prefix : { "KICK_", "SNARE_", "HIHAT_", "GLOBAL_", "RIM_", "CLAP_", "TOM_", "OPENHAT_", "CRASH_", "RIDE_",
+                                "COWBELL_" })
+        if (id.startsWith (prefix))
+            return true;
+
+    return false;
 }
 
 std::vector<juce::RangedAudioParameter*> kitParameters (BrakkaAudioProcessor& p)
@@ -27,17 +32,24 @@ void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifying
 
 TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
 {
-    // A bar of the demo groove (kick, snare, 16th hi-hats) and its tails,
+    // A bar of the demo groove (kick, snare, 16th hi-hats), a hit of every later drum, and the tails,
     // once per setting: each kit parameter alone at its minimum and maximum,
     // all of them at once at either end, and seeded random combinations.
-    const auto groove = brakka::makeDemoGroove (1, 120.0);
+    auto groove = brakka::makeDemoGroove (1, 120.0);
+
+    // and every later drum once, the open hat choked by the closed hat after it
+    for (const auto& [note, seconds] : { std::pair { 37, 0.1 }, { 39, 0.3 }, { 41, 0.5 }, { 50, 0.55 }, { 46, 0.7 },
+                                         { 49, 0.9 }, { 51, 1.1 }, { 56, 1.3 }, { 44, 1.45 } })
+        groove.addEvent (juce::MidiMessage::noteOn (10, note, 0.9f), seconds);
+    groove.sort();
+
     brakka::RenderSettings settings;
     settings.sampleRate = 44100.0;
     settings.tailSeconds = 1.0;
 
     BrakkaAudioProcessor stereoProcessor, monoProcessor;
     const auto numKit = kitParameters (stereoProcessor).size();
-    ASSERT_EQ (numKit, 8u + 11u + 8u + 6u);
+    ASSERT_EQ (numKit, 8u + 11u + 8u + 6u + 4u + 4u + 5u + 4u + 4u + 4u + 4u);
 
     auto renderWith = [&] (const juce::String& label, int channels,
                            const std::function<float (juce::RangedAudioParameter&)>& valueFor)
