@@ -58,8 +58,10 @@ struct KitBarTest : ::testing::Test
     }
 
     BrakkaAudioProcessor processor;
+    // A name of its own: ctest runs tests in parallel processes, and two that
+    // looked for a free "brakka-kitbar" at once would share the folder.
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("brakka-kitbar", {}, false);
+                                  .getNonexistentChildFile ("brakka-kitbar-" + juce::Uuid().toString(), {}, false);
     std::unique_ptr<KitBar> bar;
     juce::StringArray messages;
 };

@@ -24,7 +24,7 @@ class TemporaryFolder final
 public:
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("brakka-kits-test", {}, false))
+                      .getNonexistentChildFile ("brakka-kits-test-" + juce::Uuid().toString(), {}, false))
     {
         folder.createDirectory();
     }

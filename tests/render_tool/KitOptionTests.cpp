@@ -52,7 +52,7 @@ struct KitOption : ::testing::Test
     }
 
     const juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getNonexistentChildFile ("brakka-render-kits", {}, false);
+                               .getNonexistentChildFile ("brakka-render-kits-" + juce::Uuid().toString(), {}, false);
 };
 } // namespace
 
