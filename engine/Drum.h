@@ -56,12 +56,13 @@ public:
     /** Prepares the drum for a sample rate, maximum block size and channel count. */
     virtual void prepareToPlay (double sampleRate, int maximumBlockSize, int numChannels) = 0;
 
-    /** Starts a hit now, at velocity 0 to 1, for the note that played it. */
+    /** Starts a hit now, at velocity 0 to 1, for the note that played it
+        (by default the drum's own note, as its trigger plays). */
     void startHit (float velocity, int note = 0)
     {
         active = true;
         wake();
-        beginHit (velocity, note);
+        beginHit (velocity, note > 0 ? note : describe (id).note);
     }
 
     /** Silences a ringing hit within a few milliseconds, without a click: an
