@@ -88,7 +88,7 @@ export_once() {
         echo "crashed (exit $rc: $(tr -d '\r' <"$log" | grep -o -E '(double free|free\(\)|munmap_chunk|malloc|corrupt|Segmentation|terminate)[^*]{0,60}' | head -n 1))"
         return
     fi
-    python3 - "$out" <<'EOF'
+    python3 - "$out" "$STRICT" <<'EOF'
 import math, struct, sys
 data = open(sys.argv[1], "rb").read()
 if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
@@ -106,7 +106,11 @@ if fmt is None or samples is None or fmt[5] != 32:
 if not all(math.isfinite(s) for s in samples):
     print("bad output (not finite)"); sys.exit()
 peak = max(abs(s) for s in samples)
-print("ok" if 0.05 < peak <= 1.0 else "bad output (peak %.4f, not the groove)" % peak)
+# With every output on the track, Ardour sums them all into the master pair
+# through its own panner (and the LV2's copies add to the main mix), so the
+# groove may come out louder than full scale there.
+loudest = 1.0 if sys.argv[2] == "1" else 4.0
+print("ok" if 0.05 < peak <= loudest else "bad output (peak %.4f, not the groove)" % peak)
 EOF
 }
 
