@@ -1,5 +1,6 @@
 #include "ValueText.h"
 
+#include "instrument/NoteNames.h"
 #include "state/Numbers.h"
 
 namespace brakka
@@ -15,44 +16,13 @@ const char* suffixOf (Unit unit)
         case Unit::hertz: return "Hz";
         case Unit::radians: return "rad";
         case Unit::none:
-        case Unit::note: break;
+        case Unit::note:
+        case Unit::noteNumber: break;
     }
 
     return "";
 }
 
-// "C2", "F#2", "Db3", "c-1": middle C (60) is C4.
-std::optional<int> parseNoteName (const juce::String& text)
-{
-    static const int semitones[] = { 9, 11, 0, 2, 4, 5, 7 }; // A B C D E F G
-    auto t = text.trim();
-
-    if (t.length() < 2)
-        return {};
-
-    const auto letter = juce::CharacterFunctions::toUpperCase (t[0]);
-    if (letter < 'A' || letter > 'G')
-        return {};
-
-    auto semitone = semitones[letter - 'A'];
-    t = t.substring (1);
-
-    if (t.startsWithChar ('#'))
-    {
-        ++semitone;
-        t = t.substring (1);
-    }
-    else if (t.startsWithChar ('b'))
-    {
-        --semitone;
-        t = t.substring (1);
-    }
-
-    if (t.isEmpty() || ! t.trimCharactersAtStart ("-").containsOnly ("0123456789") || t.length() > 3)
-        return {};
-
-    return (t.getIntValue() + 1) * 12 + semitone;
-}
 } // namespace
 
 juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit)
@@ -60,7 +30,7 @@ juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit
     if (unit == Unit::note)
     {
         const auto note = juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
-        return juce::MidiMessage::getMidiNoteName (note, true, true, 4);
+        return noteName (note);
     }
 
     const auto text = parameter.getCurrentValueAsText();
@@ -75,6 +45,10 @@ std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Un
 
     if (unit == Unit::note)
         if (const auto note = parseNoteName (t))
+            t = juce::String (*note);
+
+    if (unit == Unit::noteNumber)
+        if (const auto note = parseNote (t))
             t = juce::String (*note);
 
     const juce::String suffix (suffixOf (unit));

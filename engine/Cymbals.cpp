@@ -7,13 +7,13 @@ namespace brakka
 void OpenHat::updateSound()
 {
     metal = setting (openHat::metal);
-    highPass.set (setting (openHat::tone), 0.707, rate());
+    highPass.set (setting (openHat::tone) * currentHit.brightness, 0.707, rate());
 }
 
 void OpenHat::startSound (float hitGain, int)
 {
-    squares.tune (metalFrequencies, 1.0f, rate());
-    envelope.start (hitGain, setting (openHat::decay), rate());
+    squares.tune (metalFrequencies, currentHit.pitch, rate());
+    envelope.start (hitGain, setting (openHat::decay) * currentHit.decay, rate());
 }
 
 void OpenHat::renderSound (float* out, int n) noexcept
@@ -35,16 +35,16 @@ void OpenHat::resetSound() noexcept
 
 void Cymbal::updateSound()
 {
-    const auto tune = setting (metal::tune);
+    const auto tune = setting (metal::tune) * currentHit.pitch;
     bandPass.set (voicing.bandHz * std::sqrt (tune), voicing.bandQ, rate());
-    highPass.set (setting (metal::tone), 0.707, rate());
+    highPass.set (setting (metal::tone) * currentHit.brightness, 0.707, rate());
     bellFilter.set (2500.0 * tune, 3.0, rate());
 }
 
 void Cymbal::startSound (float hitGain, int)
 {
-    squares.tune (metalFrequencies, setting (metal::tune), rate());
-    envelope.start (hitGain, setting (metal::decay), rate());
+    squares.tune (metalFrequencies, setting (metal::tune) * currentHit.pitch, rate());
+    envelope.start (hitGain, setting (metal::decay) * currentHit.decay, rate());
     // 1 - attack rises from 0 to full in about a millisecond: no click.
     attack.start (1.0f, 0.002, rate());
 

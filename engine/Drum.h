@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HitShape.h"
 #include "dsp/GlideCountdown.h"
 #include "dsp/InlineLimiter.h"
 #include "dsp/LeanReverb.h"
@@ -60,14 +61,42 @@ public:
         (by default the drum's own note, as its trigger plays). */
     void startHit (float velocity, int note = 0)
     {
-        active = true;
-        wake();
-        beginHit (velocity, note > 0 ? note : describe (id).note);
+        const HitStyle style { parameters.play (id, play::velocity), parameters.play (id, play::velocityToTone),
+                               parameters.play (id, play::variation) };
+        startHit (shapeHit (velocity, note, style, variationRandom));
     }
 
-    /** Silences a ringing hit within a few milliseconds, without a click: an
-        open hat when the closed hat plays. */
-    virtual void choke() noexcept {}
+    /** Starts a hit now, shaped as the hit says. */
+    void startHit (ShapedHit hit)
+    {
+        // A hit that lands while a choke fades out its predecessor starts clean.
+        if (chokeSamplesLeft > 0)
+            finishChoke();
+
+        active = true;
+        wake();
+
+        if (hit.note <= 0)
+            hit.note = describe (id).note;
+
+        // The drum reads the rest of the hit's shape from currentHit.
+        currentHit = hit;
+        beginHit (hit.velocity, hit.note);
+    }
+
+    /** Silences a ringing hit within a few milliseconds, without a click: a
+        drum in a choke group when another of its group plays. The drum's whole
+        output fades, then its sound and its effects stop. */
+    virtual void choke() noexcept
+    {
+        if (isIdle() || chokeSamplesLeft > 0)
+            return;
+
+        chokeLength = juce::jmax (1, (int) std::ceil (chokeSeconds * preparedRate));
+        chokeSamplesLeft = chokeLength;
+    }
+
+    static constexpr double chokeSeconds = 0.003;
 
     /** A note-off for the drum's note. Most drums ring out whatever comes;
         one whose envelope has a release starts it. */
@@ -127,6 +156,8 @@ public:
         resetEffects();
         voiceBuffer.clear();
         quietSamples = 0;
+        chokeSamplesLeft = 0;
+        chokeEnded = false;
     }
 
     /** Copies the current parameter values into the drum; once per rendered block. */
@@ -369,6 +400,9 @@ protected:
     {
         lastPeak = 0.0f;
 
+        if (chokeSamplesLeft > 0)
+            fadeForChoke (n);
+
         for (int ch = 0; ch < voiceBuffer.getNumChannels(); ++ch)
         {
             if (brakka::containsNonFinite (voiceBuffer.getReadPointer (ch), n))
@@ -383,12 +417,17 @@ protected:
             output.addFrom (ch, startSample, voiceBuffer, ch, 0, n, 1.0f);
             lastPeak = juce::jmax (lastPeak, voiceBuffer.getMagnitude (ch, 0, n));
         }
+
+        if (chokeEnded)
+            finishChoke();
     }
 
     void rememberSpec (double sampleRate, int maximumBlockSize, int numChannels)
     {
         preparedRate = sampleRate;
         preparedBlockSize = maximumBlockSize;
+        // Each preparation starts the variation over, so two renders of the same notes match.
+        variationRandom.setSeed (variationSeed + (juce::int64) id);
         // Pre-size the scratch buffer so the first block does not allocate.
         voiceBuffer.setSize (juce::jmax (1, numChannels), juce::jmax (1, maximumBlockSize), false, false, true);
         sleeping = false;
@@ -399,6 +438,9 @@ protected:
     /** One of this drum's settings for the current block. */
     float setting (int parameter) const noexcept { return ownSettings[parameter]; }
 
+    /** The hit that started last, as it was shaped. */
+    ShapedHit currentHit;
+
     const DrumId id;
     const ParameterSnapshot& parameters;
     const float* const ownSettings;
@@ -408,11 +450,42 @@ protected:
     RenderOptions options;
 
 private:
+    /** Fades the voice buffer along the choke's line to 0, and silences what follows it. */
+    void fadeForChoke (int n) noexcept
+    {
+        const auto step = 1.0f / (float) chokeLength;
+
+        for (int ch = 0; ch < voiceBuffer.getNumChannels(); ++ch)
+        {
+            auto* x = voiceBuffer.getWritePointer (ch);
+            auto left = chokeSamplesLeft;
+
+            for (int i = 0; i < n; ++i)
+            {
+                x[i] *= (float) left * step;
+                left = juce::jmax (0, left - 1);
+            }
+        }
+
+        chokeSamplesLeft = juce::jmax (0, chokeSamplesLeft - n);
+        chokeEnded = chokeSamplesLeft == 0;
+    }
+
+    void finishChoke() noexcept
+    {
+        resetSource();
+        resetEffects();
+        chokeSamplesLeft = 0;
+        chokeEnded = false;
+    }
+
     void resetAfterFault() noexcept
     {
         resetSource();
         resetEffects();
         voiceBuffer.clear();
+        chokeSamplesLeft = 0;
+        chokeEnded = false;
         ++nonFiniteResets;
 
         if (resetCounter != nullptr)
@@ -447,5 +520,9 @@ private:
     juce::uint32 nonFiniteResets = 0;
     bool repeatableNoise = false;
     juce::int64 noiseBase = 0, hitNumber = 0;
+    static constexpr juce::int64 variationSeed = 0x6272616b;
+    juce::Random variationRandom { variationSeed };
+    int chokeLength = 1, chokeSamplesLeft = 0;
+    bool chokeEnded = false;
 };
 } // namespace brakka

@@ -42,16 +42,14 @@ bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
 }
 } // namespace
 
-Engine::Engine (const ParameterSnapshot& settings) : globalEffects (settings)
+Engine::Engine (const ParameterSnapshot& snapshot) : globalEffects (snapshot), values (snapshot)
 {
-    for (auto drum : allDrums)
-        for (int note = 0; note < 128; ++note)
-            if (playsOn (describe (drum), note))
-                drumsOnNote[(size_t) note] |= 1u << (unsigned) drum;
+    mappedTriggerNotes.fill (-1);
+    updateNoteMap();
 
     for (auto drum : allDrums)
     {
-        drums[(size_t) drum] = makeDrum (drum, settings);
+        drums[(size_t) drum] = makeDrum (drum, snapshot);
         drums[(size_t) drum]->setResetCounter (&nonFiniteResets);
     }
 
@@ -94,29 +92,111 @@ void Engine::applySilenceLimits() noexcept
                                                                          : nullptr);
 }
 
+void Engine::updateNoteMap() noexcept
+{
+    listeningChannel = (int) values.setting (settings::midiChannel);
+
+    bool changed = false;
+
+    for (auto drum : allDrums)
+    {
+        const auto d = (size_t) drum;
+        const auto note = (int) values.play (drum, play::triggerNote);
+        const auto group = (int) values.play (drum, play::chokeGroup);
+        changed = changed || note != mappedTriggerNotes[d] || group != mappedChokeGroups[d];
+        mappedTriggerNotes[d] = note;
+        mappedChokeGroups[d] = group;
+    }
+
+    if (! changed)
+        return;
+
+    drumsOnNote.fill (0);
+    drumsChokedByNote.fill (0);
+
+    // A drum's other notes (toms, the pedal hat, a second cymbal) keep their
+    // distance from its trigger note; a note moved past the MIDI range is dropped.
+    for (auto drum : allDrums)
+    {
+        const auto& description = describe (drum);
+        const auto shift = mappedTriggerNotes[(size_t) drum] - description.note;
+        noteShifts[(size_t) drum] = shift;
+
+        for (int i = 0; i < description.numNotes; ++i)
+        {
+            const auto note = description.notes[(size_t) i] + shift;
+
+            if (note >= 0 && note < 128)
+                drumsOnNote[(size_t) note] |= 1u << (unsigned) drum;
+        }
+    }
+
+    // A note-on chokes every drum in the groups of the drums it plays, but not
+    // a drum it plays itself (two drums on one note layer).
+    for (size_t note = 0; note < 128; ++note)
+        for (auto drum : allDrums)
+            if ((drumsOnNote[note] >> (unsigned) drum) & 1u)
+                drumsChokedByNote[note] |= chokeGroupOf (drum) & ~drumsOnNote[note];
+}
+
+juce::uint32 Engine::chokeGroupOf (DrumId drum) const noexcept
+{
+    const auto group = mappedChokeGroups[(size_t) drum];
+    juce::uint32 members = 0;
+
+    if (group > 0)
+        for (auto other : allDrums)
+            if (other != drum && mappedChokeGroups[(size_t) other] == group)
+                members |= 1u << (unsigned) other;
+
+    return members;
+}
+
+bool Engine::listensTo (const juce::MidiMessageMetadata& event) const noexcept
+{
+    // Channel messages on another channel than the one chosen are ignored.
+    return event.numBytes == 3 && (listeningChannel == 0 || (event.data[0] & 0x0f) + 1 == listeningChannel);
+}
+
 void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
-    // Each drum renders into its own output when that is enabled, else into the main mix.
-    triggeredNotes.fill (0);
+    updateNoteMap();
 
-    // The drums this block's note-ons play: an idle drum without one is skipped.
-    juce::uint32 hitDrums = 0;
+    // The triggers pressed since the last block, all taken before any drum
+    // renders, so that each chokes its group whatever the drums' order.
+    triggeredDrums = 0;
+    for (auto drum : allDrums)
+        if (pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) != 0)
+            triggeredDrums |= 1u << (unsigned) drum;
+
+    // The drums this block's note-ons play or choke: an idle drum with neither is skipped.
+    juce::uint32 hitDrums = triggeredDrums;
     for (const auto event : midi)
-        if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0)
-            hitDrums |= drumsOnNote[(size_t) (event.data[1] & 0x7f)];
+    {
+        if (listensTo (event) && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0)
+        {
+            const auto note = event.data[1] & 0x7f;
+            hitDrums |= drumsOnNote[(size_t) note];
 
+            const auto count = (lastNoteReceived.load (std::memory_order_relaxed) >> 8) + 1;
+            lastNoteReceived.store ((count << 8) | (juce::uint32) note, std::memory_order_release);
+        }
+    }
+
+    // Each drum renders into its own output when that is enabled, else into the main mix.
     for (auto drum : allDrums)
     {
         const auto bit = 1u << (unsigned) drum;
 
-        if ((hitDrums & bit) == 0 && getDrum (drum).canSkipBlock()
-            && pendingTriggers[(size_t) drum].load (std::memory_order_relaxed) == 0)
+        if ((hitDrums & bit) == 0 && getDrum (drum).canSkipBlock())
             continue;
 
         auto target = routing.targetFor ((int) drum, buffer);
-        renderDrum (drum, target, midi);
+        renderDrumBlock (drum, target, midi);
         routing.copyToMain ((int) drum, buffer);
     }
+
+    triggeredDrums = 0;
 
     runGlobalChain (buffer);
 }
@@ -145,40 +225,47 @@ void Engine::noteOn (DrumId drum, int channel, int note, float velocity)
 
 void Engine::renderDrum (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi)
 {
+    updateNoteMap();
+    triggeredDrums = pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) != 0
+                         ? 1u << (unsigned) drum
+                         : 0u;
+    renderDrumBlock (drum, target, midi);
+    triggeredDrums = 0;
+}
+
+void Engine::renderDrumBlock (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi)
+{
     auto& d = getDrum (drum);
     const auto& description = describe (drum);
+    const auto bit = 1u << (unsigned) drum;
     const auto numSamples = target.getNumSamples();
     int position = 0;
 
     // However many presses came since the last block (while audio was stopped,
     // perhaps), the drum plays once: a burst of hits at one sample would only
-    // be one louder hit.
-    // A trigger pressed on a drum that chokes this one (rendered earlier in the
-    // block) chokes it at the block's start, as its note would.
-    for (auto note : triggeredNotes)
-        if (isChokedBy (description, note))
-            d.choke();
+    // be one louder hit. A trigger in the drum's choke group chokes it at the
+    // block's start, as its note would.
+    if ((triggeredDrums & chokeGroupOf (drum)) != 0)
+        d.choke();
 
-    if (pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) != 0)
-    {
+    if ((triggeredDrums & bit) != 0)
         noteOn (drum, 1, description.note, 1.0f);
-        triggeredNotes[(size_t) drum] = description.note;
-    }
 
     // The drum renders up to each of its own events and takes the event there,
     // so every event acts at its own sample, and other drums' events never
     // split or reach it.
     for (const auto event : midi)
     {
-        if (event.numBytes != 3)
+        if (! listensTo (event))
             continue;
 
         const auto status = event.data[0] & 0xf0;
         const auto channel = (event.data[0] & 0x0f) + 1;
+        const auto note = event.data[1] & 0x7f;
         const auto isNote = status == 0x90 || status == 0x80;
-        const auto isOwnNote = isNote && playsOn (description, event.data[1]);
+        const auto isOwnNote = isNote && (drumsOnNote[(size_t) note] & bit) != 0;
         const auto isAllOff = status == 0xb0 && (event.data[1] == 123 || event.data[1] == 120);
-        const auto isChoke = status == 0x90 && event.data[2] > 0 && isChokedBy (description, event.data[1]);
+        const auto isChoke = status == 0x90 && event.data[2] > 0 && (drumsChokedByNote[(size_t) note] & bit) != 0;
 
         if (! isOwnNote && ! isAllOff && ! isChoke)
             continue;
@@ -196,8 +283,9 @@ void Engine::renderDrum (DrumId drum, juce::AudioBuffer<float>& target, const ju
         }
         else if (status == 0x90 && event.data[2] > 0)
         {
-            // As juce::MidiMessage::getFloatVelocity.
-            noteOn (drum, channel, event.data[1], (float) event.data[2] * (1.0f / 127.0f));
+            // As juce::MidiMessage::getFloatVelocity. The drum hears the note
+            // where it sits in its own layout.
+            noteOn (drum, channel, note - noteShifts[(size_t) drum], (float) event.data[2] * (1.0f / 127.0f));
         }
         else if (hitChannels[(size_t) drum] == channel)
         {

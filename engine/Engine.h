@@ -24,6 +24,21 @@ class Engine final
 public:
     explicit Engine (const ParameterSnapshot& settings);
 
+    /** The last note-on received that the engine listened to (its MIDI channel's),
+        with a count that moves on at each one, so that a reader on another
+        thread sees every new note, the same note again included. Lock-free. */
+    struct ReceivedNote
+    {
+        juce::uint32 count = 0; // 0: none yet
+        int note = -1;
+    };
+
+    ReceivedNote getLastNoteReceived() const noexcept
+    {
+        const auto packed = lastNoteReceived.load (std::memory_order_acquire);
+        return { packed >> 8, (int) (packed & 0x7f) };
+    }
+
     /** Prepares every drum for its output's channels, and the global chain for
         the main output's. Ends every hit and clears every tail. */
     void prepare (double sampleRate, int maximumBlockSize, const juce::AudioProcessor::BusesLayout& layout,
@@ -41,7 +56,8 @@ public:
     void renderDrum (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi);
 
     /** Asks for one hit of the drum (channel 1, velocity 1.0) at the start of
-        the next block; presses between two blocks make one hit. Lock-free. */
+        the next block; presses between two blocks make one hit. It chokes the
+        drum's choke group as its note would. Lock-free. */
     void trigger (DrumId drum) noexcept;
 
     /** Hits started since construction (wrapping after 2^32), and the last one's velocity. */
@@ -71,6 +87,10 @@ public:
 
 private:
     void applySilenceLimits() noexcept;
+    void updateNoteMap() noexcept;
+    void renderDrumBlock (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi);
+    juce::uint32 chokeGroupOf (DrumId drum) const noexcept;
+    bool listensTo (const juce::MidiMessageMetadata& event) const noexcept;
     void noteOn (DrumId drum, int channel, int note, float velocity);
     void runGlobalChain (juce::AudioBuffer<float>& buffer);
 
@@ -83,12 +103,22 @@ private:
     // or an all-notes-off reaches a drum only on that channel.
     std::array<int, numDrums> hitChannels {};
 
-    // For each MIDI note, the drums it plays, one bit per drum.
-    std::array<juce::uint32, 128> drumsOnNote {};
-    static_assert (numDrums <= 32);
+    const ParameterSnapshot& values;
 
-    // The notes of the triggers taken in this block, per drum (0: none).
-    std::array<int, numDrums> triggeredNotes {};
+    // For each MIDI note, the drums it plays and the drums its note-on chokes,
+    // one bit per drum, made from the trigger notes and choke groups whenever
+    // they change.
+    std::array<juce::uint32, 128> drumsOnNote {}, drumsChokedByNote {};
+    static_assert (numDrums <= 32);
+    std::array<int, numDrums> mappedTriggerNotes {}, mappedChokeGroups {};
+    // How far each drum's notes are moved from where they sit by default.
+    std::array<int, numDrums> noteShifts {};
+    int listeningChannel = 0; // 0: every channel
+
+    // The drums whose triggers were taken in this block.
+    juce::uint32 triggeredDrums = 0;
+
+    std::atomic<juce::uint32> lastNoteReceived { 0 }; // count << 8 | note
 
     std::array<std::atomic<juce::uint32>, numDrums> pendingTriggers {};
     std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};

@@ -20,7 +20,7 @@ void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numCh
 
     prepareLevel (gain, spec, setting (hiHat::level));
 
-    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, 500.0f);
+    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, cutoffHz);
     prepareLimiter (limiter, spec);
 
     delay.prepare (spec);
@@ -29,7 +29,7 @@ void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numCh
 
 void HiHat::updateParameters()
 {
-    toneGenerator.setDecay (setting (hiHat::decay));
+    toneGenerator.setDecay (setting (hiHat::decay) * currentHit.decay);
     toneGenerator.getMainOscillator().setAmplitude (setting (hiHat::noise));
     toneGenerator.setShape (setting (hiHat::shape));
     gain.setGainLinear (setting (hiHat::level));
@@ -42,10 +42,12 @@ void HiHat::updateParameters()
 void HiHat::beginHit (float velocity, int)
 {
     // Every hit takes the envelope length current at its note-on.
-    toneGenerator.setDecay (setting (hiHat::decay));
+    toneGenerator.setDecay (setting (hiHat::decay) * currentHit.decay);
 
     toneGenerator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (describe (DrumId::hiHat).note));
     toneGenerator.setLevel (velocity);
+    // A darker hit lets more of the noise's low end through.
+    ladderFilter.setCutoffFrequencyHz (cutoffHz * currentHit.brightness);
     toneGenerator.trigger();
 }
 

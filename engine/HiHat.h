@@ -42,6 +42,8 @@ private:
 
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
+    // The high-pass over the noise; a softer hit may open it lower.
+    static constexpr float cutoffHz = 500.0f;
     InlineLadder ladderFilter;
     InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
     MultiStageDelay delay;

@@ -28,7 +28,7 @@ void Kick::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
 
     prepareLevel (gain, spec, setting (kick::level));
 
-    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::LPF24, 500.0f);
+    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::LPF24, cutoffHz);
     prepareCompressor (compressor, spec);
     prepareLimiter (limiter, spec);
 }
@@ -48,11 +48,13 @@ void Kick::updateParameters()
 void Kick::beginHit (float velocity, int)
 {
     // Every hit takes the decay current at its note-on, also the first one.
-    toneGenerator.setDecay (setting (kick::decay));
-    toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f);
+    toneGenerator.setDecay (setting (kick::decay) * currentHit.decay);
+    toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f * currentHit.decay);
 
-    toneGenerator.setFrequency (noteToHz ((int) setting (kick::note)));
+    // The pitch falls with the envelope, so a higher start is a higher sweep.
+    toneGenerator.setFrequency (noteToHz ((int) setting (kick::note)) * currentHit.pitch * currentHit.startPitch);
     toneGenerator.setLevel (velocity);
+    ladderFilter.setCutoffFrequencyHz (cutoffHz * currentHit.brightness);
     toneGenerator.trigger();
 }
 

@@ -32,6 +32,8 @@ private:
     FmOscillator* fmModulator = nullptr;
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
+    // The low-pass over the body and click; a softer hit may close it further.
+    static constexpr float cutoffHz = 500.0f;
     InlineLadder ladderFilter;
     InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
     juce::dsp::Compressor<float> compressor;

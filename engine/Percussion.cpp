@@ -6,16 +6,16 @@ namespace brakka
 
 void Rim::updateSound()
 {
-    highPass.set (setting (rim::tone), 0.707, rate());
+    highPass.set (setting (rim::tone) * currentHit.brightness, 0.707, rate());
 }
 
 void Rim::startSound (float hitGain, int)
 {
-    const auto tune = setting (rim::tune);
+    const auto tune = setting (rim::tune) * currentHit.pitch;
     incrementLow = (float) std::fmin (0.45, 450.0 * tune / rate());
     incrementHigh = (float) std::fmin (0.45, 1700.0 * tune / rate());
     phaseLow = phaseHigh = 0.0f;
-    body.start (hitGain, setting (rim::decay), rate());
+    body.start (hitGain, setting (rim::decay) * currentHit.decay, rate());
     click.start (0.6f * hitGain, 0.004, rate());
 }
 
@@ -46,7 +46,7 @@ void Rim::resetSound() noexcept
 
 void Clap::updateSound()
 {
-    bandPass.set (setting (clap::tone), 1.8, rate());
+    bandPass.set (setting (clap::tone) * currentHit.brightness * currentHit.pitch, 1.8, rate());
 }
 
 void Clap::startSound (float hitGain, int)
@@ -72,7 +72,7 @@ void Clap::renderSound (float* out, int n) noexcept
             untilNextBurst = spreadSamples - 1;
 
             if (--burstsLeft == 0)
-                tail.start (0.6f * peak, setting (clap::decay), rate());
+                tail.start (0.6f * peak, setting (clap::decay) * currentHit.decay, rate());
         }
 
         const auto x = (burst.next() + tail.next()) * noise.next();
@@ -93,7 +93,7 @@ void Clap::resetSound() noexcept
 void Tom::updateSound()
 {
     bend = setting (tom::bend);
-    lowPass.set (6000.0, 0.707, rate());
+    lowPass.set (6000.0 * currentHit.brightness, 0.707, rate());
 }
 
 void Tom::startSound (float hitGain, int note)
@@ -140,9 +140,10 @@ void Tom::startSound (float hitGain, int note)
     auto& v = *chosen;
     v.fading = false;
     v.phase = 0.0f;
-    v.increment = (float) std::fmin (0.2, pitchFor (setting (tom::tune), note) / rate());
+    v.increment = (float) std::fmin (0.2, pitchFor (setting (tom::tune), note) * currentHit.pitch / rate());
+    v.startExtra = currentHit.startPitch - 1.0f;
     v.startedAt = ++hitsStarted;
-    v.amplitude.start (hitGain, setting (tom::decay), rate());
+    v.amplitude.start (hitGain, setting (tom::decay) * currentHit.decay, rate());
     v.pitchDrop.start (1.0f, 0.12, rate());
     v.noise.start (hitGain * setting (tom::noise), 0.05, rate());
 }
@@ -158,8 +159,10 @@ void Tom::renderSound (float* out, int n) noexcept
 
         for (int i = 0; i < n; ++i)
         {
-            // The pitch starts up to an octave above and falls to the tuning.
-            v.phase += v.increment * (1.0f + bend * v.pitchDrop.next());
+            // The pitch starts up to an octave above (more for a harder hit,
+            // when velocity moves the tone) and falls to the tuning.
+            const auto drop = v.pitchDrop.next();
+            v.phase += v.increment * (1.0f + bend * drop) * (1.0f + v.startExtra * drop);
             v.phase -= (float) (v.phase >= 1.0f);
             out[i] += v.amplitude.next() * sineOfPhase (v.phase) + v.noise.next() * noise.next();
         }
@@ -195,15 +198,15 @@ void Tom::resetSound() noexcept
 
 void Cowbell::updateSound()
 {
-    bandPass.set (setting (metal::tone), 2.5, rate());
+    bandPass.set (setting (metal::tone) * currentHit.brightness, 2.5, rate());
 }
 
 void Cowbell::startSound (float hitGain, int)
 {
-    squares.tune (frequencies, setting (metal::tune), rate());
+    squares.tune (frequencies, setting (metal::tune) * currentHit.pitch, rate());
     squares.resetPhases();
     strike.start (0.6f * hitGain, 0.05, rate());
-    ring.start (0.4f * hitGain, setting (metal::decay), rate());
+    ring.start (0.4f * hitGain, setting (metal::decay) * currentHit.decay, rate());
 }
 
 void Cowbell::renderSound (float* out, int n) noexcept

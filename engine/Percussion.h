@@ -71,6 +71,7 @@ private:
     {
         Decay amplitude, pitchDrop, noise;
         float phase = 0.0f, increment = 0.0f;
+        float startExtra = 0.0f; // how much higher than a plain hit the pitch starts, as a fraction
         juce::uint32 startedAt = 0;
         bool fading = false;
 

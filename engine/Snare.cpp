@@ -48,8 +48,9 @@ void Snare::prepareToPlay (double sampleRate, int maximumBlockSize, int numChann
 void Snare::updateParameters()
 {
     toneGenerator.setDecay (setting (snare::decay));
-    noiseModulator->setAmplitude (setting (snare::noise));
-    fmModulator->setAmplitude (setting (snare::fm));
+    // A brighter hit rattles more: more noise and FM on the body's phase.
+    noiseModulator->setAmplitude (setting (snare::noise) * currentHit.brightness);
+    fmModulator->setAmplitude (setting (snare::fm) * currentHit.brightness);
     toneGenerator.setShape (setting (snare::shape));
     noiseGate.setThreshold (setting (snare::gateThreshold));
     gain.setGainLinear (setting (snare::level));
@@ -57,16 +58,16 @@ void Snare::updateParameters()
 
     moveReverb (reverb, reverbParameters, reverbGlide, setting (snare::reverbSize), setting (snare::reverb));
 
-    toneGenerator.setTransientDecay (setting (snare::impact));
+    toneGenerator.setTransientDecay (setting (snare::impact) * currentHit.decay);
 }
 
 void Snare::beginHit (float velocity, int)
 {
     // Every hit takes the body decay and click length current at its note-on.
-    toneGenerator.setDecay (setting (snare::decay));
-    toneGenerator.setTransientDecay (setting (snare::impact));
+    toneGenerator.setDecay (setting (snare::decay) * currentHit.decay);
+    toneGenerator.setTransientDecay (setting (snare::impact) * currentHit.decay);
 
-    toneGenerator.setFrequency (noteToHz ((int) setting (snare::note)));
+    toneGenerator.setFrequency (noteToHz ((int) setting (snare::note)) * currentHit.pitch);
     toneGenerator.setLevel (velocity);
     toneGenerator.trigger();
 }

@@ -44,7 +44,8 @@ protected:
     /** Reads the drum's settings into its parts; once per block. */
     virtual void updateSound() = 0;
 
-    /** Starts the sound at a peak of hitGain (velocity already applied). */
+    /** Starts the sound at a peak of hitGain (velocity already applied); the
+        rest of the hit's shape is in currentHit. */
     virtual void startSound (float hitGain, int note) = 0;
 
     /** Writes n samples of the filtered sound (replacing what is there). */

@@ -51,24 +51,26 @@ void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
 
 void Wood::updateParameters()
 {
-    envelopeParameters.decay = setting (wood::decay);
+    envelopeParameters.decay = setting (wood::decay) * currentHit.decay;
 
     // With sustain 0 the envelope recomputes a release rate of 0 and would cut a
     // running release off at once; the decay no longer matters by then anyway.
     if (! released)
         envelope.setParameters (envelopeParameters);
 
-    gain.setGainLinear (setting (wood::level));
-    ladderFilter.setCutoffFrequencyHz (setting (wood::cutoff));
+    gain.setGainLinear (setting (wood::level) * hitLevel);
+    ladderFilter.setCutoffFrequencyHz (setting (wood::cutoff) * currentHit.brightness);
     modulator1->setRatio (setting (wood::fmRatioM1));
     modulator2->setRatio (setting (wood::fmRatioM2));
 
     moveReverb (reverb, reverbParameters, reverbGlide, setting (wood::reverbSize), setting (wood::reverb));
 }
 
-void Wood::beginHit (float, int)
+void Wood::beginHit (float velocity, int)
 {
-    noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz ((int) setting (wood::note));
+    // The level stage carries the hit's level: by default every hit is full.
+    hitLevel = std::pow (velocity, 1.25f);
+    noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz ((int) setting (wood::note)) * currentHit.pitch;
 
     oscillator1->setFrequency (noteFrequency);
     oscillator2->setFrequency (noteFrequency);

@@ -64,6 +64,7 @@ private:
     LeanReverb reverb; // juce::Reverb, sample for sample, at less cost
     juce::Reverb::Parameters reverbParameters;
     float noteFrequency = 0.0f;
+    float hitLevel = 1.0f;
     bool released = false;
     float lastEnvelope = 0.0f;
     juce::Reverb::Parameters parametersAtSleep;

@@ -1,5 +1,7 @@
 #include "Drums.h"
 
+#include <string>
+
 namespace brakka
 {
 namespace
@@ -137,46 +139,138 @@ static_assert (std::size (crashParameters) == metal::numParameters);
 static_assert (std::size (rideParameters) == metal::numParameters);
 static_assert (std::size (cowbellParameters) == metal::numParameters);
 
-// id, name, title, note, notes, number of notes, choked by, level, silent when absent,
-// parameters, count, editor order, number of knobs, colour
+// id, name, title, note, notes, number of notes, level, silent when absent, parameters, count,
+// editor order, number of knobs, colour, choke group, velocity scales level
 const DrumDescription descriptions[] = {
-    { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, {}, kick::level, false, kickParameters, kick::numParameters,
+    { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, kick::level, false, kickParameters, kick::numParameters,
       { kick::note, kick::level, kick::decay, kick::shape, kick::impact, kick::noise, kick::fm, kick::drive }, 8,
-      0xffe8603c },
-    { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, {}, snare::level, false, snareParameters, snare::numParameters,
+      0xffe8603c, 0, true },
+    { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numParameters,
       { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::impact, snare::noise, snare::fm,
         snare::reverb, snare::reverbSize, snare::gateThreshold }, 11,
-      0xfff2b134 },
+      0xfff2b134, 0, true },
     // The pedal hat plays the closed hat.
-    { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, {}, hiHat::level, false, hiHatParameters, hiHat::numParameters,
+    { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numParameters,
       { hiHat::level, hiHat::decay, hiHat::shape, hiHat::noise, hiHat::drive, hiHat::delay, hiHat::delayLevel,
         hiHat::delayFeedback }, 8,
-      0xff49c6b6 },
-    { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, {}, wood::level, false, woodParameters, wood::numParameters,
+      0xff49c6b6, 1, true },
+    { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, wood::level, false, woodParameters, wood::numParameters,
       { wood::note, wood::level, wood::decay, wood::shape, wood::cutoff, wood::fmRatioM1, wood::fmRatioM2,
         wood::reverb, wood::reverbSize }, 9,
-      0xffc98a4b },
-    { DrumId::rim, "Rim", "Rim Shot", 37, { 37 }, 1, {}, rim::level, true, rimParameters, rim::numParameters,
-      { rim::tune, rim::level, rim::decay, rim::tone }, 4, 0xffd9d2c5 },
-    { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, {}, clap::level, true, clapParameters, clap::numParameters,
-      { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b },
-    { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, {}, tom::level, true, tomParameters, tom::numParameters,
-      { tom::tune, tom::level, tom::decay, tom::bend, tom::noise }, 5, 0xff8f7ad6 },
-    { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, { 42, 44 }, openHat::level, true, openHatParameters,
-      openHat::numParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8 },
-    { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, {}, metal::level, true, crashParameters, metal::numParameters,
-      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffb8d45a },
-    { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, {}, metal::level, true, rideParameters, metal::numParameters,
-      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xff7fc47a },
-    { DrumId::cowbell, "Cowbell", "Cowbell", 56, { 56 }, 1, {}, metal::level, true, cowbellParameters,
-      metal::numParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c },
+      0xffc98a4b, 0, false },
+    { DrumId::rim, "Rim", "Rim Shot", 37, { 37 }, 1, rim::level, true, rimParameters, rim::numParameters,
+      { rim::tune, rim::level, rim::decay, rim::tone }, 4, 0xffd9d2c5, 0, true },
+    { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numParameters,
+      { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true },
+    { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numParameters,
+      { tom::tune, tom::level, tom::decay, tom::bend, tom::noise }, 5, 0xff8f7ad6, 0, true },
+    { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
+      openHat::numParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8, 1, true },
+    { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numParameters,
+      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffb8d45a, 0, true },
+    { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, metal::level, true, rideParameters, metal::numParameters,
+      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xff7fc47a, 0, true },
+    { DrumId::cowbell, "Cowbell", "Cowbell", 56, { 56 }, 1, metal::level, true, cowbellParameters,
+      metal::numParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c, 0, true },
 };
 // clang-format on
 
 static_assert (std::size (descriptions) == numDrums);
+
+const char* const chokeGroupChoices[] = { "None", "1", "2", "3", "4" };
+static_assert (std::size (chokeGroupChoices) == play::numChokeGroups + 1);
+
+const char* const midiChannelChoices[] = { "Omni", "1", "2",  "3",  "4",  "5",  "6",  "7", "8",
+                                           "9",    "10", "11", "12", "13", "14", "15", "16" };
+
+const ParameterDeclaration settingsDeclarations[] = {
+    { "MIDI_CHANNEL", "MIDI Channel", 0.0f, 16.0f, 1.0f, 1.0f, 0.0f, U::none, "MIDI Channel", K::choice,
+      midiChannelChoices, false, false },
+};
+static_assert (std::size (settingsDeclarations) == settings::numParameters);
+
+/** Every drum plays through the same five controls; their IDs and names are
+    the drum's own ("KICK_TRIGGER_NOTE", "Kick Trigger Note"), so they are
+    made once, here, from the drum's description. */
+struct PlayDeclarations
+{
+    std::array<std::string, play::numParameters> ids, names;
+    std::array<ParameterDeclaration, play::numParameters> declarations;
+};
+
+std::string idPrefixOf (const DrumDescription& d)
+{
+    // Every sound parameter's ID starts with the drum's prefix and an underscore.
+    const std::string level = d.parameters[d.levelParameter].id;
+    return level.substr (0, level.find ('_') + 1);
+}
+
+const std::array<PlayDeclarations, numDrums>& allPlayDeclarations()
+{
+    static const auto all = []
+    {
+        std::array<PlayDeclarations, numDrums> made;
+
+        for (auto drum : allDrums)
+        {
+            const auto& d = describe (drum);
+            auto& p = made[(size_t) drum];
+            const auto prefix = idPrefixOf (d);
+            const std::string name = d.name;
+
+            // suffix, name, minimum, maximum, interval, default, unit, caption, kind, choices, automatable
+            struct Shape
+            {
+                const char* suffix;
+                const char* name;
+                float minimum, maximum, interval, defaultValue;
+                Unit unit;
+                const char* caption;
+                ParameterKind kind;
+                const char* const* choices;
+                bool automatable;
+            };
+
+            // clang-format off
+            const Shape shapes[] = {
+                { "TRIGGER_NOTE", "Trigger Note",      0.0f, 127.0f, 1.0f,  (float) d.note,
+                  U::noteNumber, "Note",      K::whole,  nullptr,           false },
+                { "CHOKE",        "Choke Group",       0.0f, (float) play::numChokeGroups, 1.0f, (float) d.chokeGroup,
+                  U::none,       "Choke",     K::choice, chokeGroupChoices, true },
+                // A drum that never followed velocity keeps its level for every hit.
+                { "VELOCITY",     "Velocity",          0.0f, 1.0f,   0.01f, d.velocityScalesLevel ? 1.0f : 0.0f,
+                  U::none,       "Velocity",  K::real,   nullptr,           true },
+                { "VEL_TONE",     "Velocity To Tone",  0.0f, 1.0f,   0.01f, 0.0f,
+                  U::none,       "Vel Tone",  K::real,   nullptr,           true },
+                { "VARIATION",    "Variation",         0.0f, 1.0f,   0.01f, 0.0f,
+                  U::none,       "Variation", K::real,   nullptr,           true },
+            };
+            // clang-format on
+            static_assert (std::size (shapes) == play::numParameters);
+
+            for (size_t i = 0; i < std::size (shapes); ++i)
+            {
+                const auto& shape = shapes[i];
+                p.ids[i] = prefix + shape.suffix;
+                p.names[i] = name + " " + shape.name;
+                p.declarations[i] = { p.ids[i].c_str(), p.names[i].c_str(), shape.minimum, shape.maximum,
+                                      shape.interval, 1.0f, shape.defaultValue, shape.unit, shape.caption,
+                                      shape.kind, shape.choices, shape.automatable, true };
+            }
+        }
+
+        return made;
+    }();
+
+    return all;
+}
 } // namespace
 
 const DrumDescription& describe (DrumId drum) noexcept { return descriptions[(int) drum]; }
 
 const ParameterDeclaration* globalParameters() noexcept { return globalDeclarations; }
+
+const ParameterDeclaration* playParameters (DrumId drum) { return allPlayDeclarations()[(size_t) drum].declarations.data(); }
+
+const ParameterDeclaration* settingsParameters() noexcept { return settingsDeclarations; }
 } // namespace brakka

@@ -188,6 +188,33 @@ enum Parameter
 };
 } // namespace global
 
+/** How each drum is played, the same for every drum: appended after every
+    drum's sound parameters, a drum after another, so earlier indices stay. */
+namespace play
+{
+enum Parameter
+{
+    triggerNote,
+    chokeGroup,
+    velocity,
+    velocityToTone,
+    variation,
+    numParameters
+};
+
+inline constexpr int numChokeGroups = 4;
+} // namespace play
+
+/** The plug-in's own settings after the drums' playing ones. */
+namespace settings
+{
+enum Parameter
+{
+    midiChannel, // 0: omni, else 1 to 16
+    numParameters
+};
+} // namespace settings
+
 /** One drum, described once: everything but its sound, which is its class in engine/. */
 struct DrumDescription
 {
@@ -197,7 +224,6 @@ struct DrumDescription
     int note; // the note its trigger plays
     std::array<int, 5> notes; // every note that plays it
     int numNotes;
-    std::array<int, 2> chokedBy; // notes whose hits silence it, or 0
     int levelParameter; // its Level, as an index into parameters
     bool silentWhenAbsent; // a state or kit naming none of its parameters plays it silent
     const ParameterDeclaration* parameters; // its sound's parameters, in layout order
@@ -205,12 +231,21 @@ struct DrumDescription
     std::array<int, 16> editorOrder; // the editor's knobs, left to right, as indices into parameters
     int numEditorKnobs;
     std::uint32_t colour; // ARGB
+    int chokeGroup; // its choke group by default (0: none)
+    bool velocityScalesLevel; // by default; a drum that never followed velocity keeps its level
 };
 
 const DrumDescription& describe (DrumId drum) noexcept;
 
 /** The global chain's and the plug-in's own parameters, in layout order. */
 const ParameterDeclaration* globalParameters() noexcept;
+
+/** A drum's playing parameters (trigger note, choke group, velocity, velocity
+    to tone, variation), in layout order, named after the drum. */
+const ParameterDeclaration* playParameters (DrumId drum);
+
+/** The plug-in's settings that come after everything else (the MIDI channel). */
+const ParameterDeclaration* settingsParameters() noexcept;
 
 /** How many parameters each drum has, in drum order. */
 inline constexpr std::array<int, numDrums> parameterCounts {
@@ -229,13 +264,23 @@ inline constexpr int firstParameterOfGlobal = []
     return n;
 }();
 
-inline constexpr int numParameters = []
+/** Where the drums' playing parameters begin: after every sound parameter. */
+inline constexpr int firstPlayParameter = []
 {
     int n = global::numParameters;
     for (auto count : parameterCounts)
         n += count;
     return n;
 }();
+
+constexpr int firstPlayParameterOf (DrumId drum) noexcept
+{
+    return firstPlayParameter + (int) drum * play::numParameters;
+}
+
+inline constexpr int firstSettingsParameter = firstPlayParameter + numDrums * play::numParameters;
+
+inline constexpr int numParameters = firstSettingsParameter + settings::numParameters;
 
 /** Where a drum's parameters begin in the layout. */
 constexpr int firstParameterOf (DrumId drum) noexcept
@@ -253,7 +298,7 @@ constexpr int firstParameterOf (DrumId drum) noexcept
     return first;
 }
 
-/** True when the drum plays on this note. */
+/** True when the drum plays on this note with its notes where they are by default. */
 inline bool playsOn (const DrumDescription& d, int note) noexcept
 {
     for (int i = 0; i < d.numNotes; ++i)
@@ -263,10 +308,5 @@ inline bool playsOn (const DrumDescription& d, int note) noexcept
     return false;
 }
 
-/** True when a hit on this note silences the drum. */
-inline bool isChokedBy (const DrumDescription& d, int note) noexcept
-{
-    return note > 0 && (d.chokedBy[0] == note || d.chokedBy[1] == note);
-}
 
 } // namespace brakka

@@ -72,7 +72,9 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDecl
     {
         case ParameterKind::whole:
             return std::make_unique<FiniteParameter> (id, d.name, wholeRange (d.minimum, d.maximum), d.defaultValue,
-                                                      FiniteParameter::Kind::whole, juce::StringArray(), d.automatable);
+                                                      d.unit == Unit::noteNumber ? FiniteParameter::Kind::note
+                                                                                 : FiniteParameter::Kind::whole,
+                                                      juce::StringArray(), d.automatable);
 
         case ParameterKind::choice:
         {

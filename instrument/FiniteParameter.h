@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NoteNames.h"
 #include "ParameterDeclaration.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +23,7 @@ public:
     {
         real, // as juce::AudioParameterFloat
         whole, // as juce::AudioParameterInt
+        note, // as juce::AudioParameterInt, over MIDI notes shown as "36 (C2)"
         choice // as juce::AudioParameterChoice
     };
 
@@ -60,7 +62,8 @@ public:
     {
         switch (kind)
         {
-            case Kind::whole:  return (int) range.getRange().getLength() + 1;
+            case Kind::whole:
+            case Kind::note:   return (int) range.getRange().getLength() + 1;
             case Kind::choice: return choices.size();
             case Kind::real:   break;
         }
@@ -82,6 +85,9 @@ public:
         if (kind == Kind::whole)
             return juce::String ((int) v);
 
+        if (kind == Kind::note)
+            return noteNumberAndName ((int) v);
+
         if (kind == Kind::choice)
             return choices[(int) v];
 
@@ -94,6 +100,7 @@ public:
         switch (kind)
         {
             case Kind::whole:  return convertTo0to1 ((float) text.getIntValue());
+            case Kind::note:   return convertTo0to1 ((float) parseNote (text).value_or (juce::roundToInt (get())));
             case Kind::choice: return convertTo0to1 ((float) choices.indexOf (text));
             case Kind::real:   break;
         }

@@ -11,7 +11,8 @@ enum class Unit
     decibels,
     hertz,
     radians,
-    note // a MIDI note number, shown by name ("C2"; middle C is C4)
+    note, // a MIDI note number, shown by name ("C2"; middle C is C4)
+    noteNumber // a MIDI note number, shown as number and name ("36 (C2)")
 };
 
 /** How a parameter behaves towards hosts: as juce::AudioParameterFloat,

@@ -26,6 +26,10 @@ public:
     float get (DrumId drum, int parameter) const noexcept { return values[(size_t) (firstParameterOf (drum) + parameter)]; }
     float global (int parameter) const noexcept { return values[(size_t) (firstParameterOfGlobal + parameter)]; }
 
+    /** How a drum is played (play::Parameter), and the plug-in's settings. */
+    float play (DrumId drum, int parameter) const noexcept { return values[(size_t) (firstPlayParameterOf (drum) + parameter)]; }
+    float setting (int parameter) const noexcept { return values[(size_t) (firstSettingsParameter + parameter)]; }
+
     /** Where a drum's own values begin: its parameter p is at [p]. */
     const float* of (DrumId drum) const noexcept { return values.data() + firstParameterOf (drum); }
 
@@ -48,6 +52,8 @@ public:
 
     void set (DrumId drum, int parameter, float value) noexcept { set (firstParameterOf (drum) + parameter, value); }
     void setGlobal (int parameter, float value) noexcept { set (firstParameterOfGlobal + parameter, value); }
+    void setPlay (DrumId drum, int parameter, float value) noexcept { set (firstPlayParameterOf (drum) + parameter, value); }
+    void setSetting (int parameter, float value) noexcept { set (firstSettingsParameter + parameter, value); }
 
 private:
     friend class ParameterSource;

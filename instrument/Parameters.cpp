@@ -28,6 +28,13 @@ const std::vector<ParameterEntry>& allParameterEntries()
         for (int d = numDrumsBeforeGlobal; d < numDrums; ++d)
             addDrum (allDrums[(size_t) d]);
 
+        for (auto drum : allDrums)
+            for (int i = 0; i < play::numParameters; ++i)
+                all.push_back ({ &playParameters (drum)[i], drum, (int) all.size() });
+
+        for (int i = 0; i < settings::numParameters; ++i)
+            all.push_back ({ &settingsParameters()[i], std::nullopt, (int) all.size() });
+
         jassert ((int) all.size() == numParameters);
         return all;
     }();

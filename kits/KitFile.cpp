@@ -53,6 +53,14 @@ juce::String kitToXmlText (const Kit& kit)
 
     for (const auto& [id, value] : kit.values)
     {
+        // The playing controls (trigger notes, choke groups, velocity, variation)
+        // are written only where they differ from their defaults, which a
+        // reader takes for any it is not given: a kit played as it always was
+        // writes the same file as before they existed.
+        const auto index = findParameterIndex (id);
+        if (index >= firstPlayParameter && juce::exactlyEqual (value, allParameterEntries()[(size_t) index].declaration->defaultValue))
+            continue;
+
         auto* child = root.createNewChildElement (parameterTag);
         child->setAttribute (idAttribute, id);
         child->setAttribute (valueAttribute, shortestText (value));

@@ -28,5 +28,16 @@ public:
     /** The velocity (0 to 1) of the drum's latest hit. Written before the hit
         is counted, so a reader that sees the count change sees its velocity. */
     virtual float getLastHitVelocity (DrumId drum) const noexcept = 0;
+
+    /** The last note-on the instrument listened to, with a count that moves on
+        at each one (0 before the first), so a new note shows even when it
+        repeats the last. Lock-free: what a "Learn" button waits for. */
+    struct ReceivedNote
+    {
+        juce::uint32 count = 0;
+        int note = -1;
+    };
+
+    virtual ReceivedNote getLastNoteReceived() const noexcept = 0;
 };
 } // namespace brakka

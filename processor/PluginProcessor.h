@@ -86,6 +86,11 @@ public:
     void triggerDrum (DrumId drum) noexcept override { engine.trigger (drum); }
     juce::uint32 getHitCount (DrumId drum) const noexcept override { return engine.getHitCount (drum); }
     float getLastHitVelocity (DrumId drum) const noexcept override { return engine.getLastHitVelocity (drum); }
+    ReceivedNote getLastNoteReceived() const noexcept override
+    {
+        const auto received = engine.getLastNoteReceived();
+        return { received.count, received.note };
+    }
 
     /** Rates outside this range leave the processor unprepared and silent. */
     static constexpr double minimumSampleRate = 8000.0;

@@ -12,7 +12,7 @@ inline constexpr size_t maxXmlBytes = 1 << 20;
 /** Caps on what one text may hold, each far above anything the plug-in writes
     (a state or kit holds a root and one element per parameter), so that a
     damaged or hostile text of legal size is refused in time linear in its size. */
-inline constexpr int maxXmlNodes = 4096; // elements and text nodes together
+inline constexpr int maxXmlNodes = 8192; // elements and text nodes together
 inline constexpr int maxXmlDepth = 32;
 inline constexpr int maxXmlAttributesPerElement = 16;
 inline constexpr int maxXmlNameLength = 64;

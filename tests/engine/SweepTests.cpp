@@ -49,7 +49,8 @@ TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
 
     BrakkaAudioProcessor stereoProcessor, monoProcessor;
     const auto numKit = kitParameters (stereoProcessor).size();
-    ASSERT_EQ (numKit, 8u + 11u + 8u + 6u + 4u + 4u + 5u + 4u + 4u + 4u + 4u);
+    // The sound parameters of the drums and the global chain, then each listed drum's playing controls.
+    ASSERT_EQ (numKit, 8u + 11u + 8u + 6u + 4u + 4u + 5u + 4u + 4u + 4u + 4u + 10u * (size_t) play::numParameters);
 
     auto renderWith = [&] (const juce::String& label, int channels,
                            const std::function<float (juce::RangedAudioParameter&)>& valueFor)

@@ -110,7 +110,9 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
     EXPECT_TRUE (xml->hasTagName ("BrakkaKit"));
     EXPECT_EQ (xml->getStringAttribute ("format"), "1.1");
     EXPECT_EQ (xml->getStringAttribute ("name"), "Default");
-    const auto numKitParameters = (int) [] { BrakkaAudioProcessor p; return kitParameterValues (p); }().size();
+    // Every sound parameter; the playing controls only where they are not at their defaults.
+    const auto numKitParameters = (int) [] { BrakkaAudioProcessor p; return kitParameterValues (p); }().size()
+                                  - brakka::numDrums * brakka::play::numParameters;
     EXPECT_EQ (xml->getNumChildElements(), numKitParameters);
     EXPECT_LT (text.getNumBytesAsUTF8(), 4096u);
     EXPECT_GE (juce::StringArray::fromLines (text).size(), numKitParameters);

@@ -75,7 +75,8 @@ TEST_F (State, RoundTripRestoresAll42Values)
     target.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 43, 1.0f), 0);
+    // On the restored channel and trigger note, which are saved values too.
+    midi.addEvent (juce::MidiMessage::noteOn (juce::jmax (1, (int) saved["MIDI_CHANNEL"]), (int) saved["WOOD_TRIGGER_NOTE"], 1.0f), 0);
     target.processBlock (buffer, midi);
     auto& wood = drumOf<Wood> (target, DrumId::wood);
     EXPECT_FLOAT_EQ (wood.getNoteFrequency(),
