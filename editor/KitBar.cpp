@@ -58,7 +58,7 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
 
 KitBar::~KitBar() = default;
 
-void KitBar::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
+void KitBar::paint (juce::Graphics&) {}
 
 void KitBar::resized()
 {

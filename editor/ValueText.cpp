@@ -53,19 +53,28 @@ std::optional<int> parseNoteName (const juce::String& text)
 
     return (t.getIntValue() + 1) * 12 + semitone;
 }
+
+juce::String withUnit (const juce::String& number, Unit unit)
+{
+    const juce::String suffix (suffixOf (unit));
+    return suffix.isEmpty() ? number : number + " " + suffix;
+}
 } // namespace
 
 juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit)
 {
     if (unit == Unit::note)
-    {
-        const auto note = juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
-        return juce::MidiMessage::getMidiNoteName (note, true, true, 4);
-    }
+        return formatValue (parameter, unit, parameter.convertFrom0to1 (parameter.getValue()));
 
-    const auto text = parameter.getCurrentValueAsText();
-    const juce::String suffix (suffixOf (unit));
-    return suffix.isEmpty() ? text : text + " " + suffix;
+    return withUnit (parameter.getCurrentValueAsText(), unit);
+}
+
+juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit, float value)
+{
+    if (unit == Unit::note)
+        return juce::MidiMessage::getMidiNoteName (juce::roundToInt (value), true, true, 4);
+
+    return withUnit (parameter.getText (parameter.convertTo0to1 (value), 0), unit);
 }
 
 std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Unit unit,
