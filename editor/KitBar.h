@@ -17,6 +17,7 @@ class KitBar final : public juce::Component
 {
 public:
     static constexpr int barHeight = 40;
+    static constexpr int buttonInset = 6; // between the bar's edges and its buttons
     static constexpr const char* modifiedMark = " *";
 
     KitBar (BrakkaAudioProcessor&, juce::File userKitsFolder = brakka::getUserKitsFolder());

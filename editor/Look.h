@@ -25,7 +25,7 @@ inline constexpr float brand = 24.0f;
 inline constexpr float title = 19.0f;
 inline constexpr float name = 15.0f;
 inline constexpr float caption = 14.0f;
-inline constexpr float small = 12.0f;
+inline constexpr float small = 12.5f;
 
 inline juce::Font plain (float height) { return juce::Font (juce::FontOptions (height)); }
 inline juce::Font bold (float height) { return juce::Font (juce::FontOptions (height, juce::Font::bold)); }

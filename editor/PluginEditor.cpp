@@ -116,7 +116,7 @@ void BrakkaAudioProcessorEditor::resized()
     auto top = area.removeFromTop (topBarHeight).withSizeKeepingCentre (area.getWidth(), KitBar::barHeight);
     top.removeFromLeft (brandWidth);
     sizeButton.setButtonText (percent (scale));
-    sizeButton.setBounds (top.removeFromRight (sizeButtonWidth));
+    sizeButton.setBounds (top.removeFromRight (sizeButtonWidth).reduced (0, KitBar::buttonInset));
     top.removeFromRight (gap);
     kitBar.setBounds (top);
 
@@ -234,6 +234,7 @@ void BrakkaAudioProcessorEditor::showSizeMenu()
     for (size_t i = 0; i < menuScales.size(); ++i)
         menu.addItem ((int) i + 1, percent (menuScales[i]), true, juce::approximatelyEqual (menuScales[i], scale));
 
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sizeButton),
                         [safe = juce::Component::SafePointer<BrakkaAudioProcessorEditor> (this)] (int chosen)
                         {
