@@ -17,6 +17,18 @@ juce::String keyFor (int drumIndex)
     const juce::String keys (BrakkaAudioProcessorEditor::drumKeys);
     return drumIndex < keys.length() ? keys.substring (drumIndex, drumIndex + 1) : juce::String();
 }
+
+juce::String makeHints()
+{
+    juce::StringArray keys;
+    for (int d = 0; d < numDrums; ++d)
+        keys.add (keyFor (d));
+
+    const auto dot = juce::String::fromUTF8 ("   \xc2\xb7   ");
+    return "Keys " + keys.joinIntoString (" ").trim() + " play the drums" + dot
+           + juce::String::fromUTF8 ("\xe2\x86\x90 \xe2\x86\x92 choose one") + dot
+           + "double-click a caption to type a value, a knob to reset it" + dot + "shift-drag for fine steps";
+}
 } // namespace
 
 const std::array<float, 5> BrakkaAudioProcessorEditor::menuScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
@@ -26,6 +38,7 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     , brakkaProcessor (p)
     , kitBar (p)
     , sizeButton ("Size")
+    , hints (makeHints())
     , globalPanel (p.parameters, PanelDescription::forGlobalEffects())
 {
     // What screen readers and hosts that show a window title read: the product
@@ -94,6 +107,11 @@ void BrakkaAudioProcessorEditor::paint (juce::Graphics& g)
     g.setFont (type::plain (type::small));
     g.drawText ("synthesised drums", brand.withTrimmedTop (brand.getHeight() - 14), juce::Justification::topLeft,
                 false);
+
+    // How to play it from the keyboard, and the knobs' hidden gestures.
+    g.setColour (palette::dimText);
+    g.drawText (hints, juce::Rectangle<int> (margin + 4, baseHeight - footerHeight, baseWidth - 2 * margin - 24, footerHeight),
+                juce::Justification::centredLeft, true);
 }
 
 void BrakkaAudioProcessorEditor::setScale (float newScale)

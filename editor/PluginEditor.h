@@ -41,7 +41,8 @@ public:
     // Two groups of knobs fit the drum's panel: its sound, and room for another.
     static constexpr int panelHeight = KnobPanel::heightFor (2, 2);
     static constexpr int baseWidth = 2 * margin + numDrums * DrumStrip::width + (numDrums - 1) * stripGap;
-    static constexpr int baseHeight = topBarHeight + gap + DrumStrip::height + gap + panelHeight + margin;
+    static constexpr int footerHeight = 26; // a line of hints under the panels
+    static constexpr int baseHeight = topBarHeight + gap + DrumStrip::height + gap + panelHeight + footerHeight;
     static constexpr float minimumScale = 0.75f;
     static constexpr float maximumScale = 2.0f;
 
@@ -91,6 +92,7 @@ private:
     juce::Component content; // the 100 % layout, drawn through one scale
     KitBar kitBar;
     juce::TextButton sizeButton;
+    const juce::String hints; // the line under the panels
     std::vector<std::unique_ptr<DrumStrip>> strips; // in kit order
     std::vector<std::unique_ptr<KnobPanel>> drumPanels; // in kit order; the selected one shows
     KnobPanel globalPanel;
