@@ -110,7 +110,8 @@ void BrakkaAudioProcessorEditor::paint (juce::Graphics& g)
 
     // How to play it from the keyboard, and the knobs' hidden gestures.
     g.setColour (palette::dimText);
-    g.drawText (hints, juce::Rectangle<int> (margin + 4, baseHeight - footerHeight, baseWidth - 2 * margin - 24, footerHeight),
+    g.drawText (hints,
+                juce::Rectangle<int> (margin + 4, baseHeight - footerHeight, baseWidth - 2 * margin - 24, footerHeight),
                 juce::Justification::centredLeft, true);
 }
 
@@ -192,11 +193,30 @@ bool BrakkaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     if (character != 0 && drum >= 0 && drum < numDrums)
     {
-        brakkaProcessor.triggerDrum (allDrums[(size_t) drum]);
+        auto& held = heldKeys[(size_t) drum];
+        if (held == 0)
+            brakkaProcessor.triggerDrum (allDrums[(size_t) drum]);
+
+        held = key.getKeyCode();
         return true;
     }
 
     return false;
+}
+
+bool BrakkaAudioProcessorEditor::keyStateChanged (bool)
+{
+    for (auto& held : heldKeys)
+        if (held != 0 && ! juce::KeyPress::isKeyCurrentlyDown (held))
+            held = 0;
+
+    return false;
+}
+
+void BrakkaAudioProcessorEditor::focusLost (FocusChangeType)
+{
+    // A key let go elsewhere is never seen here.
+    heldKeys.fill (0);
 }
 
 void BrakkaAudioProcessorEditor::timerCallback()

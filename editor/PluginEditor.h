@@ -31,6 +31,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType) override;
 
     static constexpr int margin = 16;
     static constexpr int gap = 8;
@@ -49,7 +51,8 @@ public:
     /** The sizes the size menu offers. */
     static const std::array<float, 5> menuScales;
 
-    /** The keys that play the drums, in kit order. */
+    /** The keys that play the drums, in kit order. A key held down plays once:
+        its auto-repeat is ignored until it is let go. */
     static constexpr const char* drumKeys = "1234567890-=";
 
     /** Resizes the window to a scale of the 100 % layout. */
@@ -99,6 +102,7 @@ private:
     DrumId selected = DrumId::kick;
     float scale = 1.0f;
     std::array<juce::uint32, numDrums> hitsSeen {};
+    std::array<int, numDrums> heldKeys {}; // the key code of each drum's key while it is down, or 0
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessorEditor)
 };

@@ -913,10 +913,29 @@ TEST_F (EditorTest, KeysPlayTheDrumsAndArrowsMoveTheSelection)
         SCOPED_TRACE (c.name);
         const auto before = hitCounts();
         EXPECT_TRUE (window().keyPressed (juce::KeyPress (c.key, {}, (juce::juce_wchar) c.key)));
+        window().keyStateChanged (false);
         rig.render (512);
         auto expected = before;
         ++expected[(size_t) c.drum];
         EXPECT_EQ (hitCounts(), expected) << "one hit, on this drum only";
+    }
+
+    // A held key's auto-repeat plays nothing more until the key is let go.
+    {
+        const auto before = hitCounts();
+        const juce::KeyPress two ('2', {}, '2');
+        EXPECT_TRUE (window().keyPressed (two));
+        EXPECT_TRUE (window().keyPressed (two)); // repeated while held
+        rig.render (512);
+        EXPECT_TRUE (window().keyPressed (two));
+        rig.render (512);
+        EXPECT_EQ (processor().getHitCount (DrumId::snare), before[(size_t) DrumId::snare] + 1);
+
+        window().keyStateChanged (false); // let go
+        EXPECT_TRUE (window().keyPressed (two));
+        rig.render (512);
+        EXPECT_EQ (processor().getHitCount (DrumId::snare), before[(size_t) DrumId::snare] + 2);
+        window().keyStateChanged (false);
     }
 
     // Shortcuts with a command key are left to the host; other keys too.
@@ -1101,6 +1120,7 @@ TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlaye
         }
         window().keyPressed (
             juce::KeyPress (drumCases[round % numDrums].key, {}, (juce::juce_wchar) drumCases[round % numDrums].key));
+        window().keyStateChanged (false);
         window().selectDrum (allDrums[(size_t) (round % numDrums)]);
 
         knobsByParameter().at ("HIHAT_DECAY")->setValue (0.1 + 0.02 * round, juce::sendNotificationSync);
