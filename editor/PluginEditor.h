@@ -92,6 +92,7 @@ private:
     BrakkaAudioProcessor& brakkaProcessor;
     // Declared first: every child draws with it until the last is gone.
     BrakkaLook look;
+    juce::TooltipWindow tooltips { this, 700 };
     juce::Component content; // the 100 % layout, drawn through one scale
     KitBar kitBar;
     juce::TextButton sizeButton;
