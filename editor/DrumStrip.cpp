@@ -33,7 +33,7 @@ public:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override
     {
         const auto area = getLocalBounds().toFloat().reduced (1.0f);
-        auto fill = palette::raised.interpolatedWith (colour, 0.12f);
+        auto fill = palette::raised.interpolatedWith (colour, 0.2f);
         if (down)
             fill = fill.brighter (0.3f);
         else if (highlighted)
