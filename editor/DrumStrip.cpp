@@ -1,5 +1,7 @@
 #include "DrumStrip.h"
 
+#include "instrument/NoteNames.h"
+
 #include "Look.h"
 
 namespace brakka
@@ -73,8 +75,8 @@ DrumStrip::DrumStrip (DrumKitControls& c, juce::AudioProcessorValueTreeState& tr
     nameLabel.setColour (juce::Label::textColourId, palette::text);
     nameLabel.setInterceptsMouseClicks (false, false);
 
-    noteLabel.setText (juce::MidiMessage::getMidiNoteName (description.note, true, true, 4),
-                       juce::dontSendNotification);
+    triggerNote = tree.getRawParameterValue (playParameters (d)[play::triggerNote].id);
+    updateNoteLabel();
     noteLabel.setTitle (juce::String (description.name) + " note");
     noteLabel.setFont (type::plain (type::small));
     noteLabel.setJustificationType (juce::Justification::centred);
@@ -94,6 +96,17 @@ DrumStrip::DrumStrip (DrumKitControls& c, juce::AudioProcessorValueTreeState& tr
         addAndMakeVisible (child);
 
     addMouseListener (this, true);
+}
+
+void DrumStrip::updateNoteLabel()
+{
+    const auto note = triggerNote != nullptr ? juce::roundToInt (triggerNote->load()) : describe (drum).note;
+
+    if (note != shownNote)
+    {
+        shownNote = note;
+        noteLabel.setText (noteName (note), juce::dontSendNotification);
+    }
 }
 
 DrumStrip::~DrumStrip()

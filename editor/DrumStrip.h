@@ -32,6 +32,9 @@ public:
     juce::Label& getNameLabel() noexcept { return nameLabel; }
     juce::Label& getNoteLabel() noexcept { return noteLabel; }
 
+    /** Shows the drum's trigger note as it is now; the editor's timer calls it. */
+    void updateNoteLabel();
+
     void setSelected (bool);
     bool isSelected() const noexcept { return selected; }
 
@@ -57,6 +60,8 @@ private:
     const DrumId drum;
     const juce::Colour colour;
     juce::Label nameLabel, noteLabel;
+    std::atomic<float>* triggerNote = nullptr;
+    int shownNote = -1;
     std::unique_ptr<Pad> pad;
     std::unique_ptr<HitLight> hitLight;
     std::unique_ptr<LabeledSlider> levelKnob;

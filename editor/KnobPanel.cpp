@@ -23,6 +23,12 @@ PanelDescription PanelDescription::forDrum (DrumId drum)
         sound.knobs.push_back (knobFor (d.parameters[d.editorOrder[(size_t) i]]));
 
     panel.groups.push_back (std::move (sound));
+
+    Group playing { "Play", {}, true };
+    for (int i = 0; i < play::numParameters; ++i)
+        playing.knobs.push_back (knobFor (playParameters (drum)[i]));
+
+    panel.groups.push_back (std::move (playing));
     return panel;
 }
 
@@ -54,6 +60,25 @@ KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& tree, PanelDescription
             knobs.back()->setAccent (description.colour);
             addAndMakeVisible (*knobs.back());
         }
+
+    learnButton.setClickingTogglesState (false);
+    learnButton.setTooltip ("Play a note: it becomes this drum's trigger note");
+    learnButton.setTitle (description.title + " Learn Trigger Note");
+    learnButton.onClick = [this]
+    {
+        if (onLearn)
+            onLearn();
+    };
+
+    for (const auto& group : description.groups)
+        if (group.learnsNote)
+            addAndMakeVisible (learnButton);
+}
+
+void KnobPanel::setLearning (bool shouldShowLearning)
+{
+    learnButton.setToggleState (shouldShowLearning, juce::dontSendNotification);
+    learnButton.setButtonText (shouldShowLearning ? juce::String::fromUTF8 ("Listening\xe2\x80\xa6") : "Learn");
 }
 
 void KnobPanel::paint (juce::Graphics& g)
@@ -107,6 +132,10 @@ void KnobPanel::resized()
 
             knobs[next++]->setBounds (row.removeFromLeft (knobWidth));
         }
+
+        // The Learn button takes the next cell of the group's last row, level with the knobs.
+        if (group.learnsNote)
+            learnButton.setBounds (row.removeFromLeft (knobWidth + knobWidth / 2).withSizeKeepingCentre (knobWidth + knobWidth / 3, 26).translated (0, -10));
     }
 }
 } // namespace brakka

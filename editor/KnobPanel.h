@@ -23,6 +23,7 @@ struct PanelDescription
     {
         juce::String title;
         std::vector<Knob> knobs; // in reading order
+        bool learnsNote = false; // a "Learn" button follows the knobs: the next note played sets the trigger note
     };
 
     juce::String name; // the panel's component name: the drum's name, or "Global"
@@ -31,7 +32,9 @@ struct PanelDescription
     std::optional<DrumId> drum;
     std::vector<Group> groups;
 
-    /** The drum's knobs in its editor order, as its "Sound" group. */
+    /** The drum's knobs in its editor order, as its "Sound" group, then its
+        playing controls (trigger note, choke group, velocity, velocity to
+        tone, variation) as its "Play" group, with a Learn button. */
     static PanelDescription forDrum (DrumId drum);
 
     /** The global chain's sound controls; the plug-in's own settings have no knob. */
@@ -54,6 +57,15 @@ public:
     /** Every knob, group after group, in reading order. */
     const std::vector<std::unique_ptr<LabeledSlider>>& getKnobs() const noexcept { return knobs; }
 
+    /** The Learn button, in a panel whose group learns a note (else hidden). */
+    juce::TextButton& getLearnButton() noexcept { return learnButton; }
+
+    /** Called when the Learn button is clicked. */
+    std::function<void()> onLearn;
+
+    /** Shows whether the panel waits for a note to learn. */
+    void setLearning (bool shouldShowLearning);
+
     static constexpr int headingHeight = 38;
     static constexpr int groupTitleHeight = 20;
     static constexpr int knobWidth = 74;
@@ -70,6 +82,7 @@ private:
     const PanelDescription description;
     std::vector<std::unique_ptr<LabeledSlider>> knobs;
     std::vector<juce::Rectangle<int>> groupTitleAreas;
+    juce::TextButton learnButton { "Learn" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobPanel)
 };

@@ -64,6 +64,7 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
         content.addAndMakeVisible (*strips.back());
 
         drumPanels.push_back (std::make_unique<KnobPanel> (p.parameters, PanelDescription::forDrum (drum)));
+        drumPanels.back()->onLearn = [this, drum] { learnTriggerNote (drum); };
         content.addChildComponent (*drumPanels.back());
     }
 
@@ -157,8 +158,48 @@ void BrakkaAudioProcessorEditor::resized()
     repaint();
 }
 
+void BrakkaAudioProcessorEditor::learnTriggerNote (DrumId drum)
+{
+    const auto wasLearning = learning == drum;
+
+    if (learning)
+        drumPanels[(size_t) *learning]->setLearning (false);
+
+    learning.reset();
+
+    if (wasLearning)
+        return;
+
+    learning = drum;
+    notesSeenBeforeLearning = brakkaProcessor.getLastNoteReceived().count;
+    drumPanels[(size_t) drum]->setLearning (true);
+}
+
+void BrakkaAudioProcessorEditor::updateLearning()
+{
+    if (! learning)
+        return;
+
+    const auto received = brakkaProcessor.getLastNoteReceived();
+
+    if (received.count == notesSeenBeforeLearning || received.note < 0)
+        return;
+
+    if (auto* parameter = brakkaProcessor.parameters.getParameter (playParameters (*learning)[play::triggerNote].id))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
+        parameter->endChangeGesture();
+    }
+
+    learnTriggerNote (*learning);
+}
+
 void BrakkaAudioProcessorEditor::selectDrum (DrumId drum)
 {
+    if (learning && *learning != drum)
+        learnTriggerNote (*learning);
+
     selected = drum;
 
     for (auto& strip : strips)
@@ -223,6 +264,10 @@ void BrakkaAudioProcessorEditor::timerCallback()
 {
     updateHitLights();
     updateOutputMarks();
+    updateLearning();
+
+    for (auto& strip : strips)
+        strip->updateNoteLabel();
 }
 
 void BrakkaAudioProcessorEditor::updateHitLights()

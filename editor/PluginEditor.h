@@ -84,6 +84,15 @@ public:
     /** Marks the drums that play on their own output; the timer calls it. */
     void updateOutputMarks();
 
+    /** Waits for the next note played (through the processor's lock-free
+        last-note count): it becomes the drum's trigger note. Again, or
+        choosing another drum, stops waiting. */
+    void learnTriggerNote (DrumId);
+    std::optional<DrumId> getLearningDrum() const noexcept { return learning; }
+
+    /** Takes a note that arrived while learning; the timer calls it. */
+    void updateLearning();
+
 private:
     void timerCallback() override;
     void showSizeMenu();
@@ -101,6 +110,8 @@ private:
     std::vector<std::unique_ptr<KnobPanel>> drumPanels; // in kit order; the selected one shows
     KnobPanel globalPanel;
     DrumId selected = DrumId::kick;
+    std::optional<DrumId> learning;
+    juce::uint32 notesSeenBeforeLearning = 0;
     float scale = 1.0f;
     std::array<juce::uint32, numDrums> hitsSeen {};
     std::array<int, numDrums> heldKeys {}; // the key code of each drum's key while it is down, or 0

@@ -304,16 +304,19 @@ TEST_F (EditorTest, AClickOnAStripShowsThatDrumsKnobsInTheirDeclaredOrder)
         }
         EXPECT_TRUE (shown (window().getGlobalPanel())) << "the global chain always shows";
 
-        // The panel's knobs are the drum's editor order, each bound to its own parameter.
+        // The panel's knobs are the drum's editor order, then its playing
+        // controls, each bound to its own parameter.
         const auto& d = describe (c.drum);
         auto& panel = window().getDrumPanel (c.drum);
         EXPECT_EQ (panel.getTitle(), juce::String (d.title));
         const auto& knobs = panel.getKnobs();
-        ASSERT_EQ ((int) knobs.size(), d.numEditorKnobs);
+        ASSERT_EQ ((int) knobs.size(), d.numEditorKnobs + play::numParameters);
+        EXPECT_TRUE (shown (panel.getLearnButton()));
 
         for (size_t i = 0; i < knobs.size(); ++i)
         {
-            const auto& declared = d.parameters[d.editorOrder[i]];
+            const auto& declared = (int) i < d.numEditorKnobs ? d.parameters[d.editorOrder[i]]
+                                                              : playParameters (c.drum)[(int) i - d.numEditorKnobs];
             EXPECT_TRUE (shown (*knobs[i]));
             EXPECT_EQ (captionOf (*knobs[i]).getText(), juce::String (declared.caption));
             EXPECT_EQ (parametersMovedBy (knobs[i]->getSlider(), processor()).joinIntoString (","),
@@ -1215,3 +1218,52 @@ TEST_F (EditorTest, OpeningAndClosingAtEverySizeWhileAudioRuns)
     EXPECT_TRUE (finite.load());
 }
 } // namespace
+
+// Learn: the next note played becomes the drum's trigger note, passed from the
+// audio thread through the processor's note count; the strip then shows it.
+// Clicking again, or choosing another drum, stops waiting.
+TEST_F (EditorTest, LearnTakesTheNextNotePlayedAsTheTriggerNote)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    auto playNote = [this, &buffer] (int note)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+        processor().processBlock (buffer, midi);
+    };
+
+    playNote (60); // a note before learning is not taken
+    clickStrip (DrumId::cowbell);
+    auto& learn = window().getDrumPanel (DrumId::cowbell).getLearnButton();
+    learn.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (window().getLearningDrum(), DrumId::cowbell);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("COWBELL_TRIGGER_NOTE"), 56.0f);
+
+    playNote (70);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("COWBELL_TRIGGER_NOTE"), 70.0f);
+    EXPECT_FALSE (window().getLearningDrum().has_value());
+    window().getStrip (DrumId::cowbell).updateNoteLabel();
+    EXPECT_EQ (window().getStrip (DrumId::cowbell).getNoteLabel().getText(), "A#4");
+
+    // The same note again is a new note for the next Learn.
+    window().learnTriggerNote (DrumId::ride);
+    playNote (70);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("RIDE_TRIGGER_NOTE"), 70.0f);
+
+    // Stopped by a second click, and by choosing another drum.
+    window().learnTriggerNote (DrumId::tom);
+    window().learnTriggerNote (DrumId::tom);
+    playNote (30);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("TOM_TRIGGER_NOTE"), 45.0f);
+
+    window().learnTriggerNote (DrumId::tom);
+    clickStrip (DrumId::kick);
+    playNote (31);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("TOM_TRIGGER_NOTE"), 45.0f);
+}
