@@ -2,7 +2,7 @@
 
 namespace brakka
 {
-HitLight::HitLight()
+HitLight::HitLight (juce::Colour c) : colour (c)
 {
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
@@ -10,14 +10,14 @@ HitLight::HitLight()
 
 void HitLight::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat().reduced (1.0f);
-    const auto dark = juce::Colour (0xff404040);
-    const auto lit = juce::Colour (0xffffd040);
+    if (brightness <= 0.0f)
+        return;
 
-    g.setColour (dark.interpolatedWith (lit, brightness));
-    g.fillEllipse (area);
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.drawEllipse (area, 1.0f);
+    const auto area = getLocalBounds().toFloat().reduced (1.0f);
+    g.setColour (colour.withAlpha (0.55f * brightness));
+    g.fillRoundedRectangle (area, 6.0f);
+    g.setColour (colour.withAlpha (brightness));
+    g.drawRoundedRectangle (area, 6.0f, 2.0f);
 }
 
 void HitLight::flash (float velocity, double nowMilliseconds)

@@ -4,15 +4,16 @@
 
 namespace brakka
 {
-/** A small light beside a drum's trigger: it flashes at the start of each hit,
-    as bright as the hit's velocity, and fades out over fadeMilliseconds. The
-    editor's timer drives it; it repaints only while it fades. */
+/** The glow of a drum's pad: it flashes in the drum's colour at the start of
+    each hit, as bright as the hit's velocity, and fades out over
+    fadeMilliseconds. The editor's timer drives it; it repaints only while it
+    fades, and lets every click through to the pad under it. */
 class HitLight final : public juce::Component
 {
 public:
     static constexpr double fadeMilliseconds = 150.0;
 
-    HitLight();
+    explicit HitLight (juce::Colour colour = juce::Colours::white);
 
     void paint (juce::Graphics&) override;
 
@@ -25,7 +26,10 @@ public:
     /** How bright the light is now, 0 (dark) to 1. */
     float getBrightness() const noexcept { return brightness; }
 
+    juce::Colour getLightColour() const noexcept { return colour; }
+
 private:
+    const juce::Colour colour;
     float flashVelocity = 0.0f;
     double flashTime = 0.0;
     float brightness = 0.0f;

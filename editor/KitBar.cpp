@@ -7,7 +7,7 @@ namespace brakka
 namespace
 {
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
-constexpr int margin = 6;
+constexpr int margin = KitBar::buttonInset;
 constexpr int stepButtonWidth = 32;
 constexpr int fileButtonWidth = 110;
 constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
@@ -30,12 +30,14 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     menuButton.onClick = [this]
     {
         juce::Component::SafePointer<KitBar> safe (this);
-        createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton),
-                                    [safe] (int id)
-                                    {
-                                        if (safe != nullptr)
-                                            safe->menuItemChosen (id);
-                                    });
+        auto menu = createMenu();
+        menu.setLookAndFeel (&getLookAndFeel());
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton),
+                            [safe] (int id)
+                            {
+                                if (safe != nullptr)
+                                    safe->menuItemChosen (id);
+                            });
     };
 
     showMessage = [] (const juce::String& title, const juce::String& message)
@@ -58,7 +60,7 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
 
 KitBar::~KitBar() = default;
 
-void KitBar::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
+void KitBar::paint (juce::Graphics&) {}
 
 void KitBar::resized()
 {

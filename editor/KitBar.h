@@ -8,7 +8,7 @@ namespace brakka
 {
 class BrakkaAudioProcessor;
 
-/** The strip above the drum rows: the current kit's name (marked when a knob
+/** The bar across the top of the editor: the current kit's name (marked when a knob
     has moved since it loaded), previous and next, a menu of the factory and
     user kits, and saving and opening kit files. Loading runs on the message
     thread and reaches the audio thread only through the parameters. */
@@ -17,6 +17,7 @@ class KitBar final : public juce::Component
 {
 public:
     static constexpr int barHeight = 40;
+    static constexpr int buttonInset = 6; // between the bar's edges and its buttons
     static constexpr const char* modifiedMark = " *";
 
     KitBar (BrakkaAudioProcessor&, juce::File userKitsFolder = brakka::getUserKitsFolder());

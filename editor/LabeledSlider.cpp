@@ -1,19 +1,23 @@
 #include "LabeledSlider.h"
 
+#include "Look.h"
+
 namespace brakka
 {
 namespace
 {
-constexpr float captionHeight = 15.0f;
 constexpr float smallestCaptionHeight = 8.0f;
 } // namespace
 
-/** The knob: fine control while shift or ctrl is held at the press, and one
-    step per mouse-wheel notch. */
+/** The knob: fine control while shift or ctrl is held at the press, one
+    step per mouse-wheel notch, and its value as text with the unit (what
+    screen readers read and accept). */
 class LabeledSlider::Knob final : public juce::Slider
 {
 public:
-    Knob()
+    Knob (juce::RangedAudioParameter* p, Unit u)
+        : parameter (p),
+          unit (u)
     {
         // Modifier keys choose fine dragging here, never JUCE's velocity mode.
         setVelocityModeParameters (1.0, 1, 0.0, false);
@@ -54,11 +58,30 @@ public:
         const ScopedDragNotification gesture (*this);
         setValue (target, juce::sendNotificationSync);
     }
+
+    juce::String getTextFromValue (double value) override
+    {
+        return parameter != nullptr ? brakka::formatValue (*parameter, unit, (float) value)
+                                    : juce::Slider::getTextFromValue (value);
+    }
+
+    double getValueFromText (const juce::String& text) override
+    {
+        if (parameter != nullptr)
+            if (const auto value = brakka::parseValue (*parameter, unit, text))
+                return *value;
+
+        return getValue();
+    }
+
+private:
+    juce::RangedAudioParameter* const parameter;
+    const Unit unit;
 };
 
 LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTreeState& tree,
                               juce::String parameterIdToUse, Unit valueUnit)
-    : knob (std::make_unique<Knob>()),
+    : knob (std::make_unique<Knob> (tree.getParameter (parameterIdToUse), valueUnit)),
       slider (*knob),
       label (caption, caption),
       captionText (caption),
@@ -66,14 +89,20 @@ LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTre
       parameter (tree.getParameter (parameterIdToUse)),
       unit (valueUnit)
 {
+    const auto name = parameter != nullptr ? parameter->getName (64) : caption;
+    setTitle (name);
+    slider.setTitle (name);
+    label.setTitle (name);
+    label.setHelpText ("Double-click to type a value");
+
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     // A zero-sized, read-only text box: the knob fills the slider; the caption shows the value.
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 0, 0);
     addAndMakeVisible (slider);
 
-    label.setColour (juce::Label::textColourId, juce::Colours::white);
-    label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::FontOptions (captionHeight));
+    label.setColour (juce::Label::textColourId, palette::dimText);
+    label.setJustificationType (juce::Justification::centredTop);
+    label.setFont (type::plain (type::caption));
     // Captions are fitted by their font size, never squashed, with a narrow
     // border so long ones keep as large a font as the column allows.
     label.setMinimumHorizontalScale (1.0f);
@@ -116,13 +145,18 @@ LabeledSlider::~LabeledSlider()
     removeMouseListener (this);
 }
 
-void LabeledSlider::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
 
 void LabeledSlider::resized()
 {
-    slider.setBounds (0, 0, 75, 50);
-    label.setBounds (0, 50, 75, 25);
+    auto area = getLocalBounds();
+    label.setBounds (area.removeFromBottom (juce::jmin (captionHeight, area.getHeight())));
+    slider.setBounds (area);
     showCaptionOrValue();
+}
+
+void LabeledSlider::setAccent (juce::Colour colour)
+{
+    slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
 }
 
 // Moving between the knob and the caption is an exit from one and an entry to
@@ -173,7 +207,7 @@ juce::Font LabeledSlider::fittingFont (const juce::String& text, juce::Rectangle
         return false;
     };
 
-    auto height = captionHeight;
+    auto height = type::caption;
     while (height > smallestCaptionHeight && ! fits (height))
         height -= 0.25f;
 
@@ -191,6 +225,7 @@ void LabeledSlider::showCaptionOrValue()
 
     label.setText (text, juce::dontSendNotification);
     label.setFont (fittingFont (text, area));
+    label.setColour (juce::Label::textColourId, touched ? palette::text : palette::dimText);
 }
 
 void LabeledSlider::valueTyped()

@@ -6,14 +6,15 @@
 
 namespace brakka
 {
-/** A rotary knob bound to one parameter of the tree, with its caption below.
-    The knob sits at (0, 0, 75, 50) and the caption at (0, 50, 75, 25),
-    whatever size the component is given.
+/** A rotary knob bound to one parameter of the tree, with its caption below:
+    the caption takes the bottom captionHeight pixels and the knob the rest.
 
     While the mouse is over it or it is dragged, the caption shows the value
     with its unit; double-clicking the caption lets the user type a value.
     Double-click or alt-click on the knob resets it to its default, shift- or
     ctrl-drag turns it finely, and each mouse-wheel notch moves it one step.
+    Screen readers read the knob as the parameter's name and its value with
+    its unit ("Kick Decay", "0.25 s").
 */
 class LabeledSlider final : public juce::Component
 {
@@ -22,7 +23,6 @@ public:
                    Unit unit = Unit::none);
     ~LabeledSlider() override;
 
-    void paint (juce::Graphics&) override;
     void resized() override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -36,11 +36,19 @@ public:
         pictures of the editor). */
     void setAlwaysShowValue (bool shouldShow);
 
+    /** The colour of the knob's value arc. */
+    void setAccent (juce::Colour colour);
+
+    /** The knob itself, as hosts' screen readers and tests reach it. */
+    juce::Slider& getSlider() noexcept { return slider; }
+
+    static constexpr int captionHeight = 28;
+
     /** Drag distance, in pixels, for the knob's whole travel, plain and fine. */
     static constexpr int dragPixels = 250;
     static constexpr int fineDragPixels = 2500;
 
-    /** The largest caption font (up to 15 pt) at which the text fits the area on
+    /** The largest caption font (up to the type scale's caption size) at which the text fits the area on
         one line, or on two where two lines fit its height. */
     static juce::Font fittingFont (const juce::String& text, juce::Rectangle<int> area);
 

@@ -7,51 +7,75 @@ namespace brakka
 {
 namespace
 {
-constexpr int rowHeight = 100;
-// Beside the global row's last knob.
-const juce::Rectangle<int> sizeButtonArea { 880, KitBar::barHeight + 440, 100, 24 };
+constexpr int brandWidth = 170;
+constexpr int sizeButtonWidth = 84;
 
 juce::String percent (float scale) { return juce::String (juce::roundToInt (scale * 100.0f)) + " %"; }
+
+juce::String keyFor (int drumIndex)
+{
+    const juce::String keys (BrakkaAudioProcessorEditor::drumKeys);
+    return drumIndex < keys.length() ? keys.substring (drumIndex, drumIndex + 1) : juce::String();
+}
+
+juce::String makeHints()
+{
+    juce::StringArray keys;
+    for (int d = 0; d < numDrums; ++d)
+        keys.add (keyFor (d));
+
+    const auto dot = juce::String::fromUTF8 ("   \xc2\xb7   ");
+    return "Keys " + keys.joinIntoString (" ").trim() + " play the drums" + dot
+           + juce::String::fromUTF8 ("\xe2\x86\x90 \xe2\x86\x92 choose one") + dot
+           + "double-click a caption to type a value, a knob to reset it" + dot + "shift-drag for fine steps";
+}
 } // namespace
 
 const std::array<float, 5> BrakkaAudioProcessorEditor::menuScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
 BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      brakkaProcessor (p),
-      kickComponent (p, p.parameters),
-      snareComponent (p, p.parameters),
-      hiHatComponent (p, p.parameters),
-      woodComponent (p, p.parameters),
-      globalEffectsComponent (p, p.parameters),
-      kitBar (p),
-      sizeButton ("Size")
+    : juce::AudioProcessorEditor (p)
+    , brakkaProcessor (p)
+    , kitBar (p)
+    , sizeButton ("Size")
+    , hints (makeHints())
+    , globalPanel (p.parameters, PanelDescription::forGlobalEffects())
 {
     // What screen readers and hosts that show a window title read: the product
     // and the framework it was built on.
     setTitle (BrakkaAudioProcessor::getAboutText());
+    setLookAndFeel (&look);
+    setWantsKeyboardFocus (true);
 
-    addAndMakeVisible (kickComponent);
-    addAndMakeVisible (snareComponent);
-    addAndMakeVisible (hiHatComponent);
-    addAndMakeVisible (woodComponent);
-    addAndMakeVisible (globalEffectsComponent);
-
-    for (int d = numDrumsBeforeGlobal; d < numDrums; ++d)
-    {
-        laterDrumPanels.push_back (
-            std::make_unique<DrumPanel> (p, p.parameters, PanelDescription::forDrum (allDrums[(size_t) d])));
-        addAndMakeVisible (*laterDrumPanels.back());
-    }
-    addAndMakeVisible (kitBar);
+    content.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (content);
+    content.addAndMakeVisible (kitBar);
 
     sizeButton.setTooltip ("Window size");
+    sizeButton.setTitle ("Window size");
     sizeButton.onClick = [this] { showSizeMenu(); };
-    addAndMakeVisible (sizeButton);
+    content.addAndMakeVisible (sizeButton);
+
+    for (int d = 0; d < numDrums; ++d)
+    {
+        const auto drum = allDrums[(size_t) d];
+        strips.push_back (std::make_unique<DrumStrip> (p, p.parameters, drum, keyFor (d)));
+        strips.back()->onSelect = [this, drum] { selectDrum (drum); };
+        content.addAndMakeVisible (*strips.back());
+
+        drumPanels.push_back (std::make_unique<KnobPanel> (p.parameters, PanelDescription::forDrum (drum)));
+        drumPanels.back()->onLearn = [this, drum] { learnTriggerNote (drum); };
+        content.addChildComponent (*drumPanels.back());
+    }
+
+    content.addAndMakeVisible (globalPanel);
+    selectDrum (selected);
 
     // Read before the limits below first size the window.
     for (int d = 0; d < numDrums; ++d)
         hitsSeen[(size_t) d] = p.getHitCount ((DrumId) d);
+
+    updateOutputMarks();
 
     // The lights poll only while the editor is open; the audio thread just counts.
     startTimerHz (lightsPerSecond);
@@ -68,9 +92,29 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     setScale (initialScale);
 }
 
-BrakkaAudioProcessorEditor::~BrakkaAudioProcessorEditor() = default;
+BrakkaAudioProcessorEditor::~BrakkaAudioProcessorEditor() { setLookAndFeel (nullptr); }
 
-void BrakkaAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::grey); }
+void BrakkaAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (palette::background);
+
+    // The name in the top left corner, drawn through the same scale as the rest.
+    g.addTransform (juce::AffineTransform::scale (scale));
+    const juce::Rectangle<int> brand (margin, 8, brandWidth, KitBar::barHeight);
+    g.setColour (palette::text);
+    g.setFont (type::bold (type::brand));
+    g.drawText ("BRAKKA", brand.withTrimmedBottom (14), juce::Justification::bottomLeft, false);
+    g.setColour (palette::dimText);
+    g.setFont (type::plain (type::small));
+    g.drawText ("synthesised drums", brand.withTrimmedTop (brand.getHeight() - 14), juce::Justification::topLeft,
+                false);
+
+    // How to play it from the keyboard, and the knobs' hidden gestures.
+    g.setColour (palette::dimText);
+    g.drawText (hints,
+                juce::Rectangle<int> (margin + 4, baseHeight - footerHeight, baseWidth - 2 * margin - 24, footerHeight),
+                juce::Justification::centredLeft, true);
+}
 
 void BrakkaAudioProcessorEditor::setScale (float newScale)
 {
@@ -85,39 +129,155 @@ void BrakkaAudioProcessorEditor::resized()
 
     // Everything is laid out at 100 % and drawn through one scale, so fonts
     // and vectors stay sharp at every size.
-    const auto transform = juce::AffineTransform::scale (scale);
-    kitBar.setBounds (0, 0, baseWidth, KitBar::barHeight);
-    kitBar.setTransform (transform);
-    int row = 0;
+    content.setBounds (0, 0, baseWidth, baseHeight);
+    content.setTransform (juce::AffineTransform::scale (scale));
 
-    std::vector<juce::Component*> rows { &kickComponent, &snareComponent, &hiHatComponent, &woodComponent,
-                                         &globalEffectsComponent };
-    for (auto& panel : laterDrumPanels)
-        rows.push_back (panel.get());
+    auto area = juce::Rectangle<int> (baseWidth, baseHeight).reduced (margin, 0);
+    auto top = area.removeFromTop (topBarHeight).withSizeKeepingCentre (area.getWidth(), KitBar::barHeight);
+    top.removeFromLeft (brandWidth);
+    sizeButton.setButtonText (percent (scale));
+    sizeButton.setBounds (top.removeFromRight (sizeButtonWidth).reduced (0, KitBar::buttonInset));
+    top.removeFromRight (gap);
+    kitBar.setBounds (top);
 
-    for (auto* panel : rows)
+    area.removeFromTop (gap);
+    auto stripRow = area.removeFromTop (DrumStrip::height);
+    for (auto& strip : strips)
     {
-        panel->setBounds (0, KitBar::barHeight + row++ * rowHeight, baseWidth, rowHeight);
-        panel->setTransform (transform);
+        strip->setBounds (stripRow.removeFromLeft (DrumStrip::width));
+        stripRow.removeFromLeft (stripGap);
     }
 
-    sizeButton.setButtonText (percent (scale));
-    sizeButton.setBounds (sizeButtonArea);
-    sizeButton.setTransform (transform);
+    area.removeFromTop (gap);
+    auto lower = area.removeFromTop (panelHeight);
+    globalPanel.setBounds (lower.removeFromRight (globalPanelWidth));
+    lower.removeFromRight (gap);
+    for (auto& panel : drumPanels)
+        panel->setBounds (lower);
+
+    repaint();
+}
+
+void BrakkaAudioProcessorEditor::learnTriggerNote (DrumId drum)
+{
+    const auto wasLearning = learning == drum;
+
+    if (learning)
+        drumPanels[(size_t) *learning]->setLearning (false);
+
+    learning.reset();
+
+    if (wasLearning)
+        return;
+
+    learning = drum;
+    notesSeenBeforeLearning = brakkaProcessor.getLastNoteReceived().count;
+    drumPanels[(size_t) drum]->setLearning (true);
+}
+
+void BrakkaAudioProcessorEditor::updateLearning()
+{
+    if (! learning)
+        return;
+
+    const auto received = brakkaProcessor.getLastNoteReceived();
+
+    if (received.count == notesSeenBeforeLearning || received.note < 0)
+        return;
+
+    if (auto* parameter = brakkaProcessor.parameters.getParameter (playParameters (*learning)[play::triggerNote].id))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
+        parameter->endChangeGesture();
+    }
+
+    learnTriggerNote (*learning);
+}
+
+void BrakkaAudioProcessorEditor::selectDrum (DrumId drum)
+{
+    if (learning && *learning != drum)
+        learnTriggerNote (*learning);
+
+    selected = drum;
+
+    for (auto& strip : strips)
+        strip->setSelected (strip->getDrum() == drum);
+
+    for (auto& panel : drumPanels)
+        panel->setVisible (panel->getDrum() == drum);
+}
+
+bool BrakkaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Shortcuts with a command key belong to the host.
+    if (key.getModifiers().isCtrlDown() || key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
+        return false;
+
+    const auto index = (int) selected;
+
+    if (key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::upKey))
+    {
+        selectDrum (allDrums[(size_t) ((index + numDrums - 1) % numDrums)]);
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::rightKey) || key.isKeyCode (juce::KeyPress::downKey))
+    {
+        selectDrum (allDrums[(size_t) ((index + 1) % numDrums)]);
+        return true;
+    }
+
+    const auto character = key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode();
+    const auto drum = juce::String (drumKeys).indexOfChar (character);
+
+    if (character != 0 && drum >= 0 && drum < numDrums)
+    {
+        auto& held = heldKeys[(size_t) drum];
+        if (held == 0)
+            brakkaProcessor.triggerDrum (allDrums[(size_t) drum]);
+
+        held = key.getKeyCode();
+        return true;
+    }
+
+    return false;
+}
+
+bool BrakkaAudioProcessorEditor::keyStateChanged (bool)
+{
+    for (auto& held : heldKeys)
+        if (held != 0 && ! juce::KeyPress::isKeyCurrentlyDown (held))
+            held = 0;
+
+    return false;
+}
+
+void BrakkaAudioProcessorEditor::focusLost (FocusChangeType)
+{
+    // A key let go elsewhere is never seen here.
+    heldKeys.fill (0);
+}
+
+void BrakkaAudioProcessorEditor::timerCallback()
+{
+    updateHitLights();
+    updateOutputMarks();
+    updateLearning();
+
+    for (auto& strip : strips)
+        strip->updateNoteLabel();
 }
 
 void BrakkaAudioProcessorEditor::updateHitLights()
 {
     const auto now = juce::Time::getMillisecondCounterHiRes();
 
-    std::array<DrumPanel*, numDrums> drumPanels { &kickComponent, &snareComponent, &hiHatComponent, &woodComponent };
-    for (size_t i = 0; i < laterDrumPanels.size(); ++i)
-        drumPanels[(size_t) numDrumsBeforeGlobal + i] = laterDrumPanels[i].get();
-
-    for (auto* panel : drumPanels)
+    for (auto& strip : strips)
     {
-        const auto drum = *panel->getDrum();
-        auto& light = *panel->getHitLight();
+        const auto drum = strip->getDrum();
+        auto& light = strip->getHitLight();
         auto& seen = hitsSeen[(size_t) drum];
         const auto count = brakkaProcessor.getHitCount (drum);
 
@@ -133,6 +293,17 @@ void BrakkaAudioProcessorEditor::updateHitLights()
     }
 }
 
+void BrakkaAudioProcessorEditor::updateOutputMarks()
+{
+    // The drums' outputs follow the main one, in drum order; a format without
+    // them (the standalone) has the main output only.
+    for (auto& strip : strips)
+    {
+        const auto* bus = brakkaProcessor.getBus (false, 1 + (int) strip->getDrum());
+        strip->setOwnOutput (bus != nullptr && bus->isEnabled());
+    }
+}
+
 void BrakkaAudioProcessorEditor::chooseScale (float newScale)
 {
     setScale (newScale);
@@ -144,9 +315,9 @@ void BrakkaAudioProcessorEditor::showSizeMenu()
     juce::PopupMenu menu;
 
     for (size_t i = 0; i < menuScales.size(); ++i)
-        menu.addItem ((int) i + 1, percent (menuScales[i]), true,
-                      juce::approximatelyEqual (menuScales[i], scale));
+        menu.addItem ((int) i + 1, percent (menuScales[i]), true, juce::approximatelyEqual (menuScales[i], scale));
 
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sizeButton),
                         [safe = juce::Component::SafePointer<BrakkaAudioProcessorEditor> (this)] (int chosen)
                         {

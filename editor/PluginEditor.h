@@ -1,19 +1,28 @@
 #pragma once
 
-#include "DrumPanels.h"
+#include "DrumStrip.h"
 #include "KitBar.h"
+#include "KnobPanel.h"
+#include "Look.h"
 
 namespace brakka
 {
 class BrakkaAudioProcessor;
 
-/** The plug-in window: the kit bar, then 1000 x 100 rows, from the top
-    kick, snare, hi-hat, wood block, global effects and then the drums added
-    after the first four, laid out at 100 % and scaled as a whole
-    between 75 % and 200 % (corner resizer, size menu, or the host), keeping
-    its aspect ratio. The chosen size is saved with the plug-in's state and
-    offered as the default for new instances. */
-class BrakkaAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::Timer
+/** The plug-in window. Across the top the kit bar and the size menu, then a
+    strip per drum in kit order (name, note, pad with its light, level knob,
+    where it plays), then the selected drum's panel of knobs beside the
+    global chain's. Everything comes from the drums' and parameters'
+    declarations. Laid out at 100 % and scaled as a whole between 75 % and
+    200 % (corner resizer, size menu, or the host), keeping its aspect ratio;
+    the chosen size is saved with the plug-in's state and offered as the
+    default for new instances.
+
+    With the window focused, the keys in drumKeys play the drums in kit order
+    and the arrow keys move the selection. */
+class BrakkaAudioProcessorEditor final
+    : public juce::AudioProcessorEditor
+    , private juce::Timer
 {
 public:
     explicit BrakkaAudioProcessorEditor (BrakkaAudioProcessor&);
@@ -21,15 +30,30 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType) override;
 
-    static constexpr int baseWidth = 1000;
-    static constexpr int numRows = 5 + numDrums - numDrumsBeforeGlobal;
-    static constexpr int baseHeight = KitBar::barHeight + 100 * numRows;
+    static constexpr int margin = 16;
+    static constexpr int gap = 8;
+    static constexpr int topBarHeight = 56;
+    static constexpr int stripGap = 6;
+    static constexpr int globalColumns = 3;
+    static constexpr int globalPanelWidth = 2 * KnobPanel::padding + globalColumns * KnobPanel::knobWidth;
+    // Two groups of knobs fit the drum's panel: its sound, and room for another.
+    static constexpr int panelHeight = KnobPanel::heightFor (2, 2);
+    static constexpr int baseWidth = 2 * margin + numDrums * DrumStrip::width + (numDrums - 1) * stripGap;
+    static constexpr int footerHeight = 26; // a line of hints under the panels
+    static constexpr int baseHeight = topBarHeight + gap + DrumStrip::height + gap + panelHeight + footerHeight;
     static constexpr float minimumScale = 0.75f;
     static constexpr float maximumScale = 2.0f;
 
     /** The sizes the size menu offers. */
     static const std::array<float, 5> menuScales;
+
+    /** The keys that play the drums, in kit order. A key held down plays once:
+        its auto-repeat is ignored until it is let go. */
+    static constexpr const char* drumKeys = "1234567890-=";
 
     /** Resizes the window to a scale of the 100 % layout. */
     void setScale (float scale);
@@ -42,28 +66,55 @@ public:
     /** The button that opens the size menu. */
     juce::TextButton& getSizeButton() noexcept { return sizeButton; }
 
+    /** Shows the drum's panel and marks its strip. */
+    void selectDrum (DrumId);
+    DrumId getSelectedDrum() const noexcept { return selected; }
+
+    DrumStrip& getStrip (DrumId drum) noexcept { return *strips[(size_t) drum]; }
+    KnobPanel& getDrumPanel (DrumId drum) noexcept { return *drumPanels[(size_t) drum]; }
+    KnobPanel& getGlobalPanel() noexcept { return globalPanel; }
+    KitBar& getKitBar() noexcept { return kitBar; }
+
     /** How often the hit lights look for new hits. */
     static constexpr int lightsPerSecond = 30;
 
     /** Looks for new hits and moves the lights' fades on; the timer calls it. */
     void updateHitLights();
 
+    /** Marks the drums that play on their own output; the timer calls it. */
+    void updateOutputMarks();
+
+    /** Waits for the next note played (through the processor's lock-free
+        last-note count): it becomes the drum's trigger note. Again, or
+        choosing another drum, stops waiting. */
+    void learnTriggerNote (DrumId);
+    std::optional<DrumId> getLearningDrum() const noexcept { return learning; }
+
+    /** Takes a note that arrived while learning; the timer calls it. */
+    void updateLearning();
+
 private:
-    void timerCallback() override { updateHitLights(); }
+    void timerCallback() override;
     void showSizeMenu();
 
     // The base class holds it as a plain AudioProcessor.
     BrakkaAudioProcessor& brakkaProcessor;
-    KickComponent kickComponent;
-    SnareComponent snareComponent;
-    HiHatComponent hiHatComponent;
-    WoodComponent woodComponent;
-    GlobalEffectsComponent globalEffectsComponent;
-    std::vector<std::unique_ptr<DrumPanel>> laterDrumPanels; // below the global row, in drum order
+    // Declared first: every child draws with it until the last is gone.
+    BrakkaLook look;
+    juce::TooltipWindow tooltips { this, 700 };
+    juce::Component content; // the 100 % layout, drawn through one scale
     KitBar kitBar;
     juce::TextButton sizeButton;
+    const juce::String hints; // the line under the panels
+    std::vector<std::unique_ptr<DrumStrip>> strips; // in kit order
+    std::vector<std::unique_ptr<KnobPanel>> drumPanels; // in kit order; the selected one shows
+    KnobPanel globalPanel;
+    DrumId selected = DrumId::kick;
+    std::optional<DrumId> learning;
+    juce::uint32 notesSeenBeforeLearning = 0;
     float scale = 1.0f;
     std::array<juce::uint32, numDrums> hitsSeen {};
+    std::array<int, numDrums> heldKeys {}; // the key code of each drum's key while it is down, or 0
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrakkaAudioProcessorEditor)
 };

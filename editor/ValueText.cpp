@@ -23,19 +23,27 @@ const char* suffixOf (Unit unit)
     return "";
 }
 
+juce::String withUnit (const juce::String& number, Unit unit)
+{
+    const juce::String suffix (suffixOf (unit));
+    return suffix.isEmpty() ? number : number + " " + suffix;
+}
 } // namespace
 
 juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit)
 {
     if (unit == Unit::note)
-    {
-        const auto note = juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
-        return noteName (note);
-    }
+        return formatValue (parameter, unit, parameter.convertFrom0to1 (parameter.getValue()));
 
-    const auto text = parameter.getCurrentValueAsText();
-    const juce::String suffix (suffixOf (unit));
-    return suffix.isEmpty() ? text : text + " " + suffix;
+    return withUnit (parameter.getCurrentValueAsText(), unit);
+}
+
+juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit, float value)
+{
+    if (unit == Unit::note)
+        return noteName (juce::roundToInt (value));
+
+    return withUnit (parameter.getText (parameter.convertTo0to1 (value), 0), unit);
 }
 
 std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Unit unit,

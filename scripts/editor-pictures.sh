@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes the editor's pictures in docs/: 100 % (the README's), 200 %, 75 %, and
-# one with a knob showing its value. Needs a built build/tools/brakka-snapshot;
-# starts a virtual X server when there is no display.
+# Takes the editor's pictures in docs/, each with the snare selected: 100 %
+# (the README's), 200 %, 75 %, and one with a knob showing its value. Needs a
+# built build/tools/brakka-snapshot; starts a virtual X server when there is
+# no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 snapshot=build/tools/brakka-snapshot
@@ -14,7 +15,7 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=:89
 fi
 
-"$snapshot" docs/editor.png
-"$snapshot" --scale 2 docs/editor-200.png
-"$snapshot" --scale 0.75 docs/editor-75.png
-"$snapshot" --show-value SNARE_GATE_THRESHOLD docs/editor-value.png
+"$snapshot" --select Snare docs/editor.png
+"$snapshot" --select Snare --scale 2 docs/editor-200.png
+"$snapshot" --select Snare --scale 0.75 docs/editor-75.png
+"$snapshot" --select Snare --show-value SNARE_GATE_THRESHOLD docs/editor-value.png

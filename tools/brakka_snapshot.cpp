@@ -13,8 +13,10 @@ using namespace brakka;
 namespace
 {
 constexpr const char* usage =
-    "usage: brakka-snapshot [--scale S] [--show-value PARAMETER_ID] [output.png]  (default: brakka-editor.png)\n"
+    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID] [output.png]\n"
+    "                        (default: brakka-editor.png)\n"
     "  --scale S                 window scale, 0.75 to 2 (default 1)\n"
+    "  --select DRUM             the drum whose knobs show, by name (\"Snare\"; default the first)\n"
     "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n";
 
 template <typename Type>
@@ -31,7 +33,7 @@ void forEachChildOfType (juce::Component& parent, const std::function<void (Type
 
 int main (int argc, char* argv[])
 {
-    juce::String outPath = "brakka-editor.png", showValueOf;
+    juce::String outPath = "brakka-editor.png", showValueOf, selectName;
     double scale = 1.0;
 
     for (int i = 1; i < argc; ++i)
@@ -53,6 +55,8 @@ int main (int argc, char* argv[])
                 return 2;
             }
         }
+        else if (a == "--select" && hasNext)
+            selectName = juce::String::fromUTF8 (argv[++i]);
         else if (a == "--show-value" && hasNext)
             showValueOf = juce::String::fromUTF8 (argv[++i]);
         else if (a.startsWith ("-"))
@@ -73,6 +77,25 @@ int main (int argc, char* argv[])
     {
         std::cerr << "brakka-snapshot: error: the processor made no editor\n";
         return 1;
+    }
+
+    if (selectName.isNotEmpty())
+    {
+        auto* window = dynamic_cast<BrakkaAudioProcessorEditor*> (editor.get());
+        bool found = false;
+
+        for (auto drum : allDrums)
+            if (selectName.equalsIgnoreCase (describe (drum).name) && window != nullptr)
+            {
+                window->selectDrum (drum);
+                found = true;
+            }
+
+        if (! found)
+        {
+            std::cerr << "brakka-snapshot: error: no drum named " << selectName << "\n";
+            return 2;
+        }
     }
 
     if (showValueOf.isNotEmpty())

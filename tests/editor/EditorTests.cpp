@@ -1,6 +1,8 @@
-// Editor tests: bindings, layout, styling, trigger buttons and the editor's
-// lifetime next to a running audio thread. They open components off-screen but
-// need an X display (Xvfb will do); without one they are skipped.
+// Editor tests: the strips and panels made from the declarations, bindings,
+// layout at every size, the knobs' behaviours, pads and keys, accessibility,
+// and the editor's lifetime next to a running audio thread. They open
+// components off-screen but need an X display (Xvfb will do); without one
+// they are skipped.
 
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
@@ -10,8 +12,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -32,176 +34,40 @@ bool displayAvailable()
     return available;
 }
 
+/** Every descendant of the type, depth first, in child order. */
 template <typename Type>
-std::vector<Type*> childrenOfType (juce::Component& parent)
+std::vector<Type*> allOfType (juce::Component& parent)
 {
     std::vector<Type*> result;
     for (auto* child : parent.getChildren())
+    {
         if (auto* c = dynamic_cast<Type*> (child))
             result.push_back (c);
+        for (auto* c : allOfType<Type> (*child))
+            result.push_back (c);
+    }
     return result;
 }
 
-template <typename Type>
-Type& onlyChild (juce::Component& parent)
+juce::Label& captionOf (LabeledSlider& s)
 {
-    auto found = childrenOfType<Type> (parent);
-    if (found.size() != 1)
-        throw std::runtime_error ("expected exactly one child of the type");
-    return *found.front();
+    std::vector<juce::Label*> labels;
+    for (auto* child : s.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            labels.push_back (label);
+    if (labels.size() != 1)
+        throw std::runtime_error ("a knob has one caption");
+    return *labels.front();
 }
 
-juce::Slider& knobOf (LabeledSlider& s) { return onlyChild<juce::Slider> (s); }
-juce::Label& captionOf (LabeledSlider& s) { return onlyChild<juce::Label> (s); }
-
-/** One row of the window as the user sees it: title, knobs left to right, button. */
-struct Row
+/** Visible, and so are all its parents up to the window (which is not on screen). */
+bool shown (const juce::Component& c)
 {
-    juce::Component* panel = nullptr;
-    juce::Label* title = nullptr;
-    std::vector<LabeledSlider*> knobs;
-    juce::TextButton* button = nullptr;
-};
-
-Row describeRow (juce::Component& panel)
-{
-    Row row;
-    row.panel = &panel;
-    auto titles = childrenOfType<juce::Label> (panel);
-    row.title = titles.size() == 1 ? titles.front() : nullptr;
-    row.knobs = childrenOfType<LabeledSlider> (panel);
-    std::stable_sort (row.knobs.begin(), row.knobs.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
-    auto buttons = childrenOfType<juce::TextButton> (panel);
-    row.button = buttons.size() == 1 ? buttons.front() : nullptr;
-    return row;
-}
-
-struct KnobSpec
-{
-    const char* caption;
-    const char* parameterId;
-};
-
-struct RowSpec
-{
-    const char* titleName;
-    const char* titleText;
-    const char* buttonText; // empty: no button
-    std::vector<KnobSpec> columns;
-    const char* childOrder; // captions, "button" and "title", in the order they were added
-};
-
-const std::vector<RowSpec>& expectedRows()
-{
-    static const std::vector<RowSpec> rows {
-        { "Kick",
-          "Kick Drum",
-          "Trigger (C2)",
-          { { "Tune", "KICK_NOTE" },
-            { "Level", "KICK_LEVEL" },
-            { "Decay", "KICK_DECAY" },
-            { "Shape", "KICK_SHAPE" },
-            { "Impact", "KICK_IMPACT" },
-            { "Noise", "KICK_NOISE" },
-            { "FM", "KICK_FM" },
-            { "Drive", "KICK_DRIVE" } },
-          "Tune,Level,Decay,Drive,Noise,Shape,button,Impact,FM,title,light" },
-        { "Snare",
-          "Snare Drum",
-          "Trigger (D2)",
-          { { "Tune", "SNARE_NOTE" },
-            { "Level", "SNARE_LEVEL" },
-            { "Decay", "SNARE_DECAY" },
-            { "Shape", "SNARE_SHAPE" },
-            { "Drive", "SNARE_DRIVE" },
-            { "Impact", "SNARE_IMPACT" },
-            { "Noise", "SNARE_NOISE" },
-            { "FM", "SNARE_FM" },
-            { "Verb", "SNARE_REVERB" },
-            { "Verb Size", "SNARE_REVERB_SIZE" },
-            { "Gate", "SNARE_GATE_THRESHOLD" } },
-          "Tune,Level,Decay,Shape,Drive,Noise,Verb,Verb Size,Gate,Impact,FM,title,button,light" },
-        { "HiHat",
-          "HiHat",
-          "Trigger (F#2)",
-          { { "Level", "HIHAT_LEVEL" },
-            { "Decay", "HIHAT_DECAY" },
-            { "Shape", "HIHAT_SHAPE" },
-            { "Noise", "HIHAT_NOISE" },
-            { "Drive", "HIHAT_DRIVE" },
-            { "Delay", "HIHAT_DELAY" },
-            { "Delay Level", "HIHAT_DELAY_LEVEL" },
-            { "Delay Feedback", "HIHAT_DELAY_FEEDBACK" } },
-          "Level,Decay,Drive,Noise,Shape,button,Delay,Delay Level,Delay Feedback,title,light" },
-        { "Wood",
-          "Wood Block",
-          "Trigger (G2)",
-          { { "Tune", "WOOD_NOTE" },
-            { "Level", "WOOD_LEVEL" },
-            { "Decay", "WOOD_DECAY" },
-            { "Shape", "WOOD_SHAPE" },
-            { "Filter Cutoff", "WOOD_CUTOFF" },
-            { "FM M1 Ratio", "WOOD_FM_RATIO_M1" },
-            { "FM M2 Ratio", "WOOD_FM_RATIO_M2" },
-            { "Reverb", "WOOD_REVERB" },
-            { "Reverb Size", "WOOD_REVERB_SIZE" } },
-          "button,Tune,Level,Decay,Shape,Filter Cutoff,FM M1 Ratio,FM M2 Ratio,Reverb,Reverb Size,title,light" },
-        { "Global Effects",
-          "Global Effects",
-          "",
-          { { "Delay", "GLOBAL_DELAY" },
-            { "Delay Level", "GLOBAL_DELAY_LEVEL" },
-            { "Delay Feedback", "GLOBAL_DELAY_FEEDBACK" },
-            { "Cutoff", "GLOBAL_CUTOFF" },
-            { "Resonance", "GLOBAL_RES" },
-            { "Saturation", "GLOBAL_SATURATION_LEVEL" } },
-          "Delay,Delay Level,Delay Feedback,Cutoff,Resonance,Saturation,title" },
-        // The drums added after the first four, below the global row.
-        { "Rim", "Rim Shot", "Trigger (C#2)",
-          { { "Tune", "RIM_TUNE" }, { "Level", "RIM_LEVEL" }, { "Decay", "RIM_DECAY" }, { "Tone", "RIM_TONE" } },
-          "Tune,Level,Decay,Tone,button,title,light" },
-        { "Clap", "Clap", "Trigger (D#2)",
-          { { "Level", "CLAP_LEVEL" }, { "Tone", "CLAP_TONE" }, { "Decay", "CLAP_DECAY" }, { "Spread", "CLAP_SPREAD" } },
-          "Level,Tone,Decay,Spread,button,title,light" },
-        { "Tom", "Toms", "Trigger (A2)",
-          { { "Tune", "TOM_TUNE" }, { "Level", "TOM_LEVEL" }, { "Decay", "TOM_DECAY" }, { "Bend", "TOM_BEND" },
-            { "Noise", "TOM_NOISE" } },
-          "Tune,Level,Decay,Bend,Noise,button,title,light" },
-        { "Open Hat", "Open Hat", "Trigger (A#2)",
-          { { "Level", "OPENHAT_LEVEL" }, { "Decay", "OPENHAT_DECAY" }, { "Tone", "OPENHAT_TONE" },
-            { "Metal", "OPENHAT_METAL" } },
-          "Level,Decay,Tone,Metal,button,title,light" },
-        { "Crash", "Crash", "Trigger (C#3)",
-          { { "Tune", "CRASH_TUNE" }, { "Level", "CRASH_LEVEL" }, { "Decay", "CRASH_DECAY" }, { "Tone", "CRASH_TONE" } },
-          "Tune,Level,Decay,Tone,button,title,light" },
-        { "Ride", "Ride", "Trigger (D#3)",
-          { { "Tune", "RIDE_TUNE" }, { "Level", "RIDE_LEVEL" }, { "Decay", "RIDE_DECAY" }, { "Tone", "RIDE_TONE" } },
-          "Tune,Level,Decay,Tone,button,title,light" },
-        { "Cowbell", "Cowbell", "Trigger (G#3)",
-          { { "Tune", "COWBELL_TUNE" }, { "Level", "COWBELL_LEVEL" }, { "Decay", "COWBELL_DECAY" },
-            { "Tone", "COWBELL_TONE" } },
-          "Tune,Level,Decay,Tone,button,title,light" },
-    };
-    return rows;
-}
-
-juce::String describeChildOrder (juce::Component& panel)
-{
-    juce::StringArray names;
-    for (auto* child : panel.getChildren())
-    {
-        if (auto* knob = dynamic_cast<LabeledSlider*> (child))
-            names.add (captionOf (*knob).getText());
-        else if (dynamic_cast<juce::Button*> (child) != nullptr)
-            names.add ("button");
-        else if (dynamic_cast<HitLight*> (child) != nullptr)
-            names.add ("light");
-        else if (dynamic_cast<juce::Label*> (child) != nullptr)
-            names.add ("title");
-        else
-            names.add ("?");
-    }
-    return names.joinIntoString (",");
+    for (auto* p = &c; p != nullptr && dynamic_cast<const juce::AudioProcessorEditor*> (p) == nullptr;
+         p = p->getParentComponent())
+        if (! p->isVisible())
+            return false;
+    return true;
 }
 
 /** Moves the knob to the far end of its range and back, and returns the IDs
@@ -229,20 +95,70 @@ juce::StringArray parametersMovedBy (juce::Slider& knob, BrakkaAudioProcessor& p
 
 float plainValue (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
-struct DrumRow
+/** What a parameter tells the host: gestures begun and ended, and changes. */
+struct GestureLog final : juce::AudioProcessorParameter::Listener
 {
-    const char* name;
-    int row;
-    DrumId drum;
-    int note;
+    explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureLog() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override { changesOutside += open ? 0 : 1; }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        (starting ? begins : ends) += 1;
+        open = starting;
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0, changesOutside = 0;
+    bool open = false;
 };
 
-const DrumRow drumRows[] = {
-    { "kick", 0, DrumId::kick, 36 },
-    { "snare", 1, DrumId::snare, 38 },
-    { "hi-hat", 2, DrumId::hiHat, 42 },
-    { "wood block", 3, DrumId::wood, 43 },
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {},
+                          juce::Point<float> downAt = {}, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             mods,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             downAt,
+             now,
+             clicks,
+             position != downAt };
+}
+
+/** What the strips show of each drum, written out (the note by name, middle C is C4). */
+struct DrumCase
+{
+    DrumId drum;
+    const char* name;
+    const char* note;
+    int midiNote;
+    const char* levelId;
+    char key;
 };
+
+const DrumCase drumCases[] = {
+    { DrumId::kick, "Kick", "C2", 36, "KICK_LEVEL", '1' },
+    { DrumId::snare, "Snare", "D2", 38, "SNARE_LEVEL", '2' },
+    { DrumId::hiHat, "HiHat", "F#2", 42, "HIHAT_LEVEL", '3' },
+    { DrumId::wood, "Wood", "G2", 43, "WOOD_LEVEL", '4' },
+    { DrumId::rim, "Rim", "C#2", 37, "RIM_LEVEL", '5' },
+    { DrumId::clap, "Clap", "D#2", 39, "CLAP_LEVEL", '6' },
+    { DrumId::tom, "Tom", "A2", 45, "TOM_LEVEL", '7' },
+    { DrumId::openHat, "Open Hat", "A#2", 46, "OPENHAT_LEVEL", '8' },
+    { DrumId::crash, "Crash", "C#3", 49, "CRASH_LEVEL", '9' },
+    { DrumId::ride, "Ride", "D#3", 51, "RIDE_LEVEL", '0' },
+    { DrumId::cowbell, "Cowbell", "G#3", 56, "COWBELL_LEVEL", '-' },
+};
+static_assert (std::size (drumCases) == numDrums);
 
 class EditorTest : public ::testing::Test
 {
@@ -267,24 +183,47 @@ protected:
 
     void close() { editor.reset(); }
 
-    Row row (int index) { return describeRow (*editor->getChildComponent (index)); }
+    BrakkaAudioProcessor& processor() { return rig.processor(); }
+    BrakkaAudioProcessorEditor& window() { return dynamic_cast<BrakkaAudioProcessorEditor&> (*editor); }
 
-    /** The rows of the window, top to bottom (they are its first children). */
-    int numRows() { return (int) childrenOfType<DrumPanel> (*editor).size(); }
+    /** Selects the drum as the user does, with a click on its strip. */
+    void clickStrip (DrumId drum)
+    {
+        auto& strip = window().getStrip (drum);
+        const auto where = strip.getLocalBounds().getCentre().toFloat().withY (4.0f);
+        strip.mouseDown (mouseAt (strip, where, {}, where));
+        strip.mouseUp (mouseAt (strip, where, {}, where));
+    }
 
-    /** Every knob of the window by the parameter the designed rows give it
-        (EveryParameterIsBoundToExactlyOneKnob proves those bindings). Found
-        without touching anything, so a stale knob cannot hide. */
+    /** The panel knob bound to a parameter, with its drum selected first as
+        the user would (the global chain's knobs always show). */
+    LabeledSlider& labeled (const juce::String& id)
+    {
+        for (auto drum : allDrums)
+            for (auto& knob : window().getDrumPanel (drum).getKnobs())
+                if (knob->getParameterId() == id)
+                {
+                    clickStrip (drum);
+                    return *knob;
+                }
+
+        for (auto& knob : window().getGlobalPanel().getKnobs())
+            if (knob->getParameterId() == id)
+                return *knob;
+
+        throw std::runtime_error ("no knob for " + id.toStdString());
+    }
+
+    /** Every panel knob by its parameter, found without touching anything, so
+        a stale knob cannot hide. */
     std::map<juce::String, juce::Slider*> knobsByParameter()
     {
         std::map<juce::String, juce::Slider*> result;
-        const auto& rows = expectedRows();
-        for (size_t r = 0; r < rows.size() && (int) r < editor->getNumChildComponents(); ++r)
-        {
-            const auto knobs = row ((int) r).knobs;
-            for (size_t c = 0; c < rows[r].columns.size() && c < knobs.size(); ++c)
-                result[rows[r].columns[c].parameterId] = &knobOf (*knobs[c]);
-        }
+        for (auto drum : allDrums)
+            for (auto& knob : window().getDrumPanel (drum).getKnobs())
+                result[knob->getParameterId()] = &knob->getSlider();
+        for (auto& knob : window().getGlobalPanel().getKnobs())
+            result[knob->getParameterId()] = &knob->getSlider();
         return result;
     }
 
@@ -299,21 +238,22 @@ protected:
             EXPECT_NEAR (knobs.at (p->getParameterID())->getValue(), value, 1e-4 * (1.0 + std::abs (value)))
                 << when << ": " << p->getParameterID();
         }
+
+        for (const auto& c : drumCases)
+        {
+            const auto value = plainValue (*processor().parameters.getParameter (c.levelId));
+            EXPECT_NEAR (window().getStrip (c.drum).getLevelKnob().getSlider().getValue(), value, 1e-4) << when;
+        }
     }
 
-    BrakkaAudioProcessor& processor() { return rig.processor(); }
-
-    /** The knob bound to a parameter. */
-    LabeledSlider& labeled (const juce::String& id)
+    /** Hits started so far, per drum, in kit order. */
+    std::vector<juce::uint32> hitCounts()
     {
-        for (auto* panel : childrenOfType<DrumPanel> (*editor))
-            for (auto* knob : childrenOfType<LabeledSlider> (*panel))
-                if (knob->getParameterId() == id)
-                    return *knob;
-        throw std::runtime_error ("no knob for " + id.toStdString());
+        std::vector<juce::uint32> counts;
+        for (auto drum : allDrums)
+            counts.push_back (processor().getHitCount (drum));
+        return counts;
     }
-
-    BrakkaAudioProcessorEditor& window() { return dynamic_cast<BrakkaAudioProcessorEditor&> (*editor); }
 
     juce::TemporaryFile settings { ".settings" };
     Rig rig;
@@ -321,215 +261,309 @@ protected:
 };
 
 //==============================================================================
-TEST_F (EditorTest, RowsShowTheirTitlesCaptionsAndButtonsInOrder)
+TEST_F (EditorTest, AStripPerDrumInKitOrderShowsItsNameColourNoteAndLevel)
 {
-    const auto& rows = expectedRows();
-    ASSERT_EQ (numRows(), (int) rows.size());
+    int previousX = -1;
 
-    for (size_t r = 0; r < rows.size(); ++r)
+    for (const auto& c : drumCases)
     {
-        SCOPED_TRACE (rows[r].titleText);
-        const auto row = describeRow (*editor->getChildComponent ((int) r));
+        SCOPED_TRACE (c.name);
+        auto& strip = window().getStrip (c.drum);
+        const auto colour = juce::Colour (describe (c.drum).colour);
 
-        EXPECT_TRUE (row.panel->isVisible());
-        ASSERT_NE (row.title, nullptr);
-        EXPECT_EQ (row.title->getName(), juce::String (rows[r].titleName));
-        EXPECT_EQ (row.title->getText(), juce::String (rows[r].titleText));
+        EXPECT_TRUE (shown (strip));
+        EXPECT_GT (strip.getX(), previousX) << "left to right in kit order";
+        previousX = strip.getX();
 
-        if (*rows[r].buttonText == 0)
-        {
-            EXPECT_EQ (row.button, nullptr);
-        }
-        else
-        {
-            ASSERT_NE (row.button, nullptr);
-            EXPECT_EQ (row.button->getButtonText(), juce::String (rows[r].buttonText));
-            EXPECT_EQ (row.button->getName(), juce::String (rows[r].buttonText));
-        }
+        EXPECT_EQ (strip.getNameLabel().getText(), juce::String (c.name));
+        EXPECT_EQ (strip.getNoteLabel().getText(), juce::String (c.note));
+        EXPECT_EQ (strip.getColour(), colour);
+        EXPECT_EQ (strip.getHitLight().getLightColour(), colour);
+        EXPECT_EQ (strip.getPad().getTitle(), "Play " + juce::String (c.name));
 
-        ASSERT_EQ (row.knobs.size(), rows[r].columns.size());
-        for (size_t c = 0; c < row.knobs.size(); ++c)
-        {
-            auto& caption = captionOf (*row.knobs[c]);
-            EXPECT_EQ (caption.getText(), juce::String (rows[r].columns[c].caption)) << "column " << c + 1;
-            EXPECT_EQ (caption.getName(), juce::String (rows[r].columns[c].caption)) << "column " << c + 1;
-        }
-
-        EXPECT_EQ (describeChildOrder (*row.panel), juce::String (rows[r].childOrder));
+        auto& level = strip.getLevelKnob();
+        EXPECT_EQ (level.getParameterId(), juce::String (c.levelId));
+        EXPECT_EQ (parametersMovedBy (level.getSlider(), processor()).joinIntoString (","), juce::String (c.levelId));
     }
 }
 
-TEST_F (EditorTest, EveryParameterIsBoundToExactlyOneKnob)
+TEST_F (EditorTest, AClickOnAStripShowsThatDrumsKnobsInTheirDeclaredOrder)
 {
-    const auto& rows = expectedRows();
-    std::map<juce::String, int> knobsPerParameter;
-
-    for (size_t r = 0; r < rows.size(); ++r)
+    // Backwards, so no drum is found already selected.
+    for (auto it = std::rbegin (drumCases); it != std::rend (drumCases); ++it)
     {
-        const auto row = this->row ((int) r);
-        ASSERT_EQ (row.knobs.size(), rows[r].columns.size());
+        const auto& c = *it;
+        SCOPED_TRACE (c.name);
+        clickStrip (c.drum);
+        EXPECT_EQ (window().getSelectedDrum(), c.drum);
 
-        for (size_t c = 0; c < row.knobs.size(); ++c)
+        for (auto drum : allDrums)
         {
-            const auto moved = parametersMovedBy (knobOf (*row.knobs[c]), processor());
-            EXPECT_EQ (moved.joinIntoString (","), juce::String (rows[r].columns[c].parameterId))
-                << rows[r].titleText << " column " << c + 1;
-
-            for (const auto& id : moved)
-                ++knobsPerParameter[id];
+            EXPECT_EQ (window().getStrip (drum).isSelected(), drum == c.drum);
+            EXPECT_EQ (window().getDrumPanel (drum).isVisible(), drum == c.drum);
         }
+        EXPECT_TRUE (shown (window().getGlobalPanel())) << "the global chain always shows";
+
+        // The panel's knobs are the drum's editor order, then its playing
+        // controls, each bound to its own parameter.
+        const auto& d = describe (c.drum);
+        auto& panel = window().getDrumPanel (c.drum);
+        EXPECT_EQ (panel.getTitle(), juce::String (d.title));
+        const auto& knobs = panel.getKnobs();
+        ASSERT_EQ ((int) knobs.size(), d.numEditorKnobs + play::numParameters);
+        EXPECT_TRUE (shown (panel.getLearnButton()));
+
+        for (size_t i = 0; i < knobs.size(); ++i)
+        {
+            const auto& declared = (int) i < d.numEditorKnobs ? d.parameters[d.editorOrder[i]]
+                                                              : playParameters (c.drum)[(int) i - d.numEditorKnobs];
+            EXPECT_TRUE (shown (*knobs[i]));
+            EXPECT_EQ (captionOf (*knobs[i]).getText(), juce::String (declared.caption));
+            EXPECT_EQ (parametersMovedBy (knobs[i]->getSlider(), processor()).joinIntoString (","),
+                       juce::String (declared.id));
+        }
+
+        // Reading order: left to right, row after row.
+        for (size_t i = 1; i < knobs.size(); ++i)
+            EXPECT_TRUE (knobs[i]->getY() > knobs[i - 1]->getY()
+                         || (knobs[i]->getY() == knobs[i - 1]->getY() && knobs[i]->getX() > knobs[i - 1]->getX()))
+                << i;
     }
+
+    // The accessibility press selects too (handlers exist only on the desktop).
+    editor->addToDesktop (0);
+    auto* handler = window().getStrip (DrumId::ride).getAccessibilityHandler();
+    ASSERT_NE (handler, nullptr);
+    EXPECT_TRUE (handler->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_EQ (window().getSelectedDrum(), DrumId::ride);
+}
+
+TEST_F (EditorTest, EverySoundParameterHasExactlyOnePanelKnob)
+{
+    std::map<juce::String, int> knobsPerParameter;
+    auto count = [&] (KnobPanel& panel)
+    {
+        for (auto& knob : panel.getKnobs())
+            for (const auto& id : parametersMovedBy (knob->getSlider(), processor()))
+                ++knobsPerParameter[id];
+    };
+
+    for (auto drum : allDrums)
+        count (window().getDrumPanel (drum));
+    count (window().getGlobalPanel());
 
     for (auto* p : soundParameters (processor()))
         EXPECT_EQ (knobsPerParameter[p->getParameterID()], 1) << p->getParameterID();
-
     EXPECT_EQ ((int) knobsPerParameter.size(), (int) soundParameters (processor()).size());
+
+    // The global chain's knobs, in their declared order; the plug-in's own setting has none.
+    const auto& global = window().getGlobalPanel().getKnobs();
+    juce::StringArray ids;
+    for (auto& knob : global)
+        ids.add (knob->getParameterId());
+    EXPECT_EQ (ids.joinIntoString (","), "GLOBAL_DELAY,GLOBAL_DELAY_LEVEL,GLOBAL_DELAY_FEEDBACK,GLOBAL_CUTOFF,"
+                                         "GLOBAL_RES,GLOBAL_SATURATION_LEVEL");
 }
 
-TEST_F (EditorTest, KnobsAndLabelsAreStyled)
+//==============================================================================
+/** The controls the user sees, in the window's coordinates. */
+struct Placed
 {
-    for (int r = 0; r < numRows(); ++r)
-    {
-        const auto row = this->row (r);
-        ASSERT_NE (row.title, nullptr);
-        EXPECT_EQ (row.title->findColour (juce::Label::textColourId).getARGB(), 0xffffffffu);
-        EXPECT_EQ (row.title->getJustificationType().getFlags(), juce::Justification::centred);
-        EXPECT_FLOAT_EQ (row.title->getFont().getHeight(), 22.0f);
-        EXPECT_FALSE (row.title->getFont().isBold() || row.title->getFont().isItalic());
+    juce::String what;
+    juce::Rectangle<float> area;
+};
 
-        for (auto* knob : row.knobs)
-        {
-            auto& slider = knobOf (*knob);
-            auto& caption = captionOf (*knob);
-            SCOPED_TRACE (caption.getText());
-
-            EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-            EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::TextBoxBelow);
-            EXPECT_EQ (slider.getTextBoxWidth(), 0);
-            EXPECT_EQ (slider.getTextBoxHeight(), 0);
-            EXPECT_FALSE (slider.isTextBoxEditable());
-
-            EXPECT_EQ (caption.findColour (juce::Label::textColourId).getARGB(), 0xffffffffu);
-            EXPECT_EQ (caption.getJustificationType().getFlags(), juce::Justification::centred);
-            // Long captions get a smaller font so they show whole; short ones keep 15.
-            EXPECT_LE (caption.getFont().getHeight(), 15.0f);
-            EXPECT_GE (caption.getFont().getHeight(), 8.0f);
-            if (caption.getText().length() <= 6)
-                EXPECT_FLOAT_EQ (caption.getFont().getHeight(), 15.0f);
-            EXPECT_FALSE (caption.getFont().isBold() || caption.getFont().isItalic());
-        }
-    }
-}
-
-TEST_F (EditorTest, SnapshotIsOneGreySurfaceWithWhiteText)
+std::vector<Placed> visibleControls (BrakkaAudioProcessorEditor& w)
 {
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    ASSERT_EQ (image.getWidth(), 1000);
-    ASSERT_EQ (image.getHeight(), KitBar::barHeight + 1200);
-
-    auto countWhite = [&] (juce::Rectangle<int> area)
+    std::vector<Placed> result;
+    auto add = [&] (juce::Component& c, const juce::String& what)
     {
-        int n = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                // Text is anti-aliased: count the pixels that are nearly white.
-                const auto c = image.getPixelAt (x, y);
-                n += (c.getRed() > 0xe0 && c.getGreen() > 0xe0 && c.getBlue() > 0xe0) ? 1 : 0;
-            }
-        return n;
+        if (shown (c))
+            result.push_back ({ what, w.getLocalArea (&c, c.getLocalBounds().toFloat()) });
     };
 
-    for (int r = 0; r < numRows(); ++r)
+    for (auto* knob : allOfType<LabeledSlider> (w))
+        add (*knob, "knob " + knob->getParameterId());
+    for (auto* button : allOfType<juce::Button> (w))
+        add (*button, "button " + button->getTitle() + button->getButtonText());
+    for (auto drum : allDrums)
     {
-        SCOPED_TRACE (r);
-        const auto top = KitBar::barHeight + r * 100;
-        // Empty places: beside the title text, under the button, right of the last
-        // knob (the bottom right corner holds the resizer).
-        for (auto [x, y] :
-             { std::pair { 5, top + 5 }, { 995, top + 5 }, { 995, r < numRows() - 1 ? top + 95 : top + 30 }, { 860, top + 90 },
-               { 845, top + 50 } })
-            EXPECT_EQ (image.getPixelAt (x, y).getARGB(), 0xff808080u) << x << ", " << y;
-
-        EXPECT_GT (countWhite ({ 400, top, 200, 25 }), 20) << "title text";
-        EXPECT_GT (countWhite ({ 0, top + 75, 75, 25 }), 10) << "first caption";
+        add (w.getStrip (drum).getNameLabel(), "name of " + juce::String (describe (drum).name));
+        add (w.getStrip (drum).getNoteLabel(), "note of " + juce::String (describe (drum).name));
     }
+    return result;
 }
 
-TEST_F (EditorTest, LayoutUsesFixedRectangles)
+TEST_F (EditorTest, AtEverySizeNothingOverlapsAndEverythingFitsTheWindow)
 {
-    // The kit bar across the top; the window grew by its height.
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight + 1200));
+    // At 100 % the window leaves room for a host's frame on a 1280 x 800 screen.
+    EXPECT_LE (BrakkaAudioProcessorEditor::baseWidth, 1200);
+    EXPECT_LE (BrakkaAudioProcessorEditor::baseHeight, 720);
 
-    const auto& rows = expectedRows();
-    ASSERT_EQ (numRows(), 12);
-    const auto bars = childrenOfType<KitBar> (*editor);
-    ASSERT_EQ (bars.size(), 1u);
-    EXPECT_EQ (bars.front()->getBounds(), juce::Rectangle<int> (0, 0, 1000, KitBar::barHeight));
-
-    for (int r = 0; r < numRows(); ++r)
-    {
-        SCOPED_TRACE (rows[(size_t) r].titleText);
-        const auto row = this->row (r);
-
-        EXPECT_EQ (row.panel->getBounds(), juce::Rectangle<int> (0, KitBar::barHeight + 100 * r, 1000, 100));
-        EXPECT_EQ (row.title->getBounds(), juce::Rectangle<int> (0, 0, 1000, 25));
-
-        for (size_t c = 0; c < row.knobs.size(); ++c)
+    for (auto scale : BrakkaAudioProcessorEditor::menuScales)
+        for (auto drum : { DrumId::snare, DrumId::cowbell })
         {
-            EXPECT_EQ (row.knobs[c]->getBounds(), juce::Rectangle<int> (75 * (int) c, 25, 75, 75)) << c;
-            EXPECT_EQ (knobOf (*row.knobs[c]).getBounds(), juce::Rectangle<int> (0, 0, 75, 50));
-            EXPECT_EQ (captionOf (*row.knobs[c]).getBounds(), juce::Rectangle<int> (0, 50, 75, 25));
-        }
+            SCOPED_TRACE (juce::String (scale) + ", " + describe (drum).name);
+            window().setScale (scale);
+            window().selectDrum (drum);
+            const auto bounds = window().getLocalBounds().toFloat().expanded (0.01f);
+            const auto controls = visibleControls (window());
+            ASSERT_GT (controls.size(), 40u);
 
-        if (row.button != nullptr)
-        {
-            const auto width = row.button->getBestWidthForHeight (40);
-            EXPECT_GT (width, 40);
-            EXPECT_LE (850 + width, 1000) << "the button fits in the row";
-            EXPECT_EQ (row.button->getBounds(), juce::Rectangle<int> (850, 40, width, 40));
+            for (size_t i = 0; i < controls.size(); ++i)
+            {
+                EXPECT_FALSE (controls[i].area.isEmpty()) << controls[i].what;
+                EXPECT_TRUE (bounds.contains (controls[i].area)) << controls[i].what;
+
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    EXPECT_FALSE (controls[i].area.reduced (0.01f).intersects (controls[j].area.reduced (0.01f)))
+                        << controls[i].what << " and " << controls[j].what;
+            }
         }
-    }
 }
 
-TEST_F (EditorTest, LayoutStaysFixedWhenSizesChange)
+TEST_F (EditorTest, EveryCaptionShowsWholeAtEverySize)
 {
-    // A window made larger scales the whole layout: the rows keep their
-    // rectangles at 100 % and are drawn through one scale.
-    editor->setSize (1200, 1488);
-    for (int r = 0; r < numRows(); ++r)
+    for (auto scale : BrakkaAudioProcessorEditor::menuScales)
     {
-        EXPECT_EQ (row (r).panel->getBounds(), juce::Rectangle<int> (0, KitBar::barHeight + 100 * r, 1000, 100));
-        const auto shown = row (r).panel->getBoundsInParent();
-        EXPECT_NEAR (shown.getY(), 1.2 * (KitBar::barHeight + 100 * r), 1);
-        EXPECT_NEAR (shown.getWidth(), 1200, 1);
-        EXPECT_NEAR (shown.getHeight(), 120, 1);
+        window().setScale (scale);
+
+        for (auto* knob : allOfType<LabeledSlider> (window()))
+        {
+            auto& caption = captionOf (*knob);
+            SCOPED_TRACE (caption.getText() + " at " + juce::String (scale));
+
+            // Laid out as the label draws it, at the size it is shown.
+            const auto area = caption.getBorderSize().subtractedFrom (caption.getLocalBounds()).toFloat() * scale;
+            auto font = caption.getFont();
+            font.setHeight (font.getHeight() * scale);
+            const auto lines = juce::jmax (1, (int) (area.getHeight() / font.getHeight()));
+
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (font, caption.getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                  caption.getJustificationType(), lines, caption.getMinimumHorizontalScale());
+
+            juce::String drawn;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+
+            // A caption that does not fit is cut with an ellipsis (letters such
+            // as "ff" may share a glyph, so the glyphs are not counted).
+            EXPECT_FALSE (drawn.contains ("...") || drawn.containsChar (0x2026)) << drawn;
+            EXPECT_GE (drawn.length(), caption.getText().removeCharacters (" ").length() - 2) << drawn;
+            EXPECT_LE (glyphs.getBoundingBox (0, -1, true).getWidth(), area.getWidth() + 0.5f);
+            EXPECT_LE (glyphs.getBoundingBox (0, -1, true).getBottom(), area.getBottom() + 0.5f);
+        }
     }
-    editor->setSize (1000, KitBar::barHeight + 1200);
-
-    // A knob given other bounds keeps its knob and caption rectangles.
-    auto kick = row (0);
-    kick.knobs[0]->setSize (120, 140);
-    EXPECT_EQ (knobOf (*kick.knobs[0]).getBounds(), juce::Rectangle<int> (0, 0, 75, 50));
-    EXPECT_EQ (captionOf (*kick.knobs[0]).getBounds(), juce::Rectangle<int> (0, 50, 75, 25));
-
-    // A narrow panel gives the knobs past its edge zero width; the button stays put.
-    auto snare = row (1);
-    const auto buttonBounds = snare.button->getBounds();
-    snare.panel->setSize (200, 100);
-    EXPECT_EQ (snare.knobs[0]->getBounds(), juce::Rectangle<int> (0, 25, 75, 75));
-    EXPECT_EQ (snare.knobs[2]->getBounds(), juce::Rectangle<int> (150, 25, 50, 75));
-    EXPECT_EQ (snare.knobs[3]->getWidth(), 0);
-    EXPECT_EQ (snare.knobs[10]->getWidth(), 0);
-    EXPECT_EQ (snare.button->getBounds(), buttonBounds);
-
-    // A panel lower than the title strip gives it the whole height.
-    auto global = row (4);
-    global.panel->setSize (1000, 20);
-    EXPECT_EQ (global.title->getBounds(), juce::Rectangle<int> (0, 0, 1000, 20));
-    EXPECT_EQ (global.knobs[0]->getHeight(), 0);
 }
 
+TEST_F (EditorTest, EverySizeScalesTheWholeLayout)
+{
+    auto& w = window();
+    w.setScale (1.0f);
+    std::vector<std::pair<juce::Component*, juce::Rectangle<float>>> designed;
+    for (auto* knob : allOfType<LabeledSlider> (w))
+        designed.emplace_back (knob, w.getLocalArea (knob, knob->getLocalBounds().toFloat()));
+
+    for (auto scale : BrakkaAudioProcessorEditor::menuScales)
+    {
+        SCOPED_TRACE (scale);
+        w.setScale (scale);
+        EXPECT_EQ (w.getWidth(), juce::roundToInt ((float) BrakkaAudioProcessorEditor::baseWidth * scale));
+        EXPECT_EQ (w.getHeight(), juce::roundToInt ((float) BrakkaAudioProcessorEditor::baseHeight * scale));
+        EXPECT_EQ (w.getSizeButton().getButtonText(), juce::String (juce::roundToInt (scale * 100.0f)) + " %");
+
+        for (auto& [knob, area] : designed)
+        {
+            const auto shown = w.getLocalArea (knob, knob->getLocalBounds().toFloat());
+            EXPECT_NEAR (shown.getX(), area.getX() * scale, 1e-3f);
+            EXPECT_NEAR (shown.getY(), area.getY() * scale, 1e-3f);
+            EXPECT_NEAR (shown.getWidth(), area.getWidth() * scale, 1e-3f);
+            EXPECT_NEAR (shown.getHeight(), area.getHeight() * scale, 1e-3f);
+        }
+    }
+
+    // A host that proposes its own size gets one of the same shape, within the limits.
+    auto* constrainer = w.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_TRUE (w.isResizable());
+    const auto aspect = (double) BrakkaAudioProcessorEditor::baseWidth / BrakkaAudioProcessorEditor::baseHeight;
+    for (auto proposed : { juce::Rectangle<int> (0, 0, 1300, 900), { 0, 0, 300, 100 }, { 0, 0, 5000, 1000 } })
+    {
+        auto bounds = proposed;
+        constrainer->checkBounds (bounds, w.getBounds(), {}, false, false, true, true);
+        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), aspect, 0.01) << proposed.toString();
+        EXPECT_GE (bounds.getWidth(), juce::roundToInt (BrakkaAudioProcessorEditor::baseWidth * 0.75));
+        EXPECT_LE (bounds.getWidth(), BrakkaAudioProcessorEditor::baseWidth * 2);
+    }
+}
+
+TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
+{
+    const auto sizeAt = [] (float scale)
+    {
+        return juce::Rectangle<int> (0, 0, juce::roundToInt ((float) BrakkaAudioProcessorEditor::baseWidth * scale),
+                                     juce::roundToInt ((float) BrakkaAudioProcessorEditor::baseHeight * scale));
+    };
+
+    window().setScale (1.5f);
+    EXPECT_FLOAT_EQ (processor().getEditorScale(), 1.5f);
+
+    juce::MemoryBlock state;
+    processor().getStateInformation (state);
+
+    {
+        Rig other;
+        other.processor().setStateInformation (state.getData(), (int) state.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> reopened (other.processor().createEditorIfNeeded());
+        EXPECT_EQ (reopened->getBounds(), sizeAt (1.5f)) << "the project's size";
+    }
+
+    // A state from before sizes were saved opens at the user's default.
+    {
+        Rig fresh;
+        juce::MemoryBlock oldState;
+        fresh.processor().getStateInformation (oldState);
+        Rig other;
+        other.processor().setStateInformation (oldState.getData(), (int) oldState.getSize());
+        std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
+        EXPECT_EQ (opened->getBounds(), sizeAt (1.0f));
+    }
+
+    // A size chosen in the menu is offered to every new instance.
+    window().chooseScale (1.25f);
+    EXPECT_FLOAT_EQ (brakka::EditorSettings::getDefaultScale(), 1.25f);
+    {
+        Rig other;
+        std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
+        EXPECT_EQ (opened->getBounds(), sizeAt (1.25f));
+    }
+
+    // A damaged settings file is ignored.
+    brakka::EditorSettings::getFile().replaceWithText ("editorScale=banana\n");
+    EXPECT_FLOAT_EQ (brakka::EditorSettings::getDefaultScale(), 1.0f);
+}
+
+TEST_F (EditorTest, OneDarkLookDrawsTheWindow)
+{
+    auto& w = window();
+    EXPECT_NE (dynamic_cast<BrakkaLook*> (&w.getLookAndFeel()), nullptr);
+    for (auto* knob : allOfType<LabeledSlider> (w))
+        EXPECT_EQ (&knob->getSlider().getLookAndFeel(), &w.getLookAndFeel()) << knob->getParameterId();
+
+    const auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (2, image.getHeight() / 2).getARGB(), palette::background.getARGB()) << "window";
+    EXPECT_LT (palette::background.getPerceivedBrightness(), 0.2f);
+
+    // Each knob's arc is lit in its drum's colour.
+    for (auto drum : allDrums)
+        for (auto& knob : w.getDrumPanel (drum).getKnobs())
+            EXPECT_EQ (knob->getSlider().findColour (juce::Slider::rotarySliderFillColourId),
+                       juce::Colour (describe (drum).colour))
+                << knob->getParameterId();
+}
+
+//==============================================================================
 TEST_F (EditorTest, KnobsAndParametersFollowEachOther)
 {
     const auto knobs = knobsByParameter();
@@ -571,6 +605,32 @@ TEST_F (EditorTest, KnobsAndParametersFollowEachOther)
     EXPECT_NEAR (params.front()->getValue(), 0.8f, 0.02f) << "the restore took place";
 }
 
+TEST_F (EditorTest, ReopeningShowsCurrentValues)
+{
+    const auto params = soundParameters (processor());
+    for (size_t i = 0; i < params.size(); ++i)
+        params[i]->setValueNotifyingHost (0.2f + 0.6f * (float) i / (float) params.size());
+
+    close();
+    open();
+    expectKnobsShowTree ("first opening");
+
+    // Turn a knob and close: the value stays in the tree, nothing is written back.
+    knobsByParameter().at ("SNARE_DECAY")->setValue (0.4, juce::sendNotificationSync);
+    close();
+    EXPECT_EQ (processor().getActiveEditor(), nullptr);
+    EXPECT_NEAR (processor().parameters.getRawParameterValue ("SNARE_DECAY")->load(), 0.4f, 1e-6f);
+
+    // Automate the others while the window is closed, then reopen.
+    for (auto* p : params)
+        if (p->getParameterID() != "SNARE_DECAY")
+            p->setValueNotifyingHost (1.0f - p->getValue());
+
+    open();
+    EXPECT_EQ (processor().getActiveEditor(), editor.get());
+    expectKnobsShowTree ("reopened");
+}
+
 TEST_F (EditorTest, DoubleClickReturnsKnobToDefault)
 {
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
@@ -599,260 +659,6 @@ TEST_F (EditorTest, DoubleClickReturnsKnobToDefault)
     }
 }
 
-TEST_F (EditorTest, ReopeningShowsCurrentValues)
-{
-    const auto params = soundParameters (processor());
-    for (size_t i = 0; i < params.size(); ++i)
-        params[i]->setValueNotifyingHost (0.2f + 0.6f * (float) i / (float) params.size());
-
-    close();
-    open();
-    expectKnobsShowTree ("first opening");
-
-    // Turn a knob and close: the value stays in the tree, nothing is written back.
-    knobsByParameter().at ("SNARE_DECAY")->setValue (0.4, juce::sendNotificationSync);
-    close();
-    EXPECT_EQ (processor().getActiveEditor(), nullptr);
-    EXPECT_NEAR (processor().parameters.getRawParameterValue ("SNARE_DECAY")->load(), 0.4f, 1e-6f);
-
-    // Automate the others while the window is closed, then reopen.
-    for (auto* p : params)
-        if (p->getParameterID() != "SNARE_DECAY")
-            p->setValueNotifyingHost (1.0f - p->getValue());
-
-    open();
-    EXPECT_EQ (processor().getActiveEditor(), editor.get());
-    expectKnobsShowTree ("reopened");
-}
-
-//==============================================================================
-/** Hits started so far, per drum, in the order of drumRows. */
-std::vector<juce::uint32> hitCounts (BrakkaAudioProcessor& p)
-{
-    std::vector<juce::uint32> counts;
-    for (const auto& d : drumRows)
-        counts.push_back (p.getHitCount (d.drum));
-    return counts;
-}
-
-TEST_F (EditorTest, PressPlaysOneHitAndReleaseNone)
-{
-    for (size_t d = 0; d < std::size (drumRows); ++d)
-    {
-        SCOPED_TRACE (drumRows[d].name);
-        auto* button = row (drumRows[d].row).button;
-        ASSERT_NE (button, nullptr);
-        const auto before = hitCounts (processor());
-
-        button->setState (juce::Button::buttonOver); // hovering plays nothing
-        button->setState (juce::Button::buttonDown);
-        button->setState (juce::Button::buttonOver); // released over the button
-        button->setState (juce::Button::buttonNormal);
-        EXPECT_EQ (hitCounts (processor()), before) << "the press waits for the audio thread";
-
-        rig.render (512);
-        auto expected = before;
-        ++expected[d];
-        EXPECT_EQ (hitCounts (processor()), expected) << "one hit, on this drum only";
-
-        // The hit came as on channel 1.
-        EXPECT_EQ (BrakkaAudioProcessorInternals::engine (processor()).getLastHitChannel (drumRows[d].drum), 1);
-    }
-}
-
-TEST_F (EditorTest, DraggingOffAndBackOnWhileHeldPlaysAgain)
-{
-    for (size_t d = 0; d < std::size (drumRows); ++d)
-    {
-        SCOPED_TRACE (drumRows[d].name);
-        auto* button = row (drumRows[d].row).button;
-        const auto before = processor().getHitCount (drumRows[d].drum);
-
-        // Presses between two audio blocks make one hit, so a block runs between.
-        button->setState (juce::Button::buttonDown);
-        rig.render (512);
-        button->setState (juce::Button::buttonNormal); // dragged off, still held
-        button->setState (juce::Button::buttonDown); // back on
-        button->setState (juce::Button::buttonOver); // released
-
-        rig.render (512);
-        EXPECT_EQ (processor().getHitCount (drumRows[d].drum), before + 2);
-    }
-}
-
-TEST_F (EditorTest, PressNeverWaitsForTheAudioThread)
-{
-    // The audio thread busy with long blocks the whole time: pressing must
-    // still return at once.
-    std::atomic<bool> running { true };
-    std::promise<void> started;
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> block (2, 48000);
-                           juce::MidiBuffer midi;
-                           started.set_value();
-                           while (running)
-                               processor().processBlock (block, midi);
-                       });
-    started.get_future().wait();
-
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& d : drumRows)
-    {
-        auto* button = row (d.row).button;
-        button->setState (juce::Button::buttonDown);
-        button->setState (juce::Button::buttonNormal);
-    }
-    const auto pressing = std::chrono::steady_clock::now() - start;
-
-    running = false;
-    audio.join();
-
-    EXPECT_LT (pressing, std::chrono::milliseconds (500)) << "a press waited for the audio thread";
-    rig.render (256);
-    EXPECT_EQ (hitCounts (processor()), std::vector<juce::uint32> (std::size (drumRows), 1u));
-}
-
-TEST_F (EditorTest, TriggerSoundsInTheNextRenderedBlock)
-{
-    for (const auto& drum : drumRows)
-    {
-        SCOPED_TRACE (drum.name);
-        // Repeatable noise, so the press and the same hit sent as MIDI can be
-        // compared sample for sample.
-        Rig fresh;
-        fresh.processor().seedNoise (5);
-        const auto before = fresh.render (2048);
-        ASSERT_EQ (peak (before), 0.0f) << "silent until triggered";
-
-        std::unique_ptr<juce::AudioProcessorEditor> window (fresh.processor().createEditorIfNeeded());
-        auto* button = describeRow (*window->getChildComponent (drum.row)).button;
-        ASSERT_NE (button, nullptr);
-        button->setState (juce::Button::buttonDown);
-        button->setState (juce::Button::buttonOver);
-
-        const auto block = fresh.render (512);
-        EXPECT_GT (peak (block), 0.01f);
-        EXPECT_TRUE (allFinite (block));
-
-        // The same hit sent as host MIDI (channel 1, velocity 1) at the block's first sample.
-        Rig reference;
-        reference.processor().seedNoise (5);
-        reference.render (2048);
-        const auto expected = reference.renderNote (drum.note, 1.0f, 512);
-        EXPECT_EQ (maxAbsDifference (block, expected), 0.0f) << "the press is the same hit, at the top of the block";
-    }
-}
-
-//==============================================================================
-TEST_F (EditorTest, OpeningAndClosingWhileAudioRuns)
-{
-    close();
-
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
-    auto* automated = processor().parameters.getParameter ("GLOBAL_CUTOFF");
-
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            for (int i = 0; running.load(); ++i)
-            {
-                midi.clear();
-                if (i % 8 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 36 + 2 * (i / 8 % 4), 0.8f), 0);
-
-                // Hosts automate from the audio thread.
-                automated->setValueNotifyingHost ((float) (i % 100) / 100.0f);
-                processor().processBlock (buffer, midi);
-
-                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                    for (int s = 0; s < buffer.getNumSamples(); ++s)
-                        if (! std::isfinite (buffer.getSample (ch, s)))
-                            finite = false;
-                ++blocks;
-            }
-        });
-
-    // Stops the audio thread even when an assertion leaves the test early.
-    struct Stopper
-    {
-        std::atomic<bool>& running;
-        std::thread& thread;
-        ~Stopper()
-        {
-            running = false;
-            if (thread.joinable())
-                thread.join();
-        }
-    } stopper { running, audio };
-
-    while (blocks.load() == 0)
-        std::this_thread::yield();
-    const auto blocksBefore = blocks.load();
-
-    for (int round = 0; round < 12; ++round)
-    {
-        open();
-        window().setScale (BrakkaAudioProcessorEditor::menuScales[(size_t) round % BrakkaAudioProcessorEditor::menuScales.size()]);
-        pumpMessages (5);
-
-        for (int r = 0; r < 4; ++r)
-        {
-            auto* button = row (r).button;
-            button->setState (juce::Button::buttonDown);
-            button->setState (juce::Button::buttonNormal);
-        }
-
-        knobsByParameter().at ("HIHAT_DECAY")->setValue (0.05 + 0.05 * round, juce::sendNotificationSync);
-        pumpMessages (5);
-        close();
-        pumpMessages (2);
-    }
-
-    const auto blocksDuringEditors = blocks.load() - blocksBefore;
-    running = false;
-    audio.join();
-
-    EXPECT_EQ (processor().getActiveEditor(), nullptr);
-    EXPECT_GT (blocksDuringEditors, 12) << "the audio thread ran while editors came and went";
-    EXPECT_TRUE (finite.load());
-}
-} // namespace
-
-//==============================================================================
-namespace
-{
-/** What a parameter tells the host: gestures begun and ended, and changes. */
-struct GestureLog final : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureLog() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { changesOutside += open ? 0 : 1; }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        (starting ? begins : ends) += 1;
-        open = starting;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, changesOutside = 0;
-    bool open = false;
-};
-
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {},
-                          juce::Point<float> downAt = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, downAt, now, clicks, position != downAt };
-}
-} // namespace
-
 TEST_F (EditorTest, KnobsShowTheirValueWithUnitWhileTouched)
 {
     struct Case
@@ -861,11 +667,12 @@ TEST_F (EditorTest, KnobsShowTheirValueWithUnitWhileTouched)
         float value;
         const char* shown;
     };
-    const Case cases[] = { { "KICK_DECAY", 0.25f, "0.25 s" },        { "SNARE_GATE_THRESHOLD", -40.0f, "-40.0 dB" },
-                           { "WOOD_CUTOFF", 7500.0f, "7500 Hz" },    { "KICK_NOTE", 36.0f, "C2" },
-                           { "SNARE_NOTE", 45.0f, "A2" },            { "WOOD_NOTE", 67.0f, "G4" },
-                           { "KICK_FM", 0.5f, "0.500 rad" },         { "GLOBAL_DELAY_FEEDBACK", 3.0f, "3" },
-                           { "WOOD_FM_RATIO_M1", 5.0f, "5.0" },      { "HIHAT_LEVEL", 0.6f, "0.60" } };
+    const Case cases[] = { { "KICK_DECAY", 0.25f, "0.25 s" },     { "SNARE_GATE_THRESHOLD", -40.0f, "-40.0 dB" },
+                           { "WOOD_CUTOFF", 7500.0f, "7500 Hz" }, { "KICK_NOTE", 36.0f, "C2" },
+                           { "SNARE_NOTE", 45.0f, "A2" },         { "WOOD_NOTE", 67.0f, "G4" },
+                           { "KICK_FM", 0.5f, "0.500 rad" },      { "GLOBAL_DELAY_FEEDBACK", 3.0f, "3" },
+                           { "WOOD_FM_RATIO_M1", 5.0f, "5.0" },   { "HIHAT_LEVEL", 0.6f, "0.60" },
+                           { "TOM_TUNE", 120.0f, "120.0 Hz" },    { "CLAP_SPREAD", 0.01f, "0.0100 s" } };
 
     for (const auto& c : cases)
     {
@@ -888,7 +695,7 @@ TEST_F (EditorTest, KnobsShowTheirValueWithUnitWhileTouched)
         knob.mouseExit (mouseAt (knob, { 30.0f, 20.0f }));
         EXPECT_EQ (caption.getText(), captionText) << "left";
 
-        auto& slider = knobOf (knob);
+        auto& slider = knob.getSlider();
         const auto centre = slider.getLocalBounds().getCentre().toFloat();
         slider.mouseDown (mouseAt (slider, centre, {}, centre));
         EXPECT_EQ (caption.getText(), knob.getValueText()) << "dragged";
@@ -906,17 +713,12 @@ TEST_F (EditorTest, TypedValuesLandExactlyAndOtherTextIsIgnored)
         float expected; // NaN: the value stays as it was
     };
     const auto unchanged = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = { { "KICK_DECAY", "0.3", 0.3f },
-                           { "KICK_DECAY", " 0.42 s", 0.42f },
-                           { "KICK_DECAY", "abc", unchanged },
-                           { "KICK_DECAY", "1-2", unchanged },
-                           { "KICK_DECAY", "", unchanged },
-                           { "KICK_DECAY", "5", 1.0f }, // clamped to the range
-                           { "KICK_NOTE", "A1", 33.0f },
-                           { "KICK_NOTE", "30", 30.0f },
-                           { "KICK_NOTE", "H2", unchanged },
-                           { "SNARE_GATE_THRESHOLD", "-12.5 dB", -12.5f },
-                           { "WOOD_CUTOFF", "1230 Hz", 1230.0f },
+    const Case cases[] = { { "KICK_DECAY", "0.3", 0.3f },         { "KICK_DECAY", " 0.42 s", 0.42f },
+                           { "KICK_DECAY", "abc", unchanged },    { "KICK_DECAY", "1-2", unchanged },
+                           { "KICK_DECAY", "", unchanged },       { "KICK_DECAY", "5", 1.0f }, // clamped to the range
+                           { "KICK_NOTE", "A1", 33.0f },          { "KICK_NOTE", "30", 30.0f },
+                           { "KICK_NOTE", "H2", unchanged },      { "SNARE_GATE_THRESHOLD", "-12.5 dB", -12.5f },
+                           { "WOOD_CUTOFF", "1230 Hz", 1230.0f }, { "COWBELL_DECAY", "0.5 s", 0.5f },
                            { "GLOBAL_DELAY_FEEDBACK", "7", 7.0f } };
 
     for (const auto& c : cases)
@@ -960,7 +762,7 @@ TEST_F (EditorTest, TypedValuesLandExactlyAndOtherTextIsIgnored)
 TEST_F (EditorTest, ResetWheelAndDragsEachReachTheHostAsOneGesture)
 {
     auto* parameter = processor().parameters.getParameter ("KICK_DRIVE"); // 1 to 10 in whole steps
-    auto& slider = knobOf (labeled ("KICK_DRIVE"));
+    auto& slider = labeled ("KICK_DRIVE").getSlider();
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
 
     auto gesture = [&] (const char* what, auto&& action, float expected)
@@ -976,19 +778,23 @@ TEST_F (EditorTest, ResetWheelAndDragsEachReachTheHostAsOneGesture)
 
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (4.0f));
 
-    gesture ("alt-click resets", [&] { slider.mouseDown (mouseAt (slider, centre, juce::ModifierKeys::altModifier, centre)); }, 1.0f);
+    gesture (
+        "alt-click resets",
+        [&] { slider.mouseDown (mouseAt (slider, centre, juce::ModifierKeys::altModifier, centre)); }, 1.0f);
     slider.mouseUp (mouseAt (slider, centre, juce::ModifierKeys::altModifier, centre));
 
     juce::MouseWheelDetails notch {};
     notch.deltaY = 0.1f;
-    gesture ("a wheel notch up is one step", [&] { slider.mouseWheelMove (mouseAt (slider, centre), notch); }, 2.0f);
+    gesture (
+        "a wheel notch up is one step", [&] { slider.mouseWheelMove (mouseAt (slider, centre), notch); }, 2.0f);
     notch.deltaY = -0.1f;
-    gesture ("and down", [&] { slider.mouseWheelMove (mouseAt (slider, centre), notch); }, 1.0f);
+    gesture (
+        "and down", [&] { slider.mouseWheelMove (mouseAt (slider, centre), notch); }, 1.0f);
 
     // A fine knob (interval 1 Hz over 1 to 20000 Hz) moves a hundredth of its travel per notch.
     {
         auto* cutoff = processor().parameters.getParameter ("GLOBAL_CUTOFF");
-        auto& cutoffKnob = knobOf (labeled ("GLOBAL_CUTOFF"));
+        auto& cutoffKnob = labeled ("GLOBAL_CUTOFF").getSlider();
         cutoff->setValueNotifyingHost (0.5f);
         notch.deltaY = 0.1f;
         cutoffKnob.mouseWheelMove (mouseAt (cutoffKnob, centre), notch);
@@ -1004,171 +810,273 @@ TEST_F (EditorTest, ResetWheelAndDragsEachReachTheHostAsOneGesture)
         slider.mouseUp (mouseAt (slider, centre.translated (pixels, 0.0f), mods, centre));
     };
 
-    gesture ("a drag", [&] { drag ({}, 45.0f); }, 3.0f); // 1 + 9 x 45 / 250, to the step
+    gesture (
+        "a drag", [&] { drag ({}, 45.0f); }, 3.0f); // 1 + 9 x 45 / 250, to the step
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (1.0f));
-    gesture ("a shift-drag", [&] { drag (juce::ModifierKeys::shiftModifier, 450.0f); }, 3.0f);
+    gesture (
+        "a shift-drag", [&] { drag (juce::ModifierKeys::shiftModifier, 450.0f); }, 3.0f);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (1.0f));
-    gesture ("a ctrl-drag", [&] { drag (juce::ModifierKeys::ctrlModifier, 450.0f); }, 3.0f);
+    gesture (
+        "a ctrl-drag", [&] { drag (juce::ModifierKeys::ctrlModifier, 450.0f); }, 3.0f);
 }
 
-TEST_F (EditorTest, EverySizeScalesTheWholeLayout)
+TEST_F (EditorTest, ScreenReadersReadEveryControlsNameAndValue)
 {
-    auto& w = window();
-    const auto rows = childrenOfType<DrumPanel> (w);
+    // Accessibility handlers exist only for a window on the desktop.
+    editor->addToDesktop (0);
 
-    for (auto scale : BrakkaAudioProcessorEditor::menuScales)
+    processor()
+        .parameters.getParameter ("KICK_DECAY")
+        ->setValueNotifyingHost (processor().parameters.getParameter ("KICK_DECAY")->convertTo0to1 (0.25f));
+    pumpMessages (5);
+
+    for (auto* knob : allOfType<LabeledSlider> (window()))
     {
-        SCOPED_TRACE (scale);
-        w.setScale (scale);
-        EXPECT_EQ (w.getWidth(), juce::roundToInt (1000.0f * scale));
-        EXPECT_EQ (w.getHeight(), juce::roundToInt ((float) BrakkaAudioProcessorEditor::baseHeight * scale));
-        EXPECT_EQ (w.getSizeButton().getButtonText(), juce::String (juce::roundToInt (scale * 100.0f)) + " %");
-
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (auto* knob : childrenOfType<LabeledSlider> (*rows[r]))
-            {
-                const auto shown = w.getLocalArea (knob, knob->getLocalBounds().toFloat());
-                const auto designed =
-                    knob->getBounds().toFloat().translated (0.0f, (float) (KitBar::barHeight + 100 * (int) r));
-                EXPECT_NEAR (shown.getX(), designed.getX() * scale, 1e-3f);
-                EXPECT_NEAR (shown.getY(), designed.getY() * scale, 1e-3f);
-                EXPECT_NEAR (shown.getWidth(), designed.getWidth() * scale, 1e-3f);
-                EXPECT_NEAR (shown.getHeight(), designed.getHeight() * scale, 1e-3f);
-            }
+        SCOPED_TRACE (knob->getParameterId());
+        auto* parameter = processor().parameters.getParameter (knob->getParameterId());
+        auto* handler = knob->getSlider().getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        EXPECT_EQ (handler->getTitle(), parameter->getName (64));
+        ASSERT_NE (handler->getValueInterface(), nullptr);
+        EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), knob->getValueText());
     }
 
-    // A host that proposes its own size gets one of the same shape, within the limits.
-    auto* constrainer = w.getConstrainer();
-    ASSERT_NE (constrainer, nullptr);
-    EXPECT_TRUE (w.isResizable());
-    for (auto proposed : { juce::Rectangle<int> (0, 0, 1300, 900), { 0, 0, 300, 100 }, { 0, 0, 5000, 1000 } })
+    auto& decay = labeled ("KICK_DECAY");
+    auto* value = decay.getSlider().getAccessibilityHandler()->getValueInterface();
+    EXPECT_EQ (decay.getSlider().getAccessibilityHandler()->getTitle() + ", " + value->getCurrentValueAsString(),
+               "Kick Decay, 0.25 s");
+
+    // A value given by a screen reader lands like a typed one.
+    value->setValueAsString ("0.5 s");
+    EXPECT_NEAR (plainValue (*processor().parameters.getParameter ("KICK_DECAY")), 0.5f, 1e-6f);
+
+    for (auto* button : allOfType<juce::Button> (window()))
     {
-        auto bounds = proposed;
-        constrainer->checkBounds (bounds, w.getBounds(), {}, false, false, true, true);
-        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 1000.0 / 1240.0, 0.01) << proposed.toString();
-        EXPECT_GE (bounds.getWidth(), 750);
-        EXPECT_LE (bounds.getWidth(), 2000);
+        auto* handler = button->getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        EXPECT_TRUE (handler->getTitle().isNotEmpty()) << button->getButtonText();
     }
+
+    for (auto drum : allDrums)
+        EXPECT_EQ (window().getStrip (drum).getAccessibilityHandler()->getTitle(),
+                   juce::String (describe (drum).title));
 }
 
-TEST_F (EditorTest, EveryCaptionShowsWholeAtEverySize)
+//==============================================================================
+TEST_F (EditorTest, PressPlaysOneHitAndReleaseNone)
 {
-    for (auto scale : { 0.75f, 1.0f, 2.0f })
+    for (const auto& c : drumCases)
     {
-        window().setScale (scale);
+        SCOPED_TRACE (c.name);
+        auto& pad = window().getStrip (c.drum).getPad();
+        const auto before = hitCounts();
 
-        for (auto* panel : childrenOfType<DrumPanel> (*editor))
-            for (auto* knob : childrenOfType<LabeledSlider> (*panel))
-            {
-                auto& caption = captionOf (*knob);
-                SCOPED_TRACE (caption.getText() + " at " + juce::String (scale));
+        pad.setState (juce::Button::buttonOver); // hovering plays nothing
+        pad.setState (juce::Button::buttonDown);
+        pad.setState (juce::Button::buttonOver); // released over the pad
+        pad.setState (juce::Button::buttonNormal);
+        EXPECT_EQ (hitCounts(), before) << "the press waits for the audio thread";
 
-                // Laid out as the label draws it, at the size it is shown.
-                const auto area = caption.getBorderSize().subtractedFrom (caption.getLocalBounds()).toFloat() * scale;
-                auto font = caption.getFont();
-                font.setHeight (font.getHeight() * scale);
-                const auto lines = juce::jmax (1, (int) (area.getHeight() / font.getHeight()));
+        rig.render (512);
+        auto expected = before;
+        ++expected[(size_t) c.drum];
+        EXPECT_EQ (hitCounts(), expected) << "one hit, on this drum only";
 
-                juce::GlyphArrangement glyphs;
-                glyphs.addFittedText (font, caption.getText(), area.getX(), area.getY(), area.getWidth(),
-                                      area.getHeight(), caption.getJustificationType(), lines,
-                                      caption.getMinimumHorizontalScale());
-
-                juce::String drawn;
-                for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-                    drawn << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
-
-                // A caption that does not fit is cut with an ellipsis (letters such
-                // as "ff" may share a glyph, so the glyphs are not counted).
-                EXPECT_FALSE (drawn.contains ("...") || drawn.containsChar (0x2026)) << drawn;
-                EXPECT_GE (drawn.length(), caption.getText().removeCharacters (" ").length() - 2) << drawn;
-                EXPECT_LE (glyphs.getBoundingBox (0, -1, true).getWidth(), area.getWidth() + 0.5f);
-            }
+        // The hit came as on channel 1.
+        EXPECT_EQ (BrakkaAudioProcessorInternals::engine (processor()).getLastHitChannel (c.drum), 1);
     }
 }
 
-TEST_F (EditorTest, TheSizeIsSavedWithTheStateAndChosenSizesBecomeTheDefault)
+TEST_F (EditorTest, DraggingOffAndBackOnWhileHeldPlaysAgain)
 {
-    window().setScale (1.5f);
-    EXPECT_FLOAT_EQ (processor().getEditorScale(), 1.5f);
-
-    juce::MemoryBlock state;
-    processor().getStateInformation (state);
-
+    for (const auto& c : drumCases)
     {
-        Rig other;
-        other.processor().setStateInformation (state.getData(), (int) state.getSize());
-        std::unique_ptr<juce::AudioProcessorEditor> reopened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (reopened->getBounds(), juce::Rectangle<int> (0, 0, 1500, 1860)) << "the project's size";
+        SCOPED_TRACE (c.name);
+        auto& pad = window().getStrip (c.drum).getPad();
+        const auto before = processor().getHitCount (c.drum);
+
+        // Presses between two audio blocks make one hit, so a block runs between.
+        pad.setState (juce::Button::buttonDown);
+        rig.render (512);
+        pad.setState (juce::Button::buttonNormal); // dragged off, still held
+        pad.setState (juce::Button::buttonDown); // back on
+        pad.setState (juce::Button::buttonOver); // released
+
+        rig.render (512);
+        EXPECT_EQ (processor().getHitCount (c.drum), before + 2);
+    }
+}
+
+TEST_F (EditorTest, KeysPlayTheDrumsAndArrowsMoveTheSelection)
+{
+    EXPECT_TRUE (window().getWantsKeyboardFocus());
+
+    for (const auto& c : drumCases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = hitCounts();
+        EXPECT_TRUE (window().keyPressed (juce::KeyPress (c.key, {}, (juce::juce_wchar) c.key)));
+        window().keyStateChanged (false);
+        rig.render (512);
+        auto expected = before;
+        ++expected[(size_t) c.drum];
+        EXPECT_EQ (hitCounts(), expected) << "one hit, on this drum only";
     }
 
-    // A state from before sizes were saved opens at the user's default.
+    // A held key's auto-repeat plays nothing more until the key is let go.
     {
+        const auto before = hitCounts();
+        const juce::KeyPress two ('2', {}, '2');
+        EXPECT_TRUE (window().keyPressed (two));
+        EXPECT_TRUE (window().keyPressed (two)); // repeated while held
+        rig.render (512);
+        EXPECT_TRUE (window().keyPressed (two));
+        rig.render (512);
+        EXPECT_EQ (processor().getHitCount (DrumId::snare), before[(size_t) DrumId::snare] + 1);
+
+        window().keyStateChanged (false); // let go
+        EXPECT_TRUE (window().keyPressed (two));
+        rig.render (512);
+        EXPECT_EQ (processor().getHitCount (DrumId::snare), before[(size_t) DrumId::snare] + 2);
+        window().keyStateChanged (false);
+    }
+
+    // Shortcuts with a command key are left to the host; other keys too.
+    const auto before = hitCounts();
+    EXPECT_FALSE (window().keyPressed (juce::KeyPress ('1', juce::ModifierKeys::ctrlModifier, '1')));
+    EXPECT_FALSE (window().keyPressed (juce::KeyPress ('q', {}, 'q')));
+    rig.render (512);
+    EXPECT_EQ (hitCounts(), before);
+
+    // The arrows walk the strips in kit order and wrap round.
+    window().selectDrum (allDrums.front());
+    for (int step = 1; step <= numDrums; ++step)
+    {
+        EXPECT_TRUE (window().keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+        EXPECT_EQ (window().getSelectedDrum(), allDrums[(size_t) (step % numDrums)]);
+    }
+    EXPECT_TRUE (window().keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_EQ (window().getSelectedDrum(), allDrums.back());
+    EXPECT_TRUE (window().getDrumPanel (allDrums.back()).isVisible());
+}
+
+TEST_F (EditorTest, PressNeverWaitsForTheAudioThread)
+{
+    // The audio thread busy with long blocks the whole time: pressing must
+    // still return at once.
+    std::atomic<bool> running { true };
+    std::promise<void> started;
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 48000);
+            juce::MidiBuffer midi;
+            started.set_value();
+            while (running)
+                processor().processBlock (block, midi);
+        });
+    started.get_future().wait();
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto drum : allDrums)
+    {
+        auto& pad = window().getStrip (drum).getPad();
+        pad.setState (juce::Button::buttonDown);
+        pad.setState (juce::Button::buttonNormal);
+    }
+    const auto pressing = std::chrono::steady_clock::now() - start;
+
+    running = false;
+    audio.join();
+
+    EXPECT_LT (pressing, std::chrono::milliseconds (500)) << "a press waited for the audio thread";
+    rig.render (256);
+    EXPECT_EQ (hitCounts(), std::vector<juce::uint32> ((size_t) numDrums, 1u));
+}
+
+TEST_F (EditorTest, TriggerSoundsInTheNextRenderedBlock)
+{
+    for (const auto& c : drumCases)
+    {
+        SCOPED_TRACE (c.name);
+        // Repeatable noise, so the press and the same hit sent as MIDI can be
+        // compared sample for sample.
         Rig fresh;
-        juce::MemoryBlock oldState;
-        fresh.processor().getStateInformation (oldState);
-        Rig other;
-        other.processor().setStateInformation (oldState.getData(), (int) oldState.getSize());
-        std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1000, 1240));
-    }
+        fresh.processor().seedNoise (5);
+        const auto before = fresh.render (2048);
+        ASSERT_EQ (peak (before), 0.0f) << "silent until triggered";
 
-    // A size chosen in the menu is offered to every new instance.
-    window().chooseScale (1.25f);
-    EXPECT_FLOAT_EQ (brakka::EditorSettings::getDefaultScale(), 1.25f);
-    {
-        Rig other;
-        std::unique_ptr<juce::AudioProcessorEditor> opened (other.processor().createEditorIfNeeded());
-        EXPECT_EQ (opened->getBounds(), juce::Rectangle<int> (0, 0, 1250, 1550));
-    }
+        std::unique_ptr<juce::AudioProcessorEditor> opened (fresh.processor().createEditorIfNeeded());
+        auto& pad = dynamic_cast<BrakkaAudioProcessorEditor&> (*opened).getStrip (c.drum).getPad();
+        pad.setState (juce::Button::buttonDown);
+        pad.setState (juce::Button::buttonOver);
 
-    // A damaged settings file is ignored.
-    brakka::EditorSettings::getFile().replaceWithText ("editorScale=banana\n");
-    EXPECT_FLOAT_EQ (brakka::EditorSettings::getDefaultScale(), 1.0f);
+        const auto block = fresh.render (512);
+        EXPECT_GT (peak (block), 0.01f);
+        EXPECT_TRUE (allFinite (block));
+
+        // The same hit sent as host MIDI (channel 1, velocity 1) at the block's first sample.
+        Rig reference;
+        reference.processor().seedNoise (5);
+        reference.render (2048);
+        const auto expected = reference.renderNote (c.midiNote, 1.0f, 512);
+        EXPECT_EQ (maxAbsDifference (block, expected), 0.0f) << "the press is the same hit, at the top of the block";
+    }
 }
 
 TEST_F (EditorTest, HitLightsFlashOncePerHitAtTheHitsVelocity)
 {
     auto& w = window();
-    const auto panels = childrenOfType<DrumPanel> (w);
-    auto lightOf = [&] (DrumId drum) -> HitLight&
-    {
-        for (auto* panel : panels)
-            if (panel->getDrum() == drum)
-                return *panel->getHitLight();
-        throw std::runtime_error ("no light");
-    };
+    auto lightOf = [&] (DrumId drum) -> HitLight& { return w.getStrip (drum).getHitLight(); };
 
-    std::array<juce::uint32, numDrums> before {};
-    for (int d = 0; d < numDrums; ++d)
-        before[(size_t) d] = processor().getHitCount ((DrumId) d);
+    const auto before = hitCounts();
 
     // Two snare hits, one soft kick, a note no drum plays, and a note-off.
-    rig.render (4096, { { 100, 38, 1.0f }, { 300, 36, 0.5f }, { 900, 38, 1.0f }, { 1000, 60, 1.0f }, { 1200, 38, 0.0f } });
+    rig.render (4096,
+                { { 100, 38, 1.0f }, { 300, 36, 0.5f }, { 900, 38, 1.0f }, { 1000, 60, 1.0f }, { 1200, 38, 0.0f } });
 
-    EXPECT_EQ (processor().getHitCount (DrumId::kick) - before[0], 1u);
-    EXPECT_EQ (processor().getHitCount (DrumId::snare) - before[1], 2u);
-    EXPECT_EQ (processor().getHitCount (DrumId::hiHat) - before[2], 0u);
-    EXPECT_EQ (processor().getHitCount (DrumId::wood) - before[3], 0u);
+    auto expected = before;
+    expected[(size_t) DrumId::kick] += 1;
+    expected[(size_t) DrumId::snare] += 2;
+    EXPECT_EQ (hitCounts(), expected);
 
     w.updateHitLights();
     EXPECT_NEAR (lightOf (DrumId::kick).getBrightness(), 0.5f, 0.05f) << "as bright as the hit's velocity";
     EXPECT_NEAR (lightOf (DrumId::snare).getBrightness(), 1.0f, 0.05f);
-    EXPECT_EQ (lightOf (DrumId::hiHat).getBrightness(), 0.0f);
-    EXPECT_EQ (lightOf (DrumId::wood).getBrightness(), 0.0f);
+    for (auto drum : allDrums)
+        if (drum != DrumId::kick && drum != DrumId::snare)
+            EXPECT_EQ (lightOf (drum).getBrightness(), 0.0f) << describe (drum).name;
 
-    // A trigger press is a hit too; the light fades out within its fade time.
-    processor().triggerDrum (DrumId::wood);
+    // A pad press is a hit too; the light fades out within its fade time.
+    processor().triggerDrum (DrumId::cowbell);
     rig.render (512);
     w.updateHitLights();
-    EXPECT_NEAR (lightOf (DrumId::wood).getBrightness(), 1.0f, 0.05f);
+    EXPECT_NEAR (lightOf (DrumId::cowbell).getBrightness(), 1.0f, 0.05f);
 
     juce::Thread::sleep ((int) HitLight::fadeMilliseconds + 20);
     w.updateHitLights();
-    for (int d = 0; d < numDrums; ++d)
-        EXPECT_EQ (lightOf ((DrumId) d).getBrightness(), 0.0f) << d;
+    for (auto drum : allDrums)
+        EXPECT_EQ (lightOf (drum).getBrightness(), 0.0f) << describe (drum).name;
 }
 
+TEST_F (EditorTest, AStripShowsWhenItsDrumHasItsOwnOutput)
+{
+    for (auto drum : allDrums)
+        EXPECT_FALSE (window().getStrip (drum).hasOwnOutput()) << "outputs are off by default";
+
+    // The host switches the snare's and the ride's outputs on.
+    auto layout = processor().getBusesLayout();
+    for (auto drum : { DrumId::snare, DrumId::ride })
+        layout.outputBuses.getReference (1 + (int) drum) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor().setBusesLayout (layout));
+
+    window().updateOutputMarks();
+    for (auto drum : allDrums)
+        EXPECT_EQ (window().getStrip (drum).hasOwnOutput(), drum == DrumId::snare || drum == DrumId::ride)
+            << describe (drum).name;
+}
+
+//==============================================================================
 TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlayed)
 {
     auto& p = processor();
@@ -1186,11 +1094,12 @@ TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlaye
             {
                 midi.clear();
                 if (i % 4 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 36 + 2 * (i / 4 % 4), 0.8f), 0);
+                    midi.addEvent (
+                        juce::MidiMessage::noteOn (1, describe (allDrums[(size_t) (i / 4 % numDrums)]).note, 0.8f), 0);
                 p.processBlock (buffer, midi);
             };
 
-            for (int i = 0; i < 8; ++i) // every drum has woken once
+            for (int i = 0; i < 4 * numDrums; ++i) // every drum has woken once
                 play (i);
 
             AllocationCounter counter;
@@ -1202,15 +1111,20 @@ TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlaye
             allocations = counter.count();
         });
 
-    // Triggers pressed, a knob turned and the hit lights polled while audio runs.
+    // Pads pressed, keys played, a knob turned, a drum selected and the lights
+    // polled while audio runs.
     for (int round = 0; round < 20; ++round)
     {
-        for (int r = 0; r < 4; ++r)
+        for (auto drum : allDrums)
         {
-            auto* button = row (r).button;
-            button->setState (juce::Button::buttonDown);
-            button->setState (juce::Button::buttonNormal);
+            auto& pad = window().getStrip (drum).getPad();
+            pad.setState (juce::Button::buttonDown);
+            pad.setState (juce::Button::buttonNormal);
         }
+        window().keyPressed (
+            juce::KeyPress (drumCases[round % numDrums].key, {}, (juce::juce_wchar) drumCases[round % numDrums].key));
+        window().keyStateChanged (false);
+        window().selectDrum (allDrums[(size_t) (round % numDrums)]);
 
         knobsByParameter().at ("HIHAT_DECAY")->setValue (0.1 + 0.02 * round, juce::sendNotificationSync);
         window().updateHitLights();
@@ -1222,4 +1136,134 @@ TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlaye
 
     EXPECT_GT (blocks.load(), 20);
     EXPECT_EQ (allocations.load(), 0) << "allocations on the audio thread";
+}
+
+TEST_F (EditorTest, OpeningAndClosingAtEverySizeWhileAudioRuns)
+{
+    close();
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+    auto* automated = processor().parameters.getParameter ("GLOBAL_CUTOFF");
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            for (int i = 0; running.load(); ++i)
+            {
+                midi.clear();
+                if (i % 8 == 0)
+                    midi.addEvent (
+                        juce::MidiMessage::noteOn (1, describe (allDrums[(size_t) (i / 8 % numDrums)]).note, 0.8f), 0);
+
+                // Hosts automate from the audio thread.
+                automated->setValueNotifyingHost ((float) (i % 100) / 100.0f);
+                processor().processBlock (buffer, midi);
+
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int s = 0; s < buffer.getNumSamples(); ++s)
+                        if (! std::isfinite (buffer.getSample (ch, s)))
+                            finite = false;
+                ++blocks;
+            }
+        });
+
+    // Stops the audio thread even when an assertion leaves the test early.
+    struct Stopper
+    {
+        std::atomic<bool>& running;
+        std::thread& thread;
+        ~Stopper()
+        {
+            running = false;
+            if (thread.joinable())
+                thread.join();
+        }
+    } stopper { running, audio };
+
+    while (blocks.load() == 0)
+        std::this_thread::yield();
+    const auto blocksBefore = blocks.load();
+
+    const auto& scales = BrakkaAudioProcessorEditor::menuScales;
+    for (size_t round = 0; round < 2 * scales.size(); ++round)
+    {
+        open();
+        window().setScale (scales[round % scales.size()]);
+        window().selectDrum (allDrums[round % (size_t) numDrums]);
+        pumpMessages (5);
+
+        for (auto drum : allDrums)
+        {
+            auto& pad = window().getStrip (drum).getPad();
+            pad.setState (juce::Button::buttonDown);
+            pad.setState (juce::Button::buttonNormal);
+        }
+
+        knobsByParameter().at ("HIHAT_DECAY")->setValue (0.05 + 0.05 * (double) round, juce::sendNotificationSync);
+        pumpMessages (5);
+        close();
+        pumpMessages (2);
+    }
+
+    const auto blocksDuringEditors = blocks.load() - blocksBefore;
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (processor().getActiveEditor(), nullptr);
+    EXPECT_GT (blocksDuringEditors, 10) << "the audio thread ran while editors came and went";
+    EXPECT_TRUE (finite.load());
+}
+} // namespace
+
+// Learn: the next note played becomes the drum's trigger note, passed from the
+// audio thread through the processor's note count; the strip then shows it.
+// Clicking again, or choosing another drum, stops waiting.
+TEST_F (EditorTest, LearnTakesTheNextNotePlayedAsTheTriggerNote)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    auto playNote = [this, &buffer] (int note)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 1.0f), 0);
+        processor().processBlock (buffer, midi);
+    };
+
+    playNote (60); // a note before learning is not taken
+    clickStrip (DrumId::cowbell);
+    auto& learn = window().getDrumPanel (DrumId::cowbell).getLearnButton();
+    learn.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (window().getLearningDrum(), DrumId::cowbell);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("COWBELL_TRIGGER_NOTE"), 56.0f);
+
+    playNote (70);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("COWBELL_TRIGGER_NOTE"), 70.0f);
+    EXPECT_FALSE (window().getLearningDrum().has_value());
+    window().getStrip (DrumId::cowbell).updateNoteLabel();
+    EXPECT_EQ (window().getStrip (DrumId::cowbell).getNoteLabel().getText(), "A#4");
+
+    // The same note again is a new note for the next Learn.
+    window().learnTriggerNote (DrumId::ride);
+    playNote (70);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("RIDE_TRIGGER_NOTE"), 70.0f);
+
+    // Stopped by a second click, and by choosing another drum.
+    window().learnTriggerNote (DrumId::tom);
+    window().learnTriggerNote (DrumId::tom);
+    playNote (30);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("TOM_TRIGGER_NOTE"), 45.0f);
+
+    window().learnTriggerNote (DrumId::tom);
+    clickStrip (DrumId::kick);
+    playNote (31);
+    window().updateLearning();
+    EXPECT_EQ (rig.getParameter ("TOM_TRIGGER_NOTE"), 45.0f);
 }

@@ -1,0 +1,141 @@
+#include "KnobPanel.h"
+
+#include "Look.h"
+
+namespace brakka
+{
+namespace
+{
+PanelDescription::Knob knobFor (const ParameterDeclaration& d) { return { d.caption, d.id, d.unit }; }
+} // namespace
+
+PanelDescription PanelDescription::forDrum (DrumId drum)
+{
+    const auto& d = describe (drum);
+    PanelDescription panel;
+    panel.name = d.name;
+    panel.title = d.title;
+    panel.colour = juce::Colour (d.colour);
+    panel.drum = drum;
+
+    Group sound { "Sound", {} };
+    for (int i = 0; i < d.numEditorKnobs; ++i)
+        sound.knobs.push_back (knobFor (d.parameters[d.editorOrder[(size_t) i]]));
+
+    panel.groups.push_back (std::move (sound));
+
+    Group playing { "Play", {}, true };
+    for (int i = 0; i < play::numParameters; ++i)
+        playing.knobs.push_back (knobFor (playParameters (drum)[i]));
+
+    panel.groups.push_back (std::move (playing));
+    return panel;
+}
+
+PanelDescription PanelDescription::forGlobalEffects()
+{
+    PanelDescription panel;
+    panel.name = "Global";
+    panel.title = "Global Effects";
+    panel.colour = palette::accent;
+
+    Group chain { "Echo, filter, saturation", {} };
+    for (int i = 0; i < global::numParameters; ++i)
+        if (globalParameters()[i].inKits)
+            chain.knobs.push_back (knobFor (globalParameters()[i]));
+
+    panel.groups.push_back (std::move (chain));
+    return panel;
+}
+
+KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& tree, PanelDescription d) : description (std::move (d))
+{
+    setName (description.name);
+    setTitle (description.title);
+
+    for (const auto& group : description.groups)
+        for (const auto& k : group.knobs)
+        {
+            knobs.push_back (std::make_unique<LabeledSlider> (k.caption, tree, k.parameterId, k.unit));
+            knobs.back()->setAccent (description.colour);
+            addAndMakeVisible (*knobs.back());
+        }
+
+    learnButton.setClickingTogglesState (false);
+    learnButton.setTooltip ("Play a note: it becomes this drum's trigger note");
+    learnButton.setTitle (description.title + " Learn Trigger Note");
+    learnButton.onClick = [this]
+    {
+        if (onLearn)
+            onLearn();
+    };
+
+    for (const auto& group : description.groups)
+        if (group.learnsNote)
+            addAndMakeVisible (learnButton);
+}
+
+void KnobPanel::setLearning (bool shouldShowLearning)
+{
+    learnButton.setToggleState (shouldShowLearning, juce::dontSendNotification);
+    learnButton.setButtonText (shouldShowLearning ? juce::String::fromUTF8 ("Listening\xe2\x80\xa6") : "Learn");
+}
+
+void KnobPanel::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat();
+    g.setColour (palette::surface);
+    g.fillRoundedRectangle (area, 8.0f);
+
+    // The heading: a bar of the panel's colour and its title in it.
+    auto heading = getLocalBounds().removeFromTop (headingHeight).reduced (padding, 0);
+    g.setColour (description.colour);
+    g.fillRoundedRectangle (heading.removeFromLeft (4).withSizeKeepingCentre (4, 18).toFloat(), 2.0f);
+    heading.removeFromLeft (10);
+    g.setFont (type::bold (type::title));
+    g.drawText (description.title, heading, juce::Justification::centredLeft, true);
+
+    g.setFont (type::bold (type::small));
+    for (size_t i = 0; i < groupTitleAreas.size(); ++i)
+    {
+        const auto titleArea = groupTitleAreas[i];
+        const auto text = description.groups[i].title.toUpperCase();
+        g.setColour (palette::dimText);
+        g.drawText (text, titleArea, juce::Justification::centredLeft, true);
+
+        // A hairline from the title to the panel's edge.
+        const auto textWidth = juce::GlyphArrangement::getStringWidthInt (g.getCurrentFont(), text);
+        const auto lineY = (float) titleArea.getCentreY();
+        g.setColour (palette::outline);
+        g.drawLine ((float) (titleArea.getX() + textWidth + 8), lineY, (float) titleArea.getRight(), lineY, 1.0f);
+    }
+}
+
+void KnobPanel::resized()
+{
+    auto area = getLocalBounds().reduced (padding, 0);
+    area.removeFromTop (headingHeight);
+    groupTitleAreas.clear();
+
+    const auto perRow = juce::jmax (1, area.getWidth() / knobWidth);
+    size_t next = 0;
+
+    for (const auto& group : description.groups)
+    {
+        groupTitleAreas.push_back (area.removeFromTop (groupTitleHeight));
+        juce::Rectangle<int> row;
+
+        for (size_t i = 0; i < group.knobs.size(); ++i)
+        {
+            if (i % (size_t) perRow == 0)
+                row = area.removeFromTop (knobHeight);
+
+            knobs[next++]->setBounds (row.removeFromLeft (knobWidth));
+        }
+
+        // The Learn button takes the next cell of the group's last row, level with the knobs.
+        if (group.learnsNote)
+            learnButton.setBounds (row.removeFromLeft (knobWidth + knobWidth / 2).withSizeKeepingCentre (knobWidth + knobWidth / 3, 26).translated (0, -10));
+    }
+}
+} // namespace brakka
