@@ -19,28 +19,31 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # The editor and host tests need a display; start a virtual one when there is
-# none, on a free display number, and stop if it does not come up.
+# none, on a free display number, and stop if none comes up. A number can look
+# free here and still be held (by a server in another root or container that
+# shares the machine's abstract sockets): then the next one is tried.
 if [ -z "${DISPLAY:-}" ]; then
     display=""
     for n in $(seq 90 120); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+        if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 1 50); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+            display=$n
+            break
+        fi
+        kill "$xvfb_pid" 2>/dev/null || true
     done
     if [ -z "$display" ]; then
-        echo "test.sh: no free X display number for Xvfb" >&2
+        echo "test.sh: Xvfb did not start on any free display number" >&2
         exit 1
     fi
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xvfb_pid=$!
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X$display" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ ! -e "/tmp/.X11-unix/X$display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "test.sh: Xvfb did not start on :$display" >&2
-        exit 1
-    fi
     export DISPLAY=":$display"
 fi
 
