@@ -286,8 +286,14 @@ static void expectGolden (const juce::AudioBuffer<float>& out, const char* fileN
                      static_cast<const float*> (stored.getData()) + (size_t) ch * (size_t) out.getNumSamples(),
                      sizeof (float) * (size_t) out.getNumSamples());
 
-    // Loose enough for another optimiser's rounding, far below anything audible.
-    EXPECT_LT (maxAbsDifference (out, expected), 1.0e-5f);
+    // The rule for faster forms of the same sound: no sample may move by more
+    // than -120 dB relative to full scale. Loose enough for another optimiser's
+    // rounding, far below anything audible.
+    const auto difference = maxAbsDifference (out, expected);
+    EXPECT_LE (difference, 1.0e-6f) << "largest difference " << juce::Decibels::gainToDecibels (difference, -400.0f)
+                                    << " dBFS";
+    std::cout << fileName << ": largest difference from the stored render "
+              << juce::Decibels::gainToDecibels (difference, -400.0f) << " dBFS\n";
 }
 
 // The whole kit's sound, pinned: the built-in groove with repeatable noise,
