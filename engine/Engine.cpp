@@ -114,6 +114,18 @@ void Engine::updateNoteMap() noexcept
     drumsOnNote.fill (0);
     drumsChokedByNote.fill (0);
 
+    for (auto drum : allDrums)
+    {
+        const auto group = mappedChokeGroups[(size_t) drum];
+        auto& mates = groupMates[(size_t) drum];
+        mates = 0;
+
+        if (group > 0)
+            for (auto other : allDrums)
+                if (other != drum && mappedChokeGroups[(size_t) other] == group)
+                    mates |= 1u << (unsigned) other;
+    }
+
     // A drum's other notes (toms, the pedal hat, a second cymbal) keep their
     // distance from its trigger note; a note moved past the MIDI range is dropped.
     for (auto drum : allDrums)
@@ -136,20 +148,7 @@ void Engine::updateNoteMap() noexcept
     for (size_t note = 0; note < 128; ++note)
         for (auto drum : allDrums)
             if ((drumsOnNote[note] >> (unsigned) drum) & 1u)
-                drumsChokedByNote[note] |= chokeGroupOf (drum) & ~drumsOnNote[note];
-}
-
-juce::uint32 Engine::chokeGroupOf (DrumId drum) const noexcept
-{
-    const auto group = mappedChokeGroups[(size_t) drum];
-    juce::uint32 members = 0;
-
-    if (group > 0)
-        for (auto other : allDrums)
-            if (other != drum && mappedChokeGroups[(size_t) other] == group)
-                members |= 1u << (unsigned) other;
-
-    return members;
+                drumsChokedByNote[note] |= groupMates[(size_t) drum] & ~drumsOnNote[note];
 }
 
 bool Engine::listensTo (const juce::MidiMessageMetadata& event) const noexcept
@@ -245,7 +244,7 @@ void Engine::renderDrumBlock (DrumId drum, juce::AudioBuffer<float>& target, con
     // perhaps), the drum plays once: a burst of hits at one sample would only
     // be one louder hit. A trigger in the drum's choke group chokes it at the
     // block's start, as its note would.
-    if ((triggeredDrums & chokeGroupOf (drum)) != 0)
+    if ((triggeredDrums & groupMates[(size_t) drum]) != 0)
         d.choke();
 
     if ((triggeredDrums & bit) != 0)

@@ -89,7 +89,6 @@ private:
     void applySilenceLimits() noexcept;
     void updateNoteMap() noexcept;
     void renderDrumBlock (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi);
-    juce::uint32 chokeGroupOf (DrumId drum) const noexcept;
     bool listensTo (const juce::MidiMessageMetadata& event) const noexcept;
     void noteOn (DrumId drum, int channel, int note, float velocity);
     void runGlobalChain (juce::AudioBuffer<float>& buffer);
@@ -111,6 +110,8 @@ private:
     std::array<juce::uint32, 128> drumsOnNote {}, drumsChokedByNote {};
     static_assert (numDrums <= 32);
     std::array<int, numDrums> mappedTriggerNotes {}, mappedChokeGroups {};
+    // The other drums in each drum's choke group, one bit per drum.
+    std::array<juce::uint32, numDrums> groupMates {};
     // How far each drum's notes are moved from where they sit by default.
     std::array<int, numDrums> noteShifts {};
     int listeningChannel = 0; // 0: every channel
