@@ -78,9 +78,9 @@ bool isKitParameter (const juce::String& id)
     return declaration != nullptr && declaration->inKits;
 }
 
-juce::StringArray levelsOfDrumsMissingFrom (const std::function<bool (const juce::String& id)>& names)
+juce::StringArray parametersZeroedForDrumsMissingFrom (const std::function<bool (const juce::String& id)>& names)
 {
-    juce::StringArray levels;
+    juce::StringArray zeroed;
 
     for (auto drum : allDrums)
     {
@@ -94,9 +94,12 @@ juce::StringArray levelsOfDrumsMissingFrom (const std::function<bool (const juce
             named = names (d.parameters[i].id);
 
         if (! named)
-            levels.add (d.parameters[d.levelParameter].id);
+        {
+            zeroed.add (d.parameters[d.levelParameter].id);
+            zeroed.add (playParameters (drum)[play::chokeGroup].id);
+        }
     }
 
-    return levels;
+    return zeroed;
 }
 } // namespace brakka

@@ -36,9 +36,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     plug-in's own settings (where the drum outputs go), which stay as the user
     set them whatever kit is loaded. */
 bool isKitParameter (const juce::String& id);
-/** The Level IDs of the drums that a saved state or kit naming only the given
-    parameters leaves out entirely, among those added after the first four:
-    such a state or kit was made before the drum existed, and plays it silent. */
-juce::StringArray levelsOfDrumsMissingFrom (const std::function<bool (const juce::String& id)>& names);
+/** For the drums that a saved state or kit naming only the given parameters
+    leaves out entirely, among those added after the first four: their Level
+    and Choke Group IDs. Such a state or kit was made before the drum existed;
+    it plays the drum silent (level 0) and in no choke group (0), so a stray
+    note of that drum in an old project cuts nothing. */
+juce::StringArray parametersZeroedForDrumsMissingFrom (const std::function<bool (const juce::String& id)>& names);
 
 } // namespace brakka

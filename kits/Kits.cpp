@@ -319,9 +319,9 @@ std::map<juce::String, float> resolveKitValues (const Kit& kit, const juce::Audi
     }
 
     // A kit from before a drum existed names none of its parameters: the drum
-    // stays silent in it, as it was when the kit was made.
-    for (const auto& level : levelsOfDrumsMissingFrom ([&kit] (const juce::String& id) { return kit.values.count (id) != 0; }))
-        result[level] = 0.0f;
+    // stays silent in it, as it was when the kit was made, and chokes nothing.
+    for (const auto& id : parametersZeroedForDrumsMissingFrom ([&kit] (const juce::String& name) { return kit.values.count (name) != 0; }))
+        result[id] = 0.0f;
 
     return result;
 }

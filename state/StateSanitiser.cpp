@@ -60,11 +60,12 @@ void sanitiseParameterXml (juce::XmlElement& root, juce::AudioProcessorValueTree
     }
 
     // A state from before a drum existed names none of its parameters: the
-    // drum stays silent there, as it was when the project was saved.
-    for (const auto& level : levelsOfDrumsMissingFrom ([&] (const juce::String& id) { return indexOfParameter.count (id) != 0; }))
+    // drum stays silent there, as it was when the project was saved, and
+    // chokes nothing.
+    for (const auto& id : parametersZeroedForDrumsMissingFrom ([&] (const juce::String& name) { return indexOfParameter.count (name) != 0; }))
     {
         auto child = std::make_unique<juce::XmlElement> (parameterTag);
-        child->setAttribute (idAttribute, level);
+        child->setAttribute (idAttribute, id);
         child->setAttribute (valueAttribute, 0.0);
         kept.push_back (std::move (child));
     }

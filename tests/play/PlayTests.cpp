@@ -228,6 +228,41 @@ TEST (Play, AChokeGroupSilencesTheOthersWithoutAClick)
     }
 }
 
+// A project saved before the open hat existed plays it silent, and in no
+// choke group: a stray note 46 in it leaves the closed hat ringing.
+TEST (Play, AnOldProjectsSilentOpenHatChokesNothing)
+{
+    Rig rig (rate, 1, 256);
+    rig.setParameter ("HIHAT_DECAY", 1.0f);
+
+    juce::MemoryBlock state;
+    rig.processor().getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    // Everything the open hat brought, and every playing control, left out.
+    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        const auto id = child->getStringAttribute ("id");
+        if (id.startsWith ("OPENHAT_") || id.contains ("_TRIGGER_NOTE") || id.endsWith ("_CHOKE")
+            || id.endsWith ("_VELOCITY") || id.endsWith ("_VEL_TONE") || id.endsWith ("_VARIATION"))
+            xml->removeChildElement (child, true);
+        child = next;
+    }
+
+    juce::MemoryBlock old;
+    juce::AudioProcessor::copyXmlToBinary (*xml, old);
+    rig.processor().setStateInformation (old.getData(), (int) old.getSize());
+
+    EXPECT_EQ (parameter (rig, "OPENHAT_LEVEL").getValue(), 0.0f);
+    EXPECT_EQ (parameter (rig, "OPENHAT_CHOKE").getCurrentValueAsText(), "None");
+    EXPECT_EQ (parameter (rig, "HIHAT_CHOKE").getCurrentValueAsText(), "1");
+
+    const auto out = rig.render (at (0.3), { { 0, 42, 1.0f }, { at (0.1), 46, 1.0f } });
+    EXPECT_GT (peak (out, at (0.12), at (0.15)), 1.0e-3f);
+}
+
 // The editor's pad chokes the group as its note does.
 TEST (Play, APadChokesItsGroup)
 {

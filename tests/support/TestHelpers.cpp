@@ -230,7 +230,7 @@ ParameterValues kitParameterValues (BrakkaAudioProcessor& p)
 ParameterValues withLaterDrumsSilent (ParameterValues values)
 {
     for (const auto* id : { "RIM_LEVEL", "CLAP_LEVEL", "TOM_LEVEL", "OPENHAT_LEVEL", "CRASH_LEVEL", "RIDE_LEVEL",
-                            "COWBELL_LEVEL" })
+                            "COWBELL_LEVEL", "OPENHAT_CHOKE" })
         values[id] = 0.0f;
     return values;
 }

@@ -139,8 +139,9 @@ ParameterValues parameterValues (BrakkaAudioProcessor& p);
 /** The values of the parameters kits carry (every one but the plug-in's own settings). */
 ParameterValues kitParameterValues (BrakkaAudioProcessor& p);
 
-/** The values with the Level of every drum added after the first four at 0:
-    what a state or kit from before those drums loads as. */
+/** The values with the Level of every drum added after the first four at 0,
+    and the open hat in no choke group: what a state or kit from before those
+    drums loads as. */
 ParameterValues withLaterDrumsSilent (ParameterValues values);
 
 /** Every parameter of the layout, as (id, range) for sweeps. */
