@@ -333,14 +333,19 @@ TEST_P (DamagedState, RestoresOfLegalSizeThatFrozeTheHostFinishQuicklyAndChangeN
     auto crowded = text.toStdString();
     crowded.insert (crowded.find ("</Parameters>"), siblings);
     const auto crowdedState = host->around (wrapStateBytes (crowded));
-    EXPECT_LT (cpuSecondsOf ([&] { restoreAndCheck (crowdedState, unchanged, "200,000 siblings"); }), 0.5);
+    const auto crowdedSeconds = cpuSecondsOf ([&] { restoreAndCheck (crowdedState, unchanged, "200,000 siblings"); });
+    EXPECT_LT (crowdedSeconds, 0.5);
+    std::cout << GetParam().format << ": 200,000 siblings restored in " << crowdedSeconds << " s of CPU\n";
 
     // A trailer whose tree claims 2^31 - 1 properties.
     if (GetParam().isVst3())
     {
         const juce::uint8 claim[] = { 0x78, 0x00, 0x04, 0xff, 0xff, 0xff, 0x7f };
         const auto damaged = host->around (own, trailerAround ({ claim, sizeof (claim) }));
-        EXPECT_LT (cpuSecondsOf ([&] { restoreAndCheck (damaged, unchanged, "2^31 properties"); }), 0.5);
+        const auto claimSeconds = cpuSecondsOf ([&] { restoreAndCheck (damaged, unchanged, "2^31 properties"); });
+        EXPECT_LT (claimSeconds, 0.5);
+        std::cout << GetParam().format << ": a trailer claiming 2^31 properties restored in " << claimSeconds
+                  << " s of CPU\n";
     }
 }
 
@@ -399,6 +404,7 @@ TEST_P (DamagedState, AThousandMutatedPrivateDataTreesRestoreQuickly)
     }
 
     EXPECT_LT (slowest, 0.1);
+    std::cout << "slowest of 1,000 mutated private-data trees: " << slowest << " s of CPU\n";
 }
 
 TEST_P (DamagedState, HundredsOfMutatedStatesRestoreAsInProcessAndThePluginPlaysOn)
