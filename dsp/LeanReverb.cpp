@@ -5,6 +5,126 @@ namespace brakka
 namespace
 {
 bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
+
+// JUCE_UNDENORMALISE for a float or a SIMD register (nothing where JUCE does nothing).
+template <typename T>
+inline void undenormalise (T& x) noexcept
+{
+    JUCE_UNDENORMALISE (x)
+    juce::ignoreUnused (x);
+}
+
+/** A glide's next n values; a glide that has arrived stays where it is. */
+void fillFrom (juce::SmoothedValue<float>& value, float* dest, int n) noexcept
+{
+    if (! value.isSmoothing())
+    {
+        std::fill (dest, dest + n, value.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        dest[i] = value.getNextValue();
+}
+
+// The loops below run across time; restrict lets the compiler vectorise them
+// without checking every pair of pointers for overlap.
+
+/** Four combs' delayed samples: added to the sum in comb order, and scaled by
+    1 - damping into their lanes, one sample's four side by side. */
+void readFour (const float* __restrict b0, const float* __restrict b1, const float* __restrict b2,
+               const float* __restrict b3, const float* __restrict oneMinusDamp, float* __restrict sum,
+               float* __restrict dest, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float o0 = b0[i], o1 = b1[i], o2 = b2[i], o3 = b3[i], od = oneMinusDamp[i];
+        sum[i] = (((sum[i] + o0) + o1) + o2) + o3;
+        dest[4 * i] = o0 * od;
+        dest[4 * i + 1] = o1 * od;
+        dest[4 * i + 2] = o2 * od;
+        dest[4 * i + 3] = o3 * od;
+    }
+}
+
+/** Writes four combs' new samples: the input plus the damped output times the feedback. */
+void writeFour (float* __restrict b0, float* __restrict b1, float* __restrict b2, float* __restrict b3,
+                const float* __restrict input, const float* __restrict feedbackLevel,
+                const float* __restrict damped, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float in = input[i], fb = feedbackLevel[i];
+        float t0 = in + (damped[4 * i] * fb);
+        float t1 = in + (damped[4 * i + 1] * fb);
+        float t2 = in + (damped[4 * i + 2] * fb);
+        float t3 = in + (damped[4 * i + 3] * fb);
+        undenormalise (t0);
+        undenormalise (t1);
+        undenormalise (t2);
+        undenormalise (t3);
+        b0[i] = t0;
+        b1[i] = t1;
+        b2[i] = t2;
+        b3[i] = t3;
+    }
+}
+
+/** One all-pass over a stretch that does not wrap and is no longer than its line. */
+void allPassStretch (float* __restrict buffer, float* __restrict samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float input = samples[i];
+        const float buffered = buffer[i];
+        float temp = input + (buffered * 0.5f);
+        undenormalise (temp);
+        buffer[i] = temp;
+        samples[i] = buffered - input;
+    }
+}
+
+void mixStereo (float* __restrict left, float* __restrict right, const float* __restrict sumL,
+                const float* __restrict sumR, const float* __restrict dry, const float* __restrict wet1,
+                const float* __restrict wet2, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = sumL[i] * wet1[i] + sumR[i] * wet2[i] + left[i] * dry[i];
+        const float r = sumR[i] * wet1[i] + sumL[i] * wet2[i] + right[i] * dry[i];
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+void mixMono (float* __restrict samples, const float* __restrict sum, const float* __restrict dry,
+              const float* __restrict wet1, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        samples[i] = sum[i] * wet1[i] + samples[i] * dry[i];
+}
+
+/** The combs' damping filters, a register per four combs: last = delayed x (1 - damping) + last x damping. */
+template <size_t numGroups, bool dampGlides, typename Vec>
+void dampLanes (Vec (&last)[numGroups], float* const (&data)[numGroups], const float* damp, int n) noexcept
+{
+    auto d = Vec::expand (damp[0]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        if constexpr (dampGlides)
+            d = Vec::expand (damp[i]);
+
+        for (size_t g = 0; g < numGroups; ++g)
+        {
+            float* const p = data[g] + 4 * i;
+            auto l = Vec::fromRawArray (p) + (last[g] * d);
+            undenormalise (l);
+            last[g] = l;
+            l.copyToRawArray (p);
+        }
+    }
+}
 } // namespace
 
 void LeanReverb::Line::setSize (int size)
@@ -91,6 +211,12 @@ void LeanReverb::setSampleRate (double sampleRate)
         allPass[1][(size_t) i].setSize ((intSampleRate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
 
+    maxRun = runLength;
+
+    for (const auto& side : comb)
+        for (const auto& line : side)
+            maxRun = juce::jmin (maxRun, (int) line.buffer.size());
+
     const double smoothTime = 0.01;
     damping.reset (sampleRate, smoothTime);
     feedback.reset (sampleRate, smoothTime);
@@ -110,106 +236,129 @@ void LeanReverb::reset() noexcept
             line.clear();
 }
 
-void LeanReverb::runCombs (std::array<Line, numCombs>& combs, const float* input, const float* damp,
-                           const float* oneMinusDamp, const float* feedbackLevel, float* sum, int n) noexcept
+void LeanReverb::readCombs (int group, const float* od, float* sum, int n) noexcept
 {
-    static_assert (numCombs % 4 == 0);
+    Line& c0 = combOf (group, 0);
+    Line& c1 = combOf (group, 1);
+    Line& c2 = combOf (group, 2);
+    Line& c3 = combOf (group, 3);
+    float* const dest = combLanes[(size_t) group].data();
+    int i0 = c0.index, i1 = c1.index, i2 = c2.index, i3 = c3.index;
 
-    // Four combs at a time: their damping loops are independent, so they
-    // overlap in the pipeline (eight at a time ran slower, out of registers).
-    for (size_t j = 0; j < (size_t) numCombs; j += 4)
+    // In stretches up to the next line's wrap.
+    for (int i = 0; i < n;)
     {
-        auto& c0 = combs[j];
-        auto& c1 = combs[j + 1];
-        auto& c2 = combs[j + 2];
-        auto& c3 = combs[j + 3];
+        const int len = juce::jmin (n - i,
+                                    juce::jmin ((int) c0.buffer.size() - i0, (int) c1.buffer.size() - i1,
+                                                (int) c2.buffer.size() - i2, (int) c3.buffer.size() - i3));
+        readFour (c0.buffer.data() + i0, c1.buffer.data() + i1, c2.buffer.data() + i2, c3.buffer.data() + i3,
+                  od + i, sum + i, dest + lanes * i, len);
 
-        float* const b0 = c0.buffer.data();
-        float* const b1 = c1.buffer.data();
-        float* const b2 = c2.buffer.data();
-        float* const b3 = c3.buffer.data();
-        const int s0 = (int) c0.buffer.size(), s1 = (int) c1.buffer.size();
-        const int s2 = (int) c2.buffer.size(), s3 = (int) c3.buffer.size();
-        int i0 = c0.index, i1 = c1.index, i2 = c2.index, i3 = c3.index;
-        float l0 = c0.last, l1 = c1.last, l2 = c2.last, l3 = c3.last;
+        i += len;
+        i0 = advance (i0, len, c0);
+        i1 = advance (i1, len, c1);
+        i2 = advance (i2, len, c2);
+        i3 = advance (i3, len, c3);
+    }
+}
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float in = input[i], d = damp[i], od = oneMinusDamp[i], fb = feedbackLevel[i];
+void LeanReverb::writeCombs (int group, const float* in, const float* feedbackLevel, int n) noexcept
+{
+    Line& c0 = combOf (group, 0);
+    Line& c1 = combOf (group, 1);
+    Line& c2 = combOf (group, 2);
+    Line& c3 = combOf (group, 3);
+    const float* const damped = combLanes[(size_t) group].data();
+    int i0 = c0.index, i1 = c1.index, i2 = c2.index, i3 = c3.index;
 
-            const float o0 = b0[i0];
-            const float o1 = b1[i1];
-            const float o2 = b2[i2];
-            const float o3 = b3[i3];
+    // The same stretches as readCombs, which read these places first.
+    for (int i = 0; i < n;)
+    {
+        const int len = juce::jmin (n - i,
+                                    juce::jmin ((int) c0.buffer.size() - i0, (int) c1.buffer.size() - i1,
+                                                (int) c2.buffer.size() - i2, (int) c3.buffer.size() - i3));
+        writeFour (c0.buffer.data() + i0, c1.buffer.data() + i1, c2.buffer.data() + i2, c3.buffer.data() + i3,
+                   in + i, feedbackLevel + i, damped + lanes * i, len);
 
-            l0 = (o0 * od) + (l0 * d);
-            l1 = (o1 * od) + (l1 * d);
-            l2 = (o2 * od) + (l2 * d);
-            l3 = (o3 * od) + (l3 * d);
-            JUCE_UNDENORMALISE (l0)
-            JUCE_UNDENORMALISE (l1)
-            JUCE_UNDENORMALISE (l2)
-            JUCE_UNDENORMALISE (l3)
+        i += len;
+        i0 = advance (i0, len, c0);
+        i1 = advance (i1, len, c1);
+        i2 = advance (i2, len, c2);
+        i3 = advance (i3, len, c3);
+    }
 
-            float t0 = in + (l0 * fb);
-            float t1 = in + (l1 * fb);
-            float t2 = in + (l2 * fb);
-            float t3 = in + (l3 * fb);
-            JUCE_UNDENORMALISE (t0)
-            JUCE_UNDENORMALISE (t1)
-            JUCE_UNDENORMALISE (t2)
-            JUCE_UNDENORMALISE (t3)
+    c0.index = i0;
+    c1.index = i1;
+    c2.index = i2;
+    c3.index = i3;
+}
 
-            b0[i0] = t0;
-            b1[i1] = t1;
-            b2[i2] = t2;
-            b3[i3] = t3;
+template <size_t numGroups>
+void LeanReverb::runCombs (int n) noexcept
+{
+    constexpr int groups = (int) numGroups;
 
-            if (++i0 == s0)
-                i0 = 0;
-            if (++i1 == s1)
-                i1 = 0;
-            if (++i2 == s2)
-                i2 = 0;
-            if (++i3 == s3)
-                i3 = 0;
+    // Whether damping glides is read before the glide is stepped through this run.
+    const bool dampGlides = damping.isSmoothing();
+    fillFrom (damping, damp.data(), n);
+    fillFrom (feedback, feed.data(), n);
 
-            // Added in comb order, as juce::Reverb adds them.
-            sum[i] = (((sum[i] + o0) + o1) + o2) + o3;
-        }
+    for (int i = 0; i < n; ++i)
+        oneMinusDamp[(size_t) i] = 1.0f - damp[(size_t) i];
 
-        c0.index = i0;
-        c1.index = i1;
-        c2.index = i2;
-        c3.index = i3;
-        c0.last = l0;
-        c1.last = l1;
-        c2.last = l2;
-        c3.last = l3;
+    // Comb order within each side, so each sum is added up as juce::Reverb adds it.
+    for (int g = 0; g < groups; ++g)
+        readCombs (g, oneMinusDamp.data(), g < groupsPerSide ? sumL.data() : sumR.data(), n);
+
+    Vec last[numGroups];
+    float* data[numGroups];
+
+    for (int g = 0; g < groups; ++g)
+    {
+        alignas (16) float l[lanes];
+
+        for (int k = 0; k < lanes; ++k)
+            l[k] = combOf (g, k).last;
+
+        last[(size_t) g] = Vec::fromRawArray (l);
+        data[(size_t) g] = combLanes[(size_t) g].data();
+    }
+
+    if (dampGlides)
+        dampLanes<numGroups, true> (last, data, damp.data(), n);
+    else
+        dampLanes<numGroups, false> (last, data, damp.data(), n);
+
+    for (int g = 0; g < groups; ++g)
+    {
+        alignas (16) float l[lanes];
+        last[(size_t) g].copyToRawArray (l);
+
+        for (int k = 0; k < lanes; ++k)
+            combOf (g, k).last = l[k];
+
+        writeCombs (g, combInput.data(), feed.data(), n);
     }
 }
 
 void LeanReverb::runAllPasses (std::array<Line, numAllPasses>& allPasses, float* samples, int n) noexcept
 {
-    // In series: each all-pass takes the previous one's whole run.
+    // In series: each all-pass takes the previous one's whole run, in
+    // stretches up to its line's wrap.
     for (auto& line : allPasses)
     {
-        float* const b = line.buffer.data();
         const int size = (int) line.buffer.size();
         int index = line.index;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            const float input = samples[i];
-            const float buffered = b[index];
-            float temp = input + (buffered * 0.5f);
-            JUCE_UNDENORMALISE (temp)
-            b[index] = temp;
+            const int len = juce::jmin (n - i, size - index);
+            allPassStretch (line.buffer.data() + index, samples + i, len);
+            i += len;
+            index += len;
 
-            if (++index == size)
+            if (index == size)
                 index = 0;
-
-            samples[i] = buffered - input;
         }
 
         line.index = index;
@@ -218,70 +367,48 @@ void LeanReverb::runAllPasses (std::array<Line, numAllPasses>& allPasses, float*
 
 void LeanReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
-    float input[runLength], damp[runLength], oneMinusDamp[runLength], feed[runLength];
-    float sumL[runLength], sumR[runLength];
-
-    for (int start = 0; start < numSamples; start += runLength)
+    for (int start = 0; start < numSamples; start += maxRun)
     {
-        const int n = juce::jmin (runLength, numSamples - start);
+        const int n = juce::jmin (maxRun, numSamples - start);
         float* const l = left + start;
         float* const r = right + start;
 
         for (int i = 0; i < n; ++i)
-        {
-            input[i] = (l[i] + r[i]) * gain;
-            damp[i] = damping.getNextValue();
-            oneMinusDamp[i] = 1.0f - damp[i];
-            feed[i] = feedback.getNextValue();
-            sumL[i] = 0.0f;
-            sumR[i] = 0.0f;
-        }
+            combInput[(size_t) i] = (l[i] + r[i]) * gain;
 
-        runCombs (comb[0], input, damp, oneMinusDamp, feed, sumL, n);
-        runCombs (comb[1], input, damp, oneMinusDamp, feed, sumR, n);
-        runAllPasses (allPass[0], sumL, n);
-        runAllPasses (allPass[1], sumR, n);
+        std::fill (sumL.begin(), sumL.begin() + n, 0.0f);
+        std::fill (sumR.begin(), sumR.begin() + n, 0.0f);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float dry = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-            const float wet2 = wetGain2.getNextValue();
+        runCombs<2 * groupsPerSide> (n);
+        runAllPasses (allPass[0], sumL.data(), n);
+        runAllPasses (allPass[1], sumR.data(), n);
 
-            l[i] = sumL[i] * wet1 + sumR[i] * wet2 + l[i] * dry;
-            r[i] = sumR[i] * wet1 + sumL[i] * wet2 + r[i] * dry;
-        }
+        fillFrom (dryGain, dry.data(), n);
+        fillFrom (wetGain1, wet1.data(), n);
+        fillFrom (wetGain2, wet2.data(), n);
+        mixStereo (l, r, sumL.data(), sumR.data(), dry.data(), wet1.data(), wet2.data(), n);
     }
 }
 
 void LeanReverb::processMono (float* samples, int numSamples) noexcept
 {
-    float input[runLength], damp[runLength], oneMinusDamp[runLength], feed[runLength], sum[runLength];
-
-    for (int start = 0; start < numSamples; start += runLength)
+    for (int start = 0; start < numSamples; start += maxRun)
     {
-        const int n = juce::jmin (runLength, numSamples - start);
+        const int n = juce::jmin (maxRun, numSamples - start);
         float* const s = samples + start;
 
         for (int i = 0; i < n; ++i)
-        {
-            input[i] = s[i] * gain;
-            damp[i] = damping.getNextValue();
-            oneMinusDamp[i] = 1.0f - damp[i];
-            feed[i] = feedback.getNextValue();
-            sum[i] = 0.0f;
-        }
+            combInput[(size_t) i] = s[i] * gain;
 
-        runCombs (comb[0], input, damp, oneMinusDamp, feed, sum, n);
-        runAllPasses (allPass[0], sum, n);
+        std::fill (sumL.begin(), sumL.begin() + n, 0.0f);
+
+        runCombs<groupsPerSide> (n);
+        runAllPasses (allPass[0], sumL.data(), n);
 
         // Mono uses the first wet gain only; the second stays where it is.
-        for (int i = 0; i < n; ++i)
-        {
-            const float dry = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-            s[i] = sum[i] * wet1 + s[i] * dry;
-        }
+        fillFrom (dryGain, dry.data(), n);
+        fillFrom (wetGain1, wet1.data(), n);
+        mixMono (s, sumL.data(), dry.data(), wet1.data(), n);
     }
 }
 } // namespace brakka
