@@ -70,17 +70,34 @@ void writeFour (float* __restrict b0, float* __restrict b1, float* __restrict b2
     }
 }
 
-/** One all-pass over a stretch that does not wrap and is no longer than its line. */
-void allPassStretch (float* __restrict buffer, float* __restrict samples, int n) noexcept
+/** The four all-passes in series over a stretch that wraps none of their lines:
+    each sample goes through all four in turn. */
+void allPassStretch (float* __restrict b0, float* __restrict b1, float* __restrict b2, float* __restrict b3,
+                     float* __restrict samples, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        const float input = samples[i];
-        const float buffered = buffer[i];
-        float temp = input + (buffered * 0.5f);
-        undenormalise (temp);
-        buffer[i] = temp;
-        samples[i] = buffered - input;
+        const float x0 = samples[i], y0 = b0[i];
+        float t0 = x0 + (y0 * 0.5f);
+        undenormalise (t0);
+        b0[i] = t0;
+
+        const float x1 = y0 - x0, y1 = b1[i];
+        float t1 = x1 + (y1 * 0.5f);
+        undenormalise (t1);
+        b1[i] = t1;
+
+        const float x2 = y1 - x1, y2 = b2[i];
+        float t2 = x2 + (y2 * 0.5f);
+        undenormalise (t2);
+        b2[i] = t2;
+
+        const float x3 = y2 - x2, y3 = b3[i];
+        float t3 = x3 + (y3 * 0.5f);
+        undenormalise (t3);
+        b3[i] = t3;
+
+        samples[i] = y3 - x3;
     }
 }
 
@@ -343,26 +360,33 @@ void LeanReverb::runCombs (int n) noexcept
 
 void LeanReverb::runAllPasses (std::array<Line, numAllPasses>& allPasses, float* samples, int n) noexcept
 {
-    // In series: each all-pass takes the previous one's whole run, in
-    // stretches up to its line's wrap.
-    for (auto& line : allPasses)
+    static_assert (numAllPasses == 4);
+    auto& a0 = allPasses[0];
+    auto& a1 = allPasses[1];
+    auto& a2 = allPasses[2];
+    auto& a3 = allPasses[3];
+    int i0 = a0.index, i1 = a1.index, i2 = a2.index, i3 = a3.index;
+
+    // In stretches up to the next line's wrap, so none reads what it wrote in the same stretch.
+    for (int i = 0; i < n;)
     {
-        const int size = (int) line.buffer.size();
-        int index = line.index;
+        const int len = juce::jmin (n - i,
+                                    juce::jmin ((int) a0.buffer.size() - i0, (int) a1.buffer.size() - i1,
+                                                (int) a2.buffer.size() - i2, (int) a3.buffer.size() - i3));
+        allPassStretch (a0.buffer.data() + i0, a1.buffer.data() + i1, a2.buffer.data() + i2, a3.buffer.data() + i3,
+                        samples + i, len);
 
-        for (int i = 0; i < n;)
-        {
-            const int len = juce::jmin (n - i, size - index);
-            allPassStretch (line.buffer.data() + index, samples + i, len);
-            i += len;
-            index += len;
-
-            if (index == size)
-                index = 0;
-        }
-
-        line.index = index;
+        i += len;
+        i0 = advance (i0, len, a0);
+        i1 = advance (i1, len, a1);
+        i2 = advance (i2, len, a2);
+        i3 = advance (i3, len, a3);
     }
+
+    a0.index = i0;
+    a1.index = i1;
+    a2.index = i2;
+    a3.index = i3;
 }
 
 void LeanReverb::processStereo (float* left, float* right, int numSamples) noexcept
