@@ -1,5 +1,7 @@
 #include "LeanReverb.h"
 
+#include <algorithm>
+
 namespace brakka
 {
 namespace
@@ -27,13 +29,30 @@ void fillFrom (juce::SmoothedValue<float>& value, float* dest, int n) noexcept
         dest[i] = value.getNextValue();
 }
 
+/** A gain that has arrived, read as the arrays of a glide are. */
+struct Fixed
+{
+    float value;
+    float operator[] (int) const noexcept { return value; }
+};
+
+// The same values from sample i on.
+inline const float* from (const float* values, int i) noexcept { return values + i; }
+inline Fixed from (Fixed value, int) noexcept { return value; }
+
+bool anyGlides (std::initializer_list<const juce::SmoothedValue<float>*> values) noexcept
+{
+    return std::any_of (values.begin(), values.end(), [] (auto* v) { return v->isSmoothing(); });
+}
+
 // The loops below run across time; restrict lets the compiler vectorise them
 // without checking every pair of pointers for overlap.
 
 /** Four combs' delayed samples: added to the sum in comb order, and scaled by
     1 - damping into their lanes, one sample's four side by side. */
+template <typename Gain>
 void readFour (const float* __restrict b0, const float* __restrict b1, const float* __restrict b2,
-               const float* __restrict b3, const float* __restrict oneMinusDamp, float* __restrict sum,
+               const float* __restrict b3, Gain oneMinusDamp, float* __restrict sum,
                float* __restrict dest, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -48,8 +67,9 @@ void readFour (const float* __restrict b0, const float* __restrict b1, const flo
 }
 
 /** Writes four combs' new samples: the input plus the damped output times the feedback. */
+template <typename Gain>
 void writeFour (float* __restrict b0, float* __restrict b1, float* __restrict b2, float* __restrict b3,
-                const float* __restrict input, const float* __restrict feedbackLevel,
+                const float* __restrict input, Gain feedbackLevel,
                 const float* __restrict damped, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -101,9 +121,10 @@ void allPassStretch (float* __restrict b0, float* __restrict b1, float* __restri
     }
 }
 
+// The dry and wet gains per sample while they glide, or fixed.
+template <typename Gain>
 void mixStereo (float* __restrict left, float* __restrict right, const float* __restrict sumL,
-                const float* __restrict sumR, const float* __restrict dry, const float* __restrict wet1,
-                const float* __restrict wet2, int n) noexcept
+                const float* __restrict sumR, Gain dry, Gain wet1, Gain wet2, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -114,23 +135,20 @@ void mixStereo (float* __restrict left, float* __restrict right, const float* __
     }
 }
 
-void mixMono (float* __restrict samples, const float* __restrict sum, const float* __restrict dry,
-              const float* __restrict wet1, int n) noexcept
+template <typename Gain>
+void mixMono (float* __restrict samples, const float* __restrict sum, Gain dry, Gain wet1, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         samples[i] = sum[i] * wet1[i] + samples[i] * dry[i];
 }
 
 /** The combs' damping filters, a register per four combs: last = delayed x (1 - damping) + last x damping. */
-template <size_t numGroups, bool dampGlides, typename Vec>
-void dampLanes (Vec (&last)[numGroups], float* const (&data)[numGroups], const float* damp, int n) noexcept
+template <size_t numGroups, typename Vec, typename Gain>
+void dampLanes (Vec (&last)[numGroups], float* const (&data)[numGroups], Gain damp, int n) noexcept
 {
-    auto d = Vec::expand (damp[0]);
-
     for (int i = 0; i < n; ++i)
     {
-        if constexpr (dampGlides)
-            d = Vec::expand (damp[i]);
+        const auto d = Vec::expand (damp[i]);
 
         for (size_t g = 0; g < numGroups; ++g)
         {
@@ -253,7 +271,8 @@ void LeanReverb::reset() noexcept
             line.clear();
 }
 
-void LeanReverb::readCombs (int group, const float* od, float* sum, int n) noexcept
+template <typename Gain>
+void LeanReverb::readCombs (int group, Gain od, float* sum, int n) noexcept
 {
     Line& c0 = combOf (group, 0);
     Line& c1 = combOf (group, 1);
@@ -269,7 +288,7 @@ void LeanReverb::readCombs (int group, const float* od, float* sum, int n) noexc
                                     juce::jmin ((int) c0.buffer.size() - i0, (int) c1.buffer.size() - i1,
                                                 (int) c2.buffer.size() - i2, (int) c3.buffer.size() - i3));
         readFour (c0.buffer.data() + i0, c1.buffer.data() + i1, c2.buffer.data() + i2, c3.buffer.data() + i3,
-                  od + i, sum + i, dest + lanes * i, len);
+                  from (od, i), sum + i, dest + lanes * i, len);
 
         i += len;
         i0 = advance (i0, len, c0);
@@ -279,7 +298,8 @@ void LeanReverb::readCombs (int group, const float* od, float* sum, int n) noexc
     }
 }
 
-void LeanReverb::writeCombs (int group, const float* in, const float* feedbackLevel, int n) noexcept
+template <typename Gain>
+void LeanReverb::writeCombs (int group, Gain feedbackLevel, int n) noexcept
 {
     Line& c0 = combOf (group, 0);
     Line& c1 = combOf (group, 1);
@@ -295,7 +315,7 @@ void LeanReverb::writeCombs (int group, const float* in, const float* feedbackLe
                                     juce::jmin ((int) c0.buffer.size() - i0, (int) c1.buffer.size() - i1,
                                                 (int) c2.buffer.size() - i2, (int) c3.buffer.size() - i3));
         writeFour (c0.buffer.data() + i0, c1.buffer.data() + i1, c2.buffer.data() + i2, c3.buffer.data() + i3,
-                   in + i, feedbackLevel + i, damped + lanes * i, len);
+                   combInput.data() + i, from (feedbackLevel, i), damped + lanes * i, len);
 
         i += len;
         i0 = advance (i0, len, c0);
@@ -313,19 +333,31 @@ void LeanReverb::writeCombs (int group, const float* in, const float* feedbackLe
 template <size_t numGroups>
 void LeanReverb::runCombs (int n) noexcept
 {
+    if (anyGlides ({ &damping, &feedback }))
+    {
+        fillFrom (damping, damp.data(), n);
+        fillFrom (feedback, feed.data(), n);
+
+        for (int i = 0; i < n; ++i)
+            oneMinusDamp[(size_t) i] = 1.0f - damp[(size_t) i];
+
+        runCombs<numGroups, const float*> (n, damp.data(), oneMinusDamp.data(), feed.data());
+    }
+    else
+    {
+        const auto d = damping.getTargetValue();
+        runCombs<numGroups> (n, Fixed { d }, Fixed { 1.0f - d }, Fixed { feedback.getTargetValue() });
+    }
+}
+
+template <size_t numGroups, typename Gain>
+void LeanReverb::runCombs (int n, Gain dampingLevel, Gain oneMinusDampingLevel, Gain feedbackLevel) noexcept
+{
     constexpr int groups = (int) numGroups;
-
-    // Whether damping glides is read before the glide is stepped through this run.
-    const bool dampGlides = damping.isSmoothing();
-    fillFrom (damping, damp.data(), n);
-    fillFrom (feedback, feed.data(), n);
-
-    for (int i = 0; i < n; ++i)
-        oneMinusDamp[(size_t) i] = 1.0f - damp[(size_t) i];
 
     // Comb order within each side, so each sum is added up as juce::Reverb adds it.
     for (int g = 0; g < groups; ++g)
-        readCombs (g, oneMinusDamp.data(), g < groupsPerSide ? sumL.data() : sumR.data(), n);
+        readCombs (g, oneMinusDampingLevel, g < groupsPerSide ? sumL.data() : sumR.data(), n);
 
     Vec last[numGroups];
     float* data[numGroups];
@@ -341,10 +373,7 @@ void LeanReverb::runCombs (int n) noexcept
         data[(size_t) g] = combLanes[(size_t) g].data();
     }
 
-    if (dampGlides)
-        dampLanes<numGroups, true> (last, data, damp.data(), n);
-    else
-        dampLanes<numGroups, false> (last, data, damp.data(), n);
+    dampLanes (last, data, dampingLevel, n);
 
     for (int g = 0; g < groups; ++g)
     {
@@ -354,7 +383,7 @@ void LeanReverb::runCombs (int n) noexcept
         for (int k = 0; k < lanes; ++k)
             combOf (g, k).last = l[k];
 
-        writeCombs (g, combInput.data(), feed.data(), n);
+        writeCombs (g, feedbackLevel, n);
     }
 }
 
@@ -407,10 +436,18 @@ void LeanReverb::processStereo (float* left, float* right, int numSamples) noexc
         runAllPasses (allPass[0], sumL.data(), n);
         runAllPasses (allPass[1], sumR.data(), n);
 
-        fillFrom (dryGain, dry.data(), n);
-        fillFrom (wetGain1, wet1.data(), n);
-        fillFrom (wetGain2, wet2.data(), n);
-        mixStereo (l, r, sumL.data(), sumR.data(), dry.data(), wet1.data(), wet2.data(), n);
+        if (anyGlides ({ &dryGain, &wetGain1, &wetGain2 }))
+        {
+            fillFrom (dryGain, dry.data(), n);
+            fillFrom (wetGain1, wet1.data(), n);
+            fillFrom (wetGain2, wet2.data(), n);
+            mixStereo<const float*> (l, r, sumL.data(), sumR.data(), dry.data(), wet1.data(), wet2.data(), n);
+        }
+        else
+        {
+            mixStereo (l, r, sumL.data(), sumR.data(), Fixed { dryGain.getTargetValue() },
+                       Fixed { wetGain1.getTargetValue() }, Fixed { wetGain2.getTargetValue() }, n);
+        }
     }
 }
 
@@ -430,9 +467,16 @@ void LeanReverb::processMono (float* samples, int numSamples) noexcept
         runAllPasses (allPass[0], sumL.data(), n);
 
         // Mono uses the first wet gain only; the second stays where it is.
-        fillFrom (dryGain, dry.data(), n);
-        fillFrom (wetGain1, wet1.data(), n);
-        mixMono (s, sumL.data(), dry.data(), wet1.data(), n);
+        if (anyGlides ({ &dryGain, &wetGain1 }))
+        {
+            fillFrom (dryGain, dry.data(), n);
+            fillFrom (wetGain1, wet1.data(), n);
+            mixMono<const float*> (s, sumL.data(), dry.data(), wet1.data(), n);
+        }
+        else
+        {
+            mixMono (s, sumL.data(), Fixed { dryGain.getTargetValue() }, Fixed { wetGain1.getTargetValue() }, n);
+        }
     }
 }
 } // namespace brakka

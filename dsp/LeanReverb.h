@@ -100,10 +100,16 @@ private:
     // comb, so that every comb's reads in it come before its writes.
     static constexpr int runLength = 128;
 
+    // The damping and feedback levels come as per-sample arrays while they
+    // glide, and as one fixed value once they have arrived.
     template <size_t numGroups>
     void runCombs (int n) noexcept;
-    void readCombs (int group, const float* oneMinusDamp, float* sum, int n) noexcept;
-    void writeCombs (int group, const float* input, const float* feedbackLevel, int n) noexcept;
+    template <size_t numGroups, typename Gain>
+    void runCombs (int n, Gain damping, Gain oneMinusDamping, Gain feedbackLevel) noexcept;
+    template <typename Gain>
+    void readCombs (int group, Gain oneMinusDamping, float* sum, int n) noexcept;
+    template <typename Gain>
+    void writeCombs (int group, Gain feedbackLevel, int n) noexcept;
     static void runAllPasses (std::array<Line, numAllPasses>& allPasses, float* samples, int n) noexcept;
 
     /** A line's index after len more samples, len reaching its end at most. */
