@@ -1,10 +1,165 @@
 #include "LeanReverb.h"
 
+#include <algorithm>
+
 namespace brakka
 {
 namespace
 {
 bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
+
+// JUCE_UNDENORMALISE for a float or a SIMD register (nothing where JUCE does nothing).
+template <typename T>
+inline void undenormalise (T& x) noexcept
+{
+    JUCE_UNDENORMALISE (x)
+    juce::ignoreUnused (x);
+}
+
+/** A glide's next n values; a glide that has arrived stays where it is. */
+void fillFrom (juce::SmoothedValue<float>& value, float* dest, int n) noexcept
+{
+    if (! value.isSmoothing())
+    {
+        std::fill (dest, dest + n, value.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        dest[i] = value.getNextValue();
+}
+
+/** A gain that has arrived, read as the arrays of a glide are. */
+struct Fixed
+{
+    float value;
+    float operator[] (int) const noexcept { return value; }
+};
+
+// The same values from sample i on.
+inline const float* from (const float* values, int i) noexcept { return values + i; }
+inline Fixed from (Fixed value, int) noexcept { return value; }
+
+bool anyGlides (std::initializer_list<const juce::SmoothedValue<float>*> values) noexcept
+{
+    return std::any_of (values.begin(), values.end(), [] (auto* v) { return v->isSmoothing(); });
+}
+
+// The loops below run across time; restrict lets the compiler vectorise them
+// without checking every pair of pointers for overlap.
+
+/** Four combs' delayed samples: added to the sum in comb order, and scaled by
+    1 - damping into their lanes, one sample's four side by side. */
+template <typename Gain>
+void readFour (const float* __restrict b0, const float* __restrict b1, const float* __restrict b2,
+               const float* __restrict b3, Gain oneMinusDamp, float* __restrict sum,
+               float* __restrict dest, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float o0 = b0[i], o1 = b1[i], o2 = b2[i], o3 = b3[i], od = oneMinusDamp[i];
+        sum[i] = (((sum[i] + o0) + o1) + o2) + o3;
+        dest[4 * i] = o0 * od;
+        dest[4 * i + 1] = o1 * od;
+        dest[4 * i + 2] = o2 * od;
+        dest[4 * i + 3] = o3 * od;
+    }
+}
+
+/** Writes four combs' new samples: the input plus the damped output times the feedback. */
+template <typename Gain>
+void writeFour (float* __restrict b0, float* __restrict b1, float* __restrict b2, float* __restrict b3,
+                const float* __restrict input, Gain feedbackLevel,
+                const float* __restrict damped, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float in = input[i], fb = feedbackLevel[i];
+        float t0 = in + (damped[4 * i] * fb);
+        float t1 = in + (damped[4 * i + 1] * fb);
+        float t2 = in + (damped[4 * i + 2] * fb);
+        float t3 = in + (damped[4 * i + 3] * fb);
+        undenormalise (t0);
+        undenormalise (t1);
+        undenormalise (t2);
+        undenormalise (t3);
+        b0[i] = t0;
+        b1[i] = t1;
+        b2[i] = t2;
+        b3[i] = t3;
+    }
+}
+
+/** The four all-passes in series over a stretch that wraps none of their lines:
+    each sample goes through all four in turn. */
+void allPassStretch (float* __restrict b0, float* __restrict b1, float* __restrict b2, float* __restrict b3,
+                     float* __restrict samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float x0 = samples[i], y0 = b0[i];
+        float t0 = x0 + (y0 * 0.5f);
+        undenormalise (t0);
+        b0[i] = t0;
+
+        const float x1 = y0 - x0, y1 = b1[i];
+        float t1 = x1 + (y1 * 0.5f);
+        undenormalise (t1);
+        b1[i] = t1;
+
+        const float x2 = y1 - x1, y2 = b2[i];
+        float t2 = x2 + (y2 * 0.5f);
+        undenormalise (t2);
+        b2[i] = t2;
+
+        const float x3 = y2 - x2, y3 = b3[i];
+        float t3 = x3 + (y3 * 0.5f);
+        undenormalise (t3);
+        b3[i] = t3;
+
+        samples[i] = y3 - x3;
+    }
+}
+
+// The dry and wet gains per sample while they glide, or fixed.
+template <typename Gain>
+void mixStereo (float* __restrict left, float* __restrict right, const float* __restrict sumL,
+                const float* __restrict sumR, Gain dry, Gain wet1, Gain wet2, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = sumL[i] * wet1[i] + sumR[i] * wet2[i] + left[i] * dry[i];
+        const float r = sumR[i] * wet1[i] + sumL[i] * wet2[i] + right[i] * dry[i];
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+template <typename Gain>
+void mixMono (float* __restrict samples, const float* __restrict sum, Gain dry, Gain wet1, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        samples[i] = sum[i] * wet1[i] + samples[i] * dry[i];
+}
+
+/** The combs' damping filters, a register per four combs: last = delayed x (1 - damping) + last x damping. */
+template <size_t numGroups, typename Vec, typename Gain>
+void dampLanes (Vec (&last)[numGroups], float* const (&data)[numGroups], Gain damp, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto d = Vec::expand (damp[i]);
+
+        for (size_t g = 0; g < numGroups; ++g)
+        {
+            float* const p = data[g] + 4 * i;
+            auto l = Vec::fromRawArray (p) + (last[g] * d);
+            undenormalise (l);
+            last[g] = l;
+            l.copyToRawArray (p);
+        }
+    }
+}
 } // namespace
 
 void LeanReverb::Line::setSize (int size)
@@ -91,6 +246,12 @@ void LeanReverb::setSampleRate (double sampleRate)
         allPass[1][(size_t) i].setSize ((intSampleRate * (allPassTunings[i] + stereoSpread)) / 44100);
     }
 
+    maxRun = runLength;
+
+    for (const auto& side : comb)
+        for (const auto& line : side)
+            maxRun = juce::jmin (maxRun, (int) line.buffer.size());
+
     const double smoothTime = 0.01;
     damping.reset (sampleRate, smoothTime);
     feedback.reset (sampleRate, smoothTime);
@@ -110,177 +271,211 @@ void LeanReverb::reset() noexcept
             line.clear();
 }
 
-void LeanReverb::runCombs (std::array<Line, numCombs>& combs, const float* input, const float* damp,
-                           const float* oneMinusDamp, const float* feedbackLevel, float* sum, int n) noexcept
+template <typename Gain>
+void LeanReverb::readCombs (int group, Gain od, float* sum, int n) noexcept
 {
-    static_assert (numCombs % 4 == 0);
+    Line& c0 = combOf (group, 0);
+    Line& c1 = combOf (group, 1);
+    Line& c2 = combOf (group, 2);
+    Line& c3 = combOf (group, 3);
+    float* const dest = combLanes[(size_t) group].data();
+    int i0 = c0.index, i1 = c1.index, i2 = c2.index, i3 = c3.index;
 
-    // Four combs at a time: their damping loops are independent, so they
-    // overlap in the pipeline (eight at a time ran slower, out of registers).
-    for (size_t j = 0; j < (size_t) numCombs; j += 4)
+    // In stretches up to the next line's wrap.
+    for (int i = 0; i < n;)
     {
-        auto& c0 = combs[j];
-        auto& c1 = combs[j + 1];
-        auto& c2 = combs[j + 2];
-        auto& c3 = combs[j + 3];
+        const int len = juce::jmin (n - i,
+                                    juce::jmin ((int) c0.buffer.size() - i0, (int) c1.buffer.size() - i1,
+                                                (int) c2.buffer.size() - i2, (int) c3.buffer.size() - i3));
+        readFour (c0.buffer.data() + i0, c1.buffer.data() + i1, c2.buffer.data() + i2, c3.buffer.data() + i3,
+                  from (od, i), sum + i, dest + lanes * i, len);
 
-        float* const b0 = c0.buffer.data();
-        float* const b1 = c1.buffer.data();
-        float* const b2 = c2.buffer.data();
-        float* const b3 = c3.buffer.data();
-        const int s0 = (int) c0.buffer.size(), s1 = (int) c1.buffer.size();
-        const int s2 = (int) c2.buffer.size(), s3 = (int) c3.buffer.size();
-        int i0 = c0.index, i1 = c1.index, i2 = c2.index, i3 = c3.index;
-        float l0 = c0.last, l1 = c1.last, l2 = c2.last, l3 = c3.last;
+        i += len;
+        i0 = advance (i0, len, c0);
+        i1 = advance (i1, len, c1);
+        i2 = advance (i2, len, c2);
+        i3 = advance (i3, len, c3);
+    }
+}
+
+template <typename Gain>
+void LeanReverb::writeCombs (int group, Gain feedbackLevel, int n) noexcept
+{
+    Line& c0 = combOf (group, 0);
+    Line& c1 = combOf (group, 1);
+    Line& c2 = combOf (group, 2);
+    Line& c3 = combOf (group, 3);
+    const float* const damped = combLanes[(size_t) group].data();
+    int i0 = c0.index, i1 = c1.index, i2 = c2.index, i3 = c3.index;
+
+    // The same stretches as readCombs, which read these places first.
+    for (int i = 0; i < n;)
+    {
+        const int len = juce::jmin (n - i,
+                                    juce::jmin ((int) c0.buffer.size() - i0, (int) c1.buffer.size() - i1,
+                                                (int) c2.buffer.size() - i2, (int) c3.buffer.size() - i3));
+        writeFour (c0.buffer.data() + i0, c1.buffer.data() + i1, c2.buffer.data() + i2, c3.buffer.data() + i3,
+                   combInput.data() + i, from (feedbackLevel, i), damped + lanes * i, len);
+
+        i += len;
+        i0 = advance (i0, len, c0);
+        i1 = advance (i1, len, c1);
+        i2 = advance (i2, len, c2);
+        i3 = advance (i3, len, c3);
+    }
+
+    c0.index = i0;
+    c1.index = i1;
+    c2.index = i2;
+    c3.index = i3;
+}
+
+template <size_t numGroups>
+void LeanReverb::runCombs (int n) noexcept
+{
+    if (anyGlides ({ &damping, &feedback }))
+    {
+        fillFrom (damping, damp.data(), n);
+        fillFrom (feedback, feed.data(), n);
 
         for (int i = 0; i < n; ++i)
-        {
-            const float in = input[i], d = damp[i], od = oneMinusDamp[i], fb = feedbackLevel[i];
+            oneMinusDamp[(size_t) i] = 1.0f - damp[(size_t) i];
 
-            const float o0 = b0[i0];
-            const float o1 = b1[i1];
-            const float o2 = b2[i2];
-            const float o3 = b3[i3];
+        runCombs<numGroups, const float*> (n, damp.data(), oneMinusDamp.data(), feed.data());
+    }
+    else
+    {
+        const auto d = damping.getTargetValue();
+        runCombs<numGroups> (n, Fixed { d }, Fixed { 1.0f - d }, Fixed { feedback.getTargetValue() });
+    }
+}
 
-            l0 = (o0 * od) + (l0 * d);
-            l1 = (o1 * od) + (l1 * d);
-            l2 = (o2 * od) + (l2 * d);
-            l3 = (o3 * od) + (l3 * d);
-            JUCE_UNDENORMALISE (l0)
-            JUCE_UNDENORMALISE (l1)
-            JUCE_UNDENORMALISE (l2)
-            JUCE_UNDENORMALISE (l3)
+template <size_t numGroups, typename Gain>
+void LeanReverb::runCombs (int n, Gain dampingLevel, Gain oneMinusDampingLevel, Gain feedbackLevel) noexcept
+{
+    constexpr int groups = (int) numGroups;
 
-            float t0 = in + (l0 * fb);
-            float t1 = in + (l1 * fb);
-            float t2 = in + (l2 * fb);
-            float t3 = in + (l3 * fb);
-            JUCE_UNDENORMALISE (t0)
-            JUCE_UNDENORMALISE (t1)
-            JUCE_UNDENORMALISE (t2)
-            JUCE_UNDENORMALISE (t3)
+    // Comb order within each side, so each sum is added up as juce::Reverb adds it.
+    for (int g = 0; g < groups; ++g)
+        readCombs (g, oneMinusDampingLevel, g < groupsPerSide ? sumL.data() : sumR.data(), n);
 
-            b0[i0] = t0;
-            b1[i1] = t1;
-            b2[i2] = t2;
-            b3[i3] = t3;
+    Vec last[numGroups];
+    float* data[numGroups];
 
-            if (++i0 == s0)
-                i0 = 0;
-            if (++i1 == s1)
-                i1 = 0;
-            if (++i2 == s2)
-                i2 = 0;
-            if (++i3 == s3)
-                i3 = 0;
+    for (int g = 0; g < groups; ++g)
+    {
+        alignas (16) float l[lanes];
 
-            // Added in comb order, as juce::Reverb adds them.
-            sum[i] = (((sum[i] + o0) + o1) + o2) + o3;
-        }
+        for (int k = 0; k < lanes; ++k)
+            l[k] = combOf (g, k).last;
 
-        c0.index = i0;
-        c1.index = i1;
-        c2.index = i2;
-        c3.index = i3;
-        c0.last = l0;
-        c1.last = l1;
-        c2.last = l2;
-        c3.last = l3;
+        last[(size_t) g] = Vec::fromRawArray (l);
+        data[(size_t) g] = combLanes[(size_t) g].data();
+    }
+
+    dampLanes (last, data, dampingLevel, n);
+
+    for (int g = 0; g < groups; ++g)
+    {
+        alignas (16) float l[lanes];
+        last[(size_t) g].copyToRawArray (l);
+
+        for (int k = 0; k < lanes; ++k)
+            combOf (g, k).last = l[k];
+
+        writeCombs (g, feedbackLevel, n);
     }
 }
 
 void LeanReverb::runAllPasses (std::array<Line, numAllPasses>& allPasses, float* samples, int n) noexcept
 {
-    // In series: each all-pass takes the previous one's whole run.
-    for (auto& line : allPasses)
+    static_assert (numAllPasses == 4);
+    auto& a0 = allPasses[0];
+    auto& a1 = allPasses[1];
+    auto& a2 = allPasses[2];
+    auto& a3 = allPasses[3];
+    int i0 = a0.index, i1 = a1.index, i2 = a2.index, i3 = a3.index;
+
+    // In stretches up to the next line's wrap, so none reads what it wrote in the same stretch.
+    for (int i = 0; i < n;)
     {
-        float* const b = line.buffer.data();
-        const int size = (int) line.buffer.size();
-        int index = line.index;
+        const int len = juce::jmin (n - i,
+                                    juce::jmin ((int) a0.buffer.size() - i0, (int) a1.buffer.size() - i1,
+                                                (int) a2.buffer.size() - i2, (int) a3.buffer.size() - i3));
+        allPassStretch (a0.buffer.data() + i0, a1.buffer.data() + i1, a2.buffer.data() + i2, a3.buffer.data() + i3,
+                        samples + i, len);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float input = samples[i];
-            const float buffered = b[index];
-            float temp = input + (buffered * 0.5f);
-            JUCE_UNDENORMALISE (temp)
-            b[index] = temp;
-
-            if (++index == size)
-                index = 0;
-
-            samples[i] = buffered - input;
-        }
-
-        line.index = index;
+        i += len;
+        i0 = advance (i0, len, a0);
+        i1 = advance (i1, len, a1);
+        i2 = advance (i2, len, a2);
+        i3 = advance (i3, len, a3);
     }
+
+    a0.index = i0;
+    a1.index = i1;
+    a2.index = i2;
+    a3.index = i3;
 }
 
 void LeanReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
-    float input[runLength], damp[runLength], oneMinusDamp[runLength], feed[runLength];
-    float sumL[runLength], sumR[runLength];
-
-    for (int start = 0; start < numSamples; start += runLength)
+    for (int start = 0; start < numSamples; start += maxRun)
     {
-        const int n = juce::jmin (runLength, numSamples - start);
+        const int n = juce::jmin (maxRun, numSamples - start);
         float* const l = left + start;
         float* const r = right + start;
 
         for (int i = 0; i < n; ++i)
+            combInput[(size_t) i] = (l[i] + r[i]) * gain;
+
+        std::fill (sumL.begin(), sumL.begin() + n, 0.0f);
+        std::fill (sumR.begin(), sumR.begin() + n, 0.0f);
+
+        runCombs<2 * groupsPerSide> (n);
+        runAllPasses (allPass[0], sumL.data(), n);
+        runAllPasses (allPass[1], sumR.data(), n);
+
+        if (anyGlides ({ &dryGain, &wetGain1, &wetGain2 }))
         {
-            input[i] = (l[i] + r[i]) * gain;
-            damp[i] = damping.getNextValue();
-            oneMinusDamp[i] = 1.0f - damp[i];
-            feed[i] = feedback.getNextValue();
-            sumL[i] = 0.0f;
-            sumR[i] = 0.0f;
+            fillFrom (dryGain, dry.data(), n);
+            fillFrom (wetGain1, wet1.data(), n);
+            fillFrom (wetGain2, wet2.data(), n);
+            mixStereo<const float*> (l, r, sumL.data(), sumR.data(), dry.data(), wet1.data(), wet2.data(), n);
         }
-
-        runCombs (comb[0], input, damp, oneMinusDamp, feed, sumL, n);
-        runCombs (comb[1], input, damp, oneMinusDamp, feed, sumR, n);
-        runAllPasses (allPass[0], sumL, n);
-        runAllPasses (allPass[1], sumR, n);
-
-        for (int i = 0; i < n; ++i)
+        else
         {
-            const float dry = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-            const float wet2 = wetGain2.getNextValue();
-
-            l[i] = sumL[i] * wet1 + sumR[i] * wet2 + l[i] * dry;
-            r[i] = sumR[i] * wet1 + sumL[i] * wet2 + r[i] * dry;
+            mixStereo (l, r, sumL.data(), sumR.data(), Fixed { dryGain.getTargetValue() },
+                       Fixed { wetGain1.getTargetValue() }, Fixed { wetGain2.getTargetValue() }, n);
         }
     }
 }
 
 void LeanReverb::processMono (float* samples, int numSamples) noexcept
 {
-    float input[runLength], damp[runLength], oneMinusDamp[runLength], feed[runLength], sum[runLength];
-
-    for (int start = 0; start < numSamples; start += runLength)
+    for (int start = 0; start < numSamples; start += maxRun)
     {
-        const int n = juce::jmin (runLength, numSamples - start);
+        const int n = juce::jmin (maxRun, numSamples - start);
         float* const s = samples + start;
 
         for (int i = 0; i < n; ++i)
-        {
-            input[i] = s[i] * gain;
-            damp[i] = damping.getNextValue();
-            oneMinusDamp[i] = 1.0f - damp[i];
-            feed[i] = feedback.getNextValue();
-            sum[i] = 0.0f;
-        }
+            combInput[(size_t) i] = s[i] * gain;
 
-        runCombs (comb[0], input, damp, oneMinusDamp, feed, sum, n);
-        runAllPasses (allPass[0], sum, n);
+        std::fill (sumL.begin(), sumL.begin() + n, 0.0f);
+
+        runCombs<groupsPerSide> (n);
+        runAllPasses (allPass[0], sumL.data(), n);
 
         // Mono uses the first wet gain only; the second stays where it is.
-        for (int i = 0; i < n; ++i)
+        if (anyGlides ({ &dryGain, &wetGain1 }))
         {
-            const float dry = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-            s[i] = sum[i] * wet1 + s[i] * dry;
+            fillFrom (dryGain, dry.data(), n);
+            fillFrom (wetGain1, wet1.data(), n);
+            mixMono<const float*> (s, sumL.data(), dry.data(), wet1.data(), n);
+        }
+        else
+        {
+            mixMono (s, sumL.data(), Fixed { dryGain.getTargetValue() }, Fixed { wetGain1.getTargetValue() }, n);
         }
     }
 }

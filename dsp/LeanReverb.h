@@ -14,11 +14,13 @@ namespace brakka
 
     juce::Reverb steps its 16 combs and 8 all-passes one sample at a time, each
     wrapping its index with an integer division and keeping its state in
-    memory. Here every filter runs over a whole run of samples with its state in
-    registers, four combs side by side so their feedback loops overlap. The
-    combs are independent and each all-pass only sees its own input in order,
-    so the arithmetic (and the order of every sum) is exactly juce::Reverb's,
-    and so is the output, to the bit.
+    memory. Here the work runs over whole runs of samples. A comb only reads
+    what it wrote a full line ago, so within a run shorter than the line its
+    reads and writes are plain arrays across time; only its damping filter is a
+    loop, and that runs four combs to a SIMD register, all of a side's (or both
+    sides') combs at once. An all-pass is not a loop at all within a run
+    shorter than its line, so it runs across time. Every sum is taken in
+    juce::Reverb's order, so the output is juce::Reverb's to the bit.
 
     Offers both interfaces the voices use: juce::Reverb's (setSampleRate,
     processStereo, processMono) and juce::dsp::Reverb's (prepare, process).
@@ -89,12 +91,38 @@ private:
         void clear() noexcept;
     };
 
-    // Samples per inner run: the scratch arrays live on the stack.
+    using Vec = juce::dsp::SIMDRegister<float>;
+    static constexpr int lanes = 4; // combs per register, and per transposing loop
+    static_assert (Vec::SIMDNumElements == (size_t) lanes, "SSE2 and NEON registers hold four floats");
+    static constexpr int groupsPerSide = numCombs / lanes;
+
+    // Samples per inner run, at most: a run must not be longer than the shortest
+    // comb, so that every comb's reads in it come before its writes.
     static constexpr int runLength = 128;
 
-    void runCombs (std::array<Line, numCombs>& combs, const float* input, const float* damp,
-                   const float* oneMinusDamp, const float* feedback, float* sum, int n) noexcept;
+    // The damping and feedback levels come as per-sample arrays while they
+    // glide, and as one fixed value once they have arrived.
+    template <size_t numGroups>
+    void runCombs (int n) noexcept;
+    template <size_t numGroups, typename Gain>
+    void runCombs (int n, Gain damping, Gain oneMinusDamping, Gain feedbackLevel) noexcept;
+    template <typename Gain>
+    void readCombs (int group, Gain oneMinusDamping, float* sum, int n) noexcept;
+    template <typename Gain>
+    void writeCombs (int group, Gain feedbackLevel, int n) noexcept;
     static void runAllPasses (std::array<Line, numAllPasses>& allPasses, float* samples, int n) noexcept;
+
+    /** A line's index after len more samples, len reaching its end at most. */
+    static int advance (int index, int len, const Line& line) noexcept
+    {
+        index += len;
+        return index == (int) line.buffer.size() ? 0 : index;
+    }
+
+    Line& combOf (int group, int lane) noexcept
+    {
+        return comb[(size_t) (group / groupsPerSide)][(size_t) ((group % groupsPerSide) * lanes + lane)];
+    }
 
     Parameters parameters;
     bool parametersSet = false;
@@ -110,6 +138,13 @@ private:
     std::array<std::array<Line, numCombs>, 2> comb;
     std::array<std::array<Line, numAllPasses>, 2> allPass;
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+    int maxRun = runLength;
+
+    // Scratch for one run. combLanes holds each group of four combs interleaved
+    // sample by sample, the layout their damping loop reads and writes.
+    alignas (16) std::array<std::array<float, runLength * lanes>, 2 * groupsPerSide> combLanes {};
+    std::array<float, runLength> combInput {}, damp {}, oneMinusDamp {}, feed {}, sumL {}, sumR {};
+    std::array<float, runLength> dry {}, wet1 {}, wet2 {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeanReverb)
 };
