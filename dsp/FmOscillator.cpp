@@ -80,6 +80,26 @@ void FmOscillator::processRun (float* out, const float* pitchFactors, int numSam
         }
     }
 
+    // The amplitude holds a float, so the float product is the double product rounded.
+    const auto gain = (float) amplitude;
+
+    // Noise has no use for a phase: it stays where it is.
+    if (waveform == Waveform::Noise)
+    {
+        // juce::Random::nextDouble() stepped here, draw for draw, without a call per sample.
+        auto seed = (std::uint64_t) random.getSeed();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+            const auto unit = (double) (std::uint32_t) (seed >> 16) * (1.0 / 4294967296.0);
+            out[i] = (float) (unit * 2.0 - 1.0) * gain;
+        }
+
+        random.setSeed ((juce::int64) seed);
+        return;
+    }
+
     // The same double product as one sample at a time would take, so every
     // increment is rounded to the same float.
     const auto step = (double) radiansPerSample * frequency * ratio;
@@ -109,9 +129,6 @@ void FmOscillator::processRun (float* out, const float* pitchFactors, int numSam
 
     phase = p;
 
-    // The amplitude holds a float, so the float product is the double product rounded.
-    const auto gain = (float) amplitude;
-
     switch (waveform)
     {
         case Waveform::Sine:
@@ -140,22 +157,7 @@ void FmOscillator::processRun (float* out, const float* pitchFactors, int numSam
             }
             break;
 
-        case Waveform::Noise:
-        {
-            // juce::Random::nextDouble() stepped here, draw for draw, without a call per sample.
-            auto seed = (std::uint64_t) random.getSeed();
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
-                const auto unit = (double) (std::uint32_t) (seed >> 16) * (1.0 / 4294967296.0);
-                out[i] = (float) (unit * 2.0 - 1.0) * gain;
-            }
-
-            random.setSeed ((juce::int64) seed);
-            break;
-        }
-
+        case Waveform::Noise: // drawn above
         default:
             std::fill (out, out + numSamples, 0.0f);
             break;
@@ -166,6 +168,9 @@ void FmOscillator::skip (int numSamples, float pitchFactor) noexcept
 {
     for (auto& m : modulators)
         m->skip (numSamples, pitchFactor);
+
+    if (waveform == Waveform::Noise)
+        return;
 
     // The same float steps as processSample, so the phase lands on the same value.
     const auto increment = (float) ((double) radiansPerSample * frequency * ratio * (double) pitchFactor);

@@ -118,7 +118,8 @@ public:
 
     /** Advances the phases of this oscillator and its modulators over
         numSamples exactly as processSample would, without making output.
-        Noise draws are not made: noise is not repeatable between instances. */
+        Noise draws are not made: noise is not repeatable between instances.
+        (A noise oscillator's own phase never moves: nothing reads it.) */
     void skip (int numSamples, float pitchFactor) noexcept;
 
     float getPhase() const noexcept { return phase; }
