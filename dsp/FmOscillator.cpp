@@ -1,5 +1,6 @@
 #include "FmOscillator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brakka
@@ -44,43 +45,132 @@ void FmOscillator::setFrequency (float hz) noexcept
 
 float FmOscillator::processSample (float pitchFactor) noexcept
 {
-    float modulation = 0.0f;
+    float out;
+    processRun (&out, &pitchFactor, 1);
+    return out;
+}
 
-    for (auto& m : modulators)
-        modulation += m->processSample (pitchFactor);
+void FmOscillator::process (float* out, const float* pitchFactors, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += maxRun)
+        processRun (out + start,
+                    pitchFactors != nullptr ? pitchFactors + start : nullptr,
+                    std::min (maxRun, numSamples - start));
+}
 
-    const auto p0 = phase;
-    const auto increment = (float) ((double) radiansPerSample * frequency * ratio * (double) pitchFactor);
+void FmOscillator::processRun (float* out, const float* pitchFactors, int numSamples) noexcept
+{
+    jassert (numSamples <= maxRun);
 
-    // The processor refuses sample rates below 8 kHz, so an increment stays
-    // below two turns and this loops at most twice.
-    auto p = p0 + increment;
+    // The phase offset: the modulators' outputs summed in their order.
+    float modulation[maxRun];
+    const auto numModulators = modulators.size();
 
-    while (p >= twoPi)
-        p -= twoPi;
+    if (numModulators > 0)
+    {
+        modulators[0]->processRun (modulation, pitchFactors, numSamples);
+
+        for (size_t m = 1; m < numModulators; ++m)
+        {
+            float other[maxRun];
+            modulators[m]->processRun (other, pitchFactors, numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+                modulation[i] += other[i];
+        }
+    }
+
+    // The amplitude holds a float, so the float product is the double product rounded.
+    const auto gain = (float) amplitude;
+
+    // Noise has no use for a phase: it stays where it is.
+    if (waveform == Waveform::Noise)
+    {
+        // juce::Random::nextDouble() stepped here, draw for draw, without a call per sample.
+        auto seed = (std::uint64_t) random.getSeed();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+            const auto unit = (double) (std::uint32_t) (seed >> 16) * (1.0 / 4294967296.0);
+            out[i] = (float) (unit * 2.0 - 1.0) * gain;
+        }
+
+        random.setSeed ((juce::int64) seed);
+        return;
+    }
+
+    // The same double product as one sample at a time would take, so every
+    // increment is rounded to the same float.
+    const auto step = (double) radiansPerSample * frequency * ratio;
+    float increments[maxRun];
+
+    if (pitchFactors != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            increments[i] = (float) (step * (double) pitchFactors[i]);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            increments[i] = (float) step;
+
+    // The output reads the phase from before the increment. The processor
+    // refuses sample rates below 8 kHz, so an increment stays below two turns
+    // and the reduction loops at most twice.
+    float phases[maxRun];
+    auto p = phase;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phases[i] = p;
+        p += increments[i];
+
+        while (p >= twoPi)
+            p -= twoPi;
+    }
 
     phase = p;
 
-    // The output reads the phase from before the increment, offset by -π.
-    const auto a = (p0 + modulation) - pi;
-    float raw = 0.0f;
-
     switch (waveform)
     {
-        case Waveform::Sine:   raw = std::sin (a); break;
-        case Waveform::Square: raw = a < 0.0f ? -1.0f : 1.0f; break;
-        case Waveform::Noise:  raw = (float) (random.nextDouble() * 2.0 - 1.0); break;
-        case Waveform::Saw:    raw = a / pi; break;
-        default:               break;
-    }
+        case Waveform::Sine:
+            // Offset by -pi; with no modulators the offset's sum is left out (adding 0 changes nothing).
+            if (numModulators > 0)
+                for (int i = 0; i < numSamples; ++i)
+                    out[i] = sine ((phases[i] + modulation[i]) - pi) * gain;
+            else
+                for (int i = 0; i < numSamples; ++i)
+                    out[i] = sine (phases[i] - pi) * gain;
+            break;
 
-    return (float) ((double) raw * amplitude);
+        case Waveform::Square:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto a = (phases[i] + (numModulators > 0 ? modulation[i] : 0.0f)) - pi;
+                out[i] = (a < 0.0f ? -1.0f : 1.0f) * gain;
+            }
+            break;
+
+        case Waveform::Saw:
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto a = (phases[i] + (numModulators > 0 ? modulation[i] : 0.0f)) - pi;
+                out[i] = (a / pi) * gain;
+            }
+            break;
+
+        case Waveform::Noise: // drawn above
+        default:
+            std::fill (out, out + numSamples, 0.0f);
+            break;
+    }
 }
 
 void FmOscillator::skip (int numSamples, float pitchFactor) noexcept
 {
     for (auto& m : modulators)
         m->skip (numSamples, pitchFactor);
+
+    if (waveform == Waveform::Noise)
+        return;
 
     // The same float steps as processSample, so the phase lands on the same value.
     const auto increment = (float) ((double) radiansPerSample * frequency * ratio * (double) pitchFactor);

@@ -5,6 +5,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -52,15 +53,29 @@ public:
     {
         auto& block = context.getOutputBlock();
         const auto numChannels = block.getNumChannels();
+        const auto numSamples = (int) block.getNumSamples();
         startBlock();
 
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        // The oscillators fill a run at a time; the envelopes, their sum and the
+        // filter then step a sample at a time.
+        for (int start = 0; start < numSamples; start += FmOscillator::maxRun)
         {
-            const auto v = nextSample();
-            filter.advance();
+            const auto n = std::min (FmOscillator::maxRun, numSamples - start);
+            float mainEnvelope[FmOscillator::maxRun], transientEnvelope[FmOscillator::maxRun];
+            float body[FmOscillator::maxRun], click[FmOscillator::maxRun];
+            nextEnvelopes (mainEnvelope, transientEnvelope, n);
 
-            for (size_t ch = 0; ch < numChannels; ++ch)
-                block.getChannelPointer (ch)[i] = filter.filter (v, ch);
+            transientOscillator->process (click, pitchFollowsEnvelope ? transientEnvelope : nullptr, n);
+            mainOscillator->process (body, pitchFollowsEnvelope ? mainEnvelope : nullptr, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto v = (click[i] * transientEnvelope[i] + body[i] * mainEnvelope[i]) * blockGain;
+                filter.advance();
+
+                for (size_t ch = 0; ch < numChannels; ++ch)
+                    block.getChannelPointer (ch)[start + i] = filter.filter (v, ch);
+            }
         }
     }
 
@@ -95,22 +110,19 @@ private:
         transientLengthF = (float) transientLength;
     }
 
-    float nextSample() noexcept
+    void nextEnvelopes (float* mainEnvelope, float* transientEnvelope, int numSamples) noexcept
     {
-        // A length of 0 gives NaN or -inf here, neither of which is > 0.
-        auto q = (mainLengthF - mainCounter) / mainLengthF;
-        const auto em = q > 0.0f ? shapedCurve (q, shape) : 0.0f;
-        mainCounter += 1.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // A length of 0 gives NaN or -inf here, neither of which is > 0.
+            auto q = (mainLengthF - mainCounter) / mainLengthF;
+            mainEnvelope[i] = q > 0.0f ? shapedCurve (q, shape) : 0.0f;
+            mainCounter += 1.0f;
 
-        q = (transientLengthF - transientCounter) / transientLengthF;
-        const auto et = q > 0.0f ? q * q : 0.0f;
-        transientCounter += 1.0f;
-
-        // The click is always advanced before the body.
-        const auto t = transientOscillator->processSample (pitchFollowsEnvelope ? et : 1.0f);
-        const auto b = mainOscillator->processSample (pitchFollowsEnvelope ? em : 1.0f);
-
-        return (t * et + b * em) * blockGain;
+            q = (transientLengthF - transientCounter) / transientLengthF;
+            transientEnvelope[i] = q > 0.0f ? q * q : 0.0f;
+            transientCounter += 1.0f;
+        }
     }
 
     std::unique_ptr<FmOscillator> mainOscillator;

@@ -108,19 +108,25 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     oscillator1->setFrequency (noteFrequency);
     oscillator2->setFrequency (noteFrequency);
 
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += FmOscillator::maxRun)
     {
-        e = envelope.getNextSample();
+        // The carriers fill a run at a time (their sines vectorise).
+        const auto runLength = std::min (FmOscillator::maxRun, n - start);
+        float s1[FmOscillator::maxRun], s2[FmOscillator::maxRun];
+        oscillator1->process (s1, nullptr, runLength);
+        oscillator2->process (s2, nullptr, runLength);
 
-        const auto s1 = oscillator1->processSample (1.0f);
-        const auto s2 = oscillator2->processSample (1.0f);
-        const auto v = (s1 + s2) * shapedCurve (e, exponent);
+        for (int i = 0; i < runLength; ++i)
+        {
+            e = envelope.getNextSample();
+            const auto v = (s1[i] + s2[i]) * shapedCurve (e, exponent);
 
-        // The ladder runs in this loop (same samples, less waiting on its feedback).
-        ladderFilter.advance();
+            // The ladder runs in this loop (same samples, less waiting on its feedback).
+            ladderFilter.advance();
 
-        for (int ch = 0; ch < toneChannels; ++ch)
-            voiceBuffer.setSample (ch, i, ladderFilter.filter (v, (size_t) ch));
+            for (int ch = 0; ch < toneChannels; ++ch)
+                voiceBuffer.setSample (ch, start + i, ladderFilter.filter (v, (size_t) ch));
+        }
     }
 
     lastEnvelope = e;

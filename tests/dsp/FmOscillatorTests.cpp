@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace brakka;
 
@@ -32,12 +34,143 @@ TEST (FmOscillator, UnmodulatedSineIsMinusSineOfThePhaseBeforeTheIncrement)
 
     for (int i = 0; i < 300; ++i)
     {
-        const auto expected = (float) ((double) std::sin (phase - FmOscillator::pi) * 0.8);
-        ASSERT_FLOAT_EQ (osc.processSample (1.0f), expected) << "sample " << i;
+        const auto expected = std::sin ((double) (phase - FmOscillator::pi)) * 0.8;
+        ASSERT_NEAR (osc.processSample (1.0f), expected, 2.0e-7) << "sample " << i;
         phase += inc;
         while (phase >= FmOscillator::twoPi)
             phase -= FmOscillator::twoPi;
     }
+}
+
+// FM pushes the sine's argument well past [-pi, pi]: the error stays at the
+// level of float rounding (-130 dB) throughout, and nothing finite gives more than 1.
+TEST (FmOscillator, SineStaysWithinFloatRoundingOfTheTrueSine)
+{
+    struct Case
+    {
+        double from, to;
+        int steps;
+    };
+
+    for (const auto& c : { Case { -4.0, 4.0, 2000003 }, Case { -150.0, 150.0, 3000017 }, Case { -12000.0, 12000.0, 1000003 } })
+    {
+        double worst = 0.0;
+        float worstAt = 0.0f;
+
+        for (int i = 0; i <= c.steps; ++i)
+        {
+            const auto x = (float) (c.from + (c.to - c.from) * i / c.steps);
+            const auto error = std::abs ((double) FmOscillator::sine (x) - std::sin ((double) x));
+
+            if (error > worst)
+            {
+                worst = error;
+                worstAt = x;
+            }
+        }
+
+        EXPECT_LT (worst, 2.0e-7) << "over [" << c.from << ", " << c.to << "], worst at " << worstAt;
+    }
+
+    // Precise near zero and at the crossing float pi lands near; bounded however far out.
+    EXPECT_FLOAT_EQ (FmOscillator::sine (-FmOscillator::pi), std::sin (-FmOscillator::pi));
+    EXPECT_FLOAT_EQ (FmOscillator::sine (1.0e-30f), 1.0e-30f);
+
+    for (const auto x : { 1.0e5f, -1.0e7f, 3.0e9f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() })
+        EXPECT_LE (std::abs (FmOscillator::sine (x)), 1.0f) << x;
+
+    for (const auto x : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_TRUE (std::isnan (FmOscillator::sine (x))) << x;
+}
+
+TEST (FmOscillator, PitchFromZeroCrossingsIsFrequencyTimesRatioTimesPitchFactor)
+{
+    struct Case
+    {
+        double rate;
+        float hz, ratio, pitchFactor;
+    };
+
+    for (const auto& c : { Case { 44100.0, 441.0f, 1.0f, 1.0f }, Case { 48000.0, 61.7f, 1.0f, 1.0f },
+                           Case { 48000.0, 110.0f, 5.0f, 1.0f }, Case { 48000.0, 2000.0f, 1.0f, 0.37f },
+                           Case { 96000.0, 9000.0f, 2.0f, 1.0f } })
+    {
+        FmOscillator osc (c.ratio, 1.0f, FmOscillator::Waveform::Sine);
+        osc.prepare ({ c.rate, 512, 1 });
+        osc.setFrequency (c.hz);
+
+        const auto n = (int) c.rate;
+        juce::AudioBuffer<float> out (1, n);
+        const std::vector<float> pitch ((size_t) n, c.pitchFactor);
+        osc.process (out.getWritePointer (0), pitch.data(), n);
+
+        const auto expected = (double) c.hz * c.ratio * c.pitchFactor;
+        EXPECT_NEAR (brakka::test::zeroCrossingFrequency (out, c.rate, 0, n), expected, expected * 1.0e-4)
+            << c.hz << " Hz x " << c.ratio << " x " << c.pitchFactor;
+    }
+}
+
+// The voices run whole trees a run at a time: that must give the samples one
+// call per sample gives, noise draws included, whatever the lengths of the runs.
+TEST (FmOscillator, RunsGiveTheSamplesOfOneSampleAtATime)
+{
+    struct Tree
+    {
+        Tree()
+        {
+            auto* fm = new FmOscillator (2.0f, 1.7f, FmOscillator::Waveform::Sine);
+            fm->addModulator (new FmOscillator (3.0f, 0.6f, FmOscillator::Waveform::Sine));
+            carrier.addModulator (fm);
+            carrier.addModulator (new FmOscillator (1.0f, 0.3f, FmOscillator::Waveform::Noise));
+            carrier.addModulator (new FmOscillator (0.5f, 0.9f, FmOscillator::Waveform::Saw));
+            carrier.prepare ({ 48000.0, 512, 1 });
+            carrier.setFrequency (97.0f);
+            carrier.seedNoise (17);
+        }
+
+        FmOscillator carrier { 1.0f, 0.8f, FmOscillator::Waveform::Sine };
+    };
+
+    Tree bySample, byRun;
+    constexpr int n = 1000;
+    constexpr int glide = 437; // the pitch falls over the first part, then holds at 1
+    std::vector<float> pitch ((size_t) n, 1.0f), expected ((size_t) n), actual ((size_t) n);
+
+    for (int i = 0; i < glide; ++i)
+        pitch[(size_t) i] = 1.0f - (float) i / (float) glide;
+
+    for (int i = 0; i < n; ++i)
+        expected[(size_t) i] = bySample.carrier.processSample (pitch[(size_t) i]);
+
+    // Runs shorter and longer than the longest one computed at once; no pitch
+    // factors at all for the rest.
+    int done = 0;
+    for (const auto length : { 1, 7, FmOscillator::maxRun, 300, 1 })
+    {
+        byRun.carrier.process (actual.data() + done, pitch.data() + done, length);
+        done += length;
+    }
+
+    ASSERT_EQ (done, glide);
+    byRun.carrier.process (actual.data() + done, nullptr, n - done);
+
+    for (size_t i = 0; i < (size_t) n; ++i)
+        ASSERT_EQ (actual[i], expected[i]) << "sample " << i;
+}
+
+TEST (FmOscillator, SeededNoiseIsJuceRandomDrawForDraw)
+{
+    FmOscillator osc (1.0f, 0.25f, FmOscillator::Waveform::Noise);
+    osc.prepare (spec44k);
+    osc.seedNoise (12345);
+    juce::Random reference (12345);
+
+    std::vector<float> out (1000);
+    osc.process (out.data(), nullptr, 1000);
+
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], (float) ((double) (float) (reference.nextDouble() * 2.0 - 1.0) * 0.25)) << "draw " << i;
 }
 
 TEST (FmOscillator, WaveformsFollowTheOffsetPhase)
