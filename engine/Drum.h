@@ -2,6 +2,7 @@
 
 #include "HitShape.h"
 #include "dsp/GlideCountdown.h"
+#include "dsp/InlineLadder.h"
 #include "dsp/InlineLimiter.h"
 #include "dsp/LeanReverb.h"
 #include "dsp/MultiStageDelay.h"
@@ -300,7 +301,7 @@ protected:
         hi-hat share, in their order of calls. The filter starts at its cutoff
         instead of gliding there from the default, so the first hit after
         preparation sounds like every later one. */
-    static void prepareLadder (juce::dsp::LadderFilter<float>& filter, const juce::dsp::ProcessSpec& spec,
+    static void prepareLadder (InlineLadder& filter, const juce::dsp::ProcessSpec& spec,
                                juce::dsp::LadderFilterMode mode, float cutoffHz)
     {
         filter.prepare (spec);

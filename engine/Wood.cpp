@@ -108,20 +108,24 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     oscillator1->setFrequency (noteFrequency);
     oscillator2->setFrequency (noteFrequency);
 
-    for (int i = 0; i < n; ++i)
+    // The ladder runs in this loop (same samples, less waiting on its feedback),
+    // one step per sample for all channels: they carry the same signal.
+    ladderFilter.runShared ((size_t) toneChannels, [&] (auto& ladder)
     {
-        e = envelope.getNextSample();
+        for (int i = 0; i < n; ++i)
+        {
+            e = envelope.getNextSample();
 
-        const auto s1 = oscillator1->processSample (1.0f);
-        const auto s2 = oscillator2->processSample (1.0f);
-        const auto v = (s1 + s2) * shapedCurve (e, exponent);
+            const auto s1 = oscillator1->processSample (1.0f);
+            const auto s2 = oscillator2->processSample (1.0f);
+            const auto v = (s1 + s2) * shapedCurve (e, exponent);
 
-        // The ladder runs in this loop (same samples, less waiting on its feedback).
-        ladderFilter.advance();
+            ladder.advance();
 
-        for (int ch = 0; ch < toneChannels; ++ch)
-            voiceBuffer.setSample (ch, i, ladderFilter.filter (v, (size_t) ch));
-    }
+            for (int ch = 0; ch < toneChannels; ++ch)
+                voiceBuffer.setSample (ch, i, ladder.filter (v, (size_t) ch));
+        }
+    });
 
     lastEnvelope = e;
     spreadMonoPart (block);
