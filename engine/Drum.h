@@ -2,6 +2,7 @@
 
 #include "HitShape.h"
 #include "dsp/GlideCountdown.h"
+#include "dsp/InlineDynamics.h"
 #include "dsp/InlineLadder.h"
 #include "dsp/InlineLimiter.h"
 #include "dsp/LeanReverb.h"
@@ -329,7 +330,7 @@ protected:
         render function, the compiler gives it a slower loop. */
     static void applyLevel (juce::dsp::Gain<float>& gain, juce::dsp::AudioBlock<float> block) noexcept;
 
-    static void prepareCompressor (juce::dsp::Compressor<float>& compressor, const juce::dsp::ProcessSpec& spec)
+    static void prepareCompressor (InlineCompressor& compressor, const juce::dsp::ProcessSpec& spec)
     {
         compressor.prepare (spec);
         compressor.setAttack (10.0f);
