@@ -187,10 +187,7 @@ private:
         /** JUCE's LookupTableTransform::processSample on the tanh table. */
         float saturate (float x) const noexcept
         {
-            // jlimit's result for every input, NaN included, in a form that
-            // compiles to a max and a min instead of branches.
-            const auto raised = tableMin > x ? tableMin : x;
-            const auto clamped = tableMax < raised ? tableMax : raised;
+            const auto clamped = juce::jlimit (tableMin, tableMax, x);
             const auto index = scaler * clamped + offset;
             // The index is in [0, 127] for every number; the mask keeps a NaN's
             // conversion in the table too (the result is NaN either way).
