@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InlineDynamics.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace brakka
@@ -64,7 +66,7 @@ public:
 private:
     void update();
 
-    juce::dsp::Compressor<float> firstStage, secondStage;
+    InlineCompressor firstStage, secondStage;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputVolume;
     double sampleRate = 44100.0;
     float thresholdDb = -10.0f, releaseMs = 100.0f;

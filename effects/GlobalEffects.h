@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/GlideCountdown.h"
+#include "dsp/InlineLadder.h"
 #include "dsp/MultiStageDelay.h"
 #include "dsp/RenderOptions.h"
 #include "instrument/ParameterSnapshot.h"
@@ -49,7 +50,7 @@ private:
     bool isPrepared = false;
     int sampleRate = 0;
     MultiStageDelay delay;
-    juce::dsp::LadderFilter<float> filter;
+    InlineLadder filter; // juce::dsp::LadderFilter's samples
     juce::dsp::WaveShaper<float, float (*) (float)> saturator { &GlobalEffects::saturate };
     juce::dsp::DryWetMixer<float> saturationMixer;
 

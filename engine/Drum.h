@@ -2,6 +2,8 @@
 
 #include "HitShape.h"
 #include "dsp/GlideCountdown.h"
+#include "dsp/InlineDynamics.h"
+#include "dsp/InlineLadder.h"
 #include "dsp/InlineLimiter.h"
 #include "dsp/LeanReverb.h"
 #include "dsp/MultiStageDelay.h"
@@ -300,7 +302,7 @@ protected:
         hi-hat share, in their order of calls. The filter starts at its cutoff
         instead of gliding there from the default, so the first hit after
         preparation sounds like every later one. */
-    static void prepareLadder (juce::dsp::LadderFilter<float>& filter, const juce::dsp::ProcessSpec& spec,
+    static void prepareLadder (InlineLadder& filter, const juce::dsp::ProcessSpec& spec,
                                juce::dsp::LadderFilterMode mode, float cutoffHz)
     {
         filter.prepare (spec);
@@ -328,7 +330,7 @@ protected:
         render function, the compiler gives it a slower loop. */
     static void applyLevel (juce::dsp::Gain<float>& gain, juce::dsp::AudioBlock<float> block) noexcept;
 
-    static void prepareCompressor (juce::dsp::Compressor<float>& compressor, const juce::dsp::ProcessSpec& spec)
+    static void prepareCompressor (InlineCompressor& compressor, const juce::dsp::ProcessSpec& spec)
     {
         compressor.prepare (spec);
         compressor.setAttack (10.0f);

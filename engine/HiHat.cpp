@@ -60,8 +60,9 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     auto chain = monoPart (block);
     const juce::dsp::ProcessContextReplacing<float> context (chain);
 
-    // The ladder runs inside the tone generator's loop (same samples, less waiting).
-    toneGenerator.processThrough (context, ladderFilter);
+    // The ladder runs inside the tone generator's loop (same samples, less
+    // waiting), one step per sample for all channels: they carry the same signal.
+    ladderFilter.runShared (chain.getNumChannels(), [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
     delay.process (context);
     applyLevel (gain, context.getOutputBlock());
     limiter.process (context);

@@ -67,8 +67,9 @@ void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     auto chain = monoPart (block);
     const juce::dsp::ProcessContextReplacing<float> context (chain);
 
-    // The ladder runs inside the tone generator's loop (same samples, less waiting).
-    toneGenerator.processThrough (context, ladderFilter);
+    // The ladder runs inside the tone generator's loop (same samples, less
+    // waiting), one step per sample for all channels: they carry the same signal.
+    ladderFilter.runShared (chain.getNumChannels(), [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
     applyLevel (gain, context.getOutputBlock());
 
     // The compressor and the limiter step together, a sample at a time, so

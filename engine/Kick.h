@@ -36,7 +36,7 @@ private:
     static constexpr float cutoffHz = 500.0f;
     InlineLadder ladderFilter;
     InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
-    juce::dsp::Compressor<float> compressor;
+    InlineCompressor compressor; // juce::dsp::Compressor, inline
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Kick)
 };

@@ -82,8 +82,9 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     auto chain = monoPart (block);
     const juce::dsp::ProcessContextReplacing<float> mono (chain);
 
-    // The ladder runs inside the tone generator's loop (same samples, less waiting).
-    toneGenerator.processThrough (mono, ladderFilter);
+    // The ladder runs inside the tone generator's loop (same samples, less
+    // waiting), one step per sample for all channels: they carry the same signal.
+    ladderFilter.runShared (chain.getNumChannels(), [&] (auto& ladder) { toneGenerator.processThrough (mono, ladder); });
 
     // The compressor and the gate step together, a sample at a time. Each
     // keeps its state per channel, so a channel at a time gives the same result.

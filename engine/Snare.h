@@ -44,8 +44,8 @@ private:
     juce::dsp::Gain<float> gain;
     InlineLadder ladderFilter;
     InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
-    juce::dsp::Compressor<float> compressor;
-    juce::dsp::NoiseGate<float> noiseGate;
+    InlineCompressor compressor; // juce::dsp::Compressor, inline
+    InlineNoiseGate noiseGate; // juce::dsp::NoiseGate, inline
     LeanReverb reverb; // juce::dsp::Reverb, sample for sample, at less cost
     juce::Reverb::Parameters reverbParameters;
     juce::Reverb::Parameters parametersAtSleep;

@@ -108,26 +108,30 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
     oscillator1->setFrequency (noteFrequency);
     oscillator2->setFrequency (noteFrequency);
 
-    for (int start = 0; start < n; start += FmOscillator::maxRun)
+    // The ladder runs in this loop (same samples, less waiting on its feedback),
+    // one step per sample for all channels: they carry the same signal.
+    ladderFilter.runShared ((size_t) toneChannels, [&] (auto& ladder)
     {
-        // The carriers fill a run at a time (their sines vectorise).
-        const auto runLength = std::min (FmOscillator::maxRun, n - start);
-        float s1[FmOscillator::maxRun], s2[FmOscillator::maxRun];
-        oscillator1->process (s1, nullptr, runLength);
-        oscillator2->process (s2, nullptr, runLength);
-
-        for (int i = 0; i < runLength; ++i)
+        for (int start = 0; start < n; start += FmOscillator::maxRun)
         {
-            e = envelope.getNextSample();
-            const auto v = (s1[i] + s2[i]) * shapedCurve (e, exponent);
+            // The carriers fill a run at a time (their sines vectorise).
+            const auto runLength = std::min (FmOscillator::maxRun, n - start);
+            float s1[FmOscillator::maxRun], s2[FmOscillator::maxRun];
+            oscillator1->process (s1, nullptr, runLength);
+            oscillator2->process (s2, nullptr, runLength);
 
-            // The ladder runs in this loop (same samples, less waiting on its feedback).
-            ladderFilter.advance();
+            for (int i = 0; i < runLength; ++i)
+            {
+                e = envelope.getNextSample();
+                const auto v = (s1[i] + s2[i]) * shapedCurve (e, exponent);
 
-            for (int ch = 0; ch < toneChannels; ++ch)
-                voiceBuffer.setSample (ch, start + i, ladderFilter.filter (v, (size_t) ch));
+                ladder.advance();
+
+                for (int ch = 0; ch < toneChannels; ++ch)
+                    voiceBuffer.setSample (ch, start + i, ladder.filter (v, (size_t) ch));
+            }
         }
-    }
+    });
 
     lastEnvelope = e;
     spreadMonoPart (block);

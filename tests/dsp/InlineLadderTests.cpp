@@ -2,64 +2,226 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace brakka;
 
-TEST (InlineLadder, SteppedBySampleMatchesJuceProcessToTheBit)
+namespace
 {
-    // Each mode, with the cutoff, resonance and drive moved between blocks so
-    // the glides are caught mid-way, on two channels carrying different signals.
-    using Mode = juce::dsp::LadderFilterMode;
+using Mode = juce::dsp::LadderFilterMode;
 
-    for (const auto mode : { Mode::LPF12, Mode::HPF12, Mode::BPF12, Mode::LPF24, Mode::HPF24, Mode::BPF24 })
+constexpr Mode allModes[] { Mode::LPF12, Mode::HPF12, Mode::BPF12, Mode::LPF24, Mode::HPF24, Mode::BPF24 };
+
+enum class Path
+{
+    block,     // process()
+    bySample,  // advance(), then filter() per channel
+    shared     // runShared(), every channel fed the same input
+};
+
+/** A test signal for one block: noise, a sine, and now and then a burst loud
+    enough to drive the saturation past the ends of its table. */
+float signalAt (juce::Random& random, int block, int i, int channel)
+{
+    const auto sine = std::sin (0.031f * (float) (i + 977 * block) * (1.0f + 0.5f * (float) channel));
+    const auto noise = random.nextFloat() * 2.0f - 1.0f;
+    const auto loud = block % 5 == 3 ? 9.0f : 1.0f;
+    return loud * (0.6f * sine + 0.4f * noise);
+}
+
+/** Runs JUCE's ladder and ours side by side over varied blocks, moving the
+    cutoff, resonance and drive between blocks (so glides are caught mid-way,
+    and sometimes a new target lands during a glide), resetting once, and
+    returns the largest difference between their outputs. */
+float largestDifference (Mode mode, double sampleRate, int channels, Path path)
+{
+    juce::dsp::LadderFilter<float> reference;
+    InlineLadder ours;
+    const juce::dsp::ProcessSpec spec { sampleRate, 512, (juce::uint32) channels };
+
+    reference.setMode (mode);
+    ours.setMode (mode);
+    reference.prepare (spec);
+    ours.prepare (spec);
+
+    juce::Random random (17 + (int) mode);
+    juce::AudioBuffer<float> a (channels, 512), b (channels, 512);
+    float largest = 0.0f;
+
+    for (int block = 0; block < 60; ++block)
     {
-        SCOPED_TRACE (testing::Message() << "mode " << (int) mode);
-        juce::dsp::LadderFilter<float> reference;
-        InlineLadder inlined;
-        const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
-
-        for (auto* f : { static_cast<juce::dsp::LadderFilter<float>*> (&reference),
-                         static_cast<juce::dsp::LadderFilter<float>*> (&inlined) })
+        if (block % 3 == 0)
         {
-            f->setMode (mode);
-            f->prepare (spec);
+            const auto cutoff = 20.0f + random.nextFloat() * 0.45f * (float) sampleRate;
+            reference.setCutoffFrequencyHz (cutoff);
+            ours.setCutoffFrequencyHz (cutoff);
         }
 
-        juce::Random random (5);
-        juce::AudioBuffer<float> a (2, 256), b (2, 256);
-
-        for (int block = 0; block < 40; ++block)
+        if (block % 4 == 1)
         {
-            const auto cutoff = 20.0f + random.nextFloat() * 15000.0f;
             const auto resonance = random.nextFloat();
-            const auto drive = 1.0f + random.nextFloat() * 4.0f;
+            reference.setResonance (resonance);
+            ours.setResonance (resonance);
+        }
 
-            for (auto* f : { static_cast<juce::dsp::LadderFilter<float>*> (&reference),
-                             static_cast<juce::dsp::LadderFilter<float>*> (&inlined) })
+        if (block % 7 == 2)
+        {
+            const auto drive = 1.0f + random.nextFloat() * 6.0f;
+            reference.setDrive (drive);
+            ours.setDrive (drive);
+        }
+
+        if (block == 40)
+        {
+            reference.reset();
+            ours.reset();
+        }
+
+        const auto n = 1 + random.nextInt (512);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto shared = signalAt (random, block, i, 0);
+
+            for (int ch = 0; ch < channels; ++ch)
+                a.setSample (ch, i, path == Path::shared ? shared : signalAt (random, block, i, ch));
+        }
+
+        b.makeCopyOf (a);
+        auto blockA = juce::dsp::AudioBlock<float> (a).getSubBlock (0, (size_t) n);
+        auto blockB = juce::dsp::AudioBlock<float> (b).getSubBlock (0, (size_t) n);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (blockA));
+
+        if (path == Path::block)
+        {
+            ours.process (juce::dsp::ProcessContextReplacing<float> (blockB));
+        }
+        else
+        {
+            auto stepThrough = [&] (auto& filter)
             {
-                f->setCutoffFrequencyHz (cutoff);
-                f->setResonance (resonance);
-                f->setDrive (drive);
-            }
+                for (int i = 0; i < n; ++i)
+                {
+                    filter.advance();
 
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    a.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+                    for (int ch = 0; ch < channels; ++ch)
+                        b.setSample (ch, i, filter.filter (b.getSample (ch, i), (size_t) ch));
+                }
+            };
 
-            b.makeCopyOf (a);
-            juce::dsp::AudioBlock<float> blockA (a);
-            reference.process (juce::dsp::ProcessContextReplacing<float> (blockA));
+            if (path == Path::shared)
+                ours.runShared ((size_t) channels, stepThrough);
+            else
+                stepThrough (ours);
+        }
 
-            for (int i = 0; i < 256; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                largest = juce::jmax (largest, std::abs (b.getSample (ch, i) - a.getSample (ch, i)));
+    }
+
+    return largest;
+}
+} // namespace
+
+TEST (InlineLadder, MatchesJuceLadderToTheBitInEveryModeAndWay)
+{
+    for (const auto mode : allModes)
+        for (const auto rate : { 44100.0, 96000.0 })
+            for (const auto channels : { 1, 2 })
+                for (const auto path : { Path::block, Path::bySample, Path::shared })
+                {
+                    SCOPED_TRACE (testing::Message() << "mode " << (int) mode << ", " << rate << " Hz, " << channels
+                                                     << " channel(s), path " << (int) path);
+                    EXPECT_EQ (largestDifference (mode, rate, channels, path), 0.0f);
+                }
+}
+
+TEST (InlineLadder, SharedRunStepsChannelsApartOnceTheirStatesDiffer)
+{
+    // Different signals leave the two channels in different states; a shared
+    // run after that may not hand channel 0's output to channel 1.
+    juce::dsp::LadderFilter<float> reference;
+    InlineLadder ours;
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+
+    reference.setMode (Mode::LPF24);
+    reference.prepare (spec);
+    reference.setCutoffFrequencyHz (800.0f);
+    ours.setMode (Mode::LPF24);
+    ours.prepare (spec);
+    ours.setCutoffFrequencyHz (800.0f);
+
+    juce::AudioBuffer<float> a (2, 64), b (2, 64);
+
+    for (int block = 0; block < 2; ++block)
+    {
+        // First block: a different signal per channel; second: the same one.
+        for (int i = 0; i < 64; ++i)
+        {
+            a.setSample (0, i, std::sin (0.1f * (float) i));
+            a.setSample (1, i, block == 0 ? -0.5f : std::sin (0.1f * (float) i));
+        }
+
+        b.makeCopyOf (a);
+        juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (blockA));
+
+        if (block == 0)
+        {
+            ours.process (juce::dsp::ProcessContextReplacing<float> (blockB));
+        }
+        else
+        {
+            ours.runShared (2, [&] (auto& filter)
             {
-                inlined.advance();
+                for (int i = 0; i < 64; ++i)
+                {
+                    filter.advance();
 
-                for (int ch = 0; ch < 2; ++ch)
-                    b.setSample (ch, i, inlined.filter (b.getSample (ch, i), (size_t) ch));
+                    for (int ch = 0; ch < 2; ++ch)
+                        b.setSample (ch, i, filter.filter (b.getSample (ch, i), (size_t) ch));
+                }
+            });
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "block " << block << ", channel " << ch;
+    }
+}
+
+TEST (InlineLadder, NonFiniteInputComesOutNonFiniteAsJucesDoes)
+{
+    // The voices reset their chain when a NaN or infinity leaves it; the
+    // ladder must pass a NaN on, not hide it (and never read outside its table).
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        juce::dsp::LadderFilter<float> reference;
+        InlineLadder ours;
+        reference.setMode (Mode::LPF24);
+        ours.setMode (Mode::LPF24);
+        reference.prepare ({ 48000.0, 4, 1 });
+        ours.prepare ({ 48000.0, 4, 1 });
+
+        juce::AudioBuffer<float> a (1, 4), b (1, 4);
+        a.clear();
+        a.setSample (0, 1, bad);
+        b.makeCopyOf (a);
+        juce::dsp::AudioBlock<float> blockA (a), blockB (b);
+        reference.process (juce::dsp::ProcessContextReplacing<float> (blockA));
+        ours.process (juce::dsp::ProcessContextReplacing<float> (blockB));
+
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE (testing::Message() << "input " << bad << ", sample " << i);
+            EXPECT_EQ (std::isfinite (b.getSample (0, i)), std::isfinite (a.getSample (0, i)));
+
+            if (std::isfinite (a.getSample (0, i)))
+            {
+                EXPECT_EQ (b.getSample (0, i), a.getSample (0, i));
             }
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "block " << block << ", sample " << i;
         }
     }
 }

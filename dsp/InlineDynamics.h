@@ -1,0 +1,165 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <vector>
+
+namespace brakka
+{
+/** juce::dsp::BallisticsFilter<float>'s step, inline: an envelope that rises
+    with one time constant and falls with another, per channel. */
+class InlineBallistics final
+{
+public:
+    void prepare (double sampleRate, size_t numChannels)
+    {
+        expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+        envelope.resize (numChannels);
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        for (auto& y : envelope)
+            y = 0.0f;
+    }
+
+    /** Sets both times in ms, as JUCE's setAttackTime and setReleaseTime do. */
+    void setTimes (float attackMs, float releaseMs) noexcept
+    {
+        attackCte = limitedCte (attackMs);
+        releaseCte = limitedCte (releaseMs);
+    }
+
+    /** One step on a level already rectified (abs or square). */
+    float next (int channel, float level) noexcept
+    {
+        auto& y = envelope[(size_t) channel];
+        const auto cte = level > y ? attackCte : releaseCte;
+        y = level + cte * (y - level);
+        return y;
+    }
+
+private:
+    float limitedCte (float timeMs) const noexcept
+    {
+        // Times under 1 µs follow their input at once.
+        return timeMs < (float) 1.0e-3 ? 0.0f : (float) std::exp (expFactor / timeMs);
+    }
+
+    std::vector<float> envelope;
+    double expFactor = -0.142;
+    float attackCte = 0.0f, releaseCte = 0.0f;
+};
+
+/** juce::dsp::Compressor<float>'s arithmetic, operation for operation, so the
+    samples are JUCE's own: a peak envelope with JUCE's ballistics, and below the
+    threshold a gain of exactly 1, above it the same pow of the envelope.
+
+    JUCE steps it through two out-of-line calls per sample (the compressor's and
+    its ballistics filter's); here the step is inline, so a voice's loop keeps
+    the constants in registers and pays for the pow only above the threshold.
+*/
+class InlineCompressor final
+{
+public:
+    InlineCompressor() { update(); }
+
+    void setThreshold (float newThresholdDb);
+    void setRatio (float newRatio);
+    void setAttack (float newAttackMs);
+    void setRelease (float newReleaseMs);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept { ballistics.reset(); }
+
+    float processSample (int channel, float input) noexcept
+    {
+        const auto env = ballistics.next (channel, std::abs (input));
+        const auto gain = env < threshold ? 1.0f : std::pow (env * thresholdInverse, exponent);
+        return gain * input;
+    }
+
+    /** The same samples as juce::dsp::Compressor::process. */
+    template <typename ProcessContext>
+    void process (const ProcessContext& context) noexcept
+    {
+        const auto& inputBlock = context.getInputBlock();
+        auto& outputBlock = context.getOutputBlock();
+        const auto numChannels = outputBlock.getNumChannels();
+        const auto numSamples = outputBlock.getNumSamples();
+
+        jassert (inputBlock.getNumChannels() == numChannels);
+        jassert (inputBlock.getNumSamples() == numSamples);
+
+        if (context.isBypassed)
+        {
+            outputBlock.copyFrom (inputBlock);
+            return;
+        }
+
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* in = inputBlock.getChannelPointer (ch);
+            auto* out = outputBlock.getChannelPointer (ch);
+
+            for (size_t i = 0; i < numSamples; ++i)
+                out[i] = processSample ((int) ch, in[i]);
+        }
+    }
+
+private:
+    void update();
+
+    InlineBallistics ballistics;
+    float threshold = 1.0f, thresholdInverse = 1.0f, exponent = 0.0f;
+    float thresholdDb = 0.0f, ratio = 1.0f, attackMs = 1.0f, releaseMs = 100.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineCompressor)
+};
+
+/** juce::dsp::NoiseGate<float>'s arithmetic, operation for operation: an RMS
+    envelope (instant attack, 50 ms release) through JUCE's ballistics, a gain
+    of exactly 1 above the threshold and the same pow below it. Inline, as
+    InlineCompressor and for the same reason. */
+class InlineNoiseGate final
+{
+public:
+    InlineNoiseGate()
+    {
+        update();
+        rms.setTimes (0.0f, 50.0f);
+    }
+
+    void setThreshold (float newThresholdDb);
+    void setRatio (float newRatio);
+    void setAttack (float newAttackMs);
+    void setRelease (float newReleaseMs);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    void reset() noexcept
+    {
+        rms.reset();
+        ballistics.reset();
+    }
+
+    float processSample (int channel, float input) noexcept
+    {
+        auto env = std::sqrt (rms.next (channel, input * input));
+        env = ballistics.next (channel, std::abs (env));
+        const auto gain = env > threshold ? 1.0f : std::pow (env * thresholdInverse, exponent);
+        return gain * input;
+    }
+
+private:
+    void update();
+
+    InlineBallistics rms, ballistics;
+    float threshold = 1.0f, thresholdInverse = 1.0f, exponent = 0.0f;
+    float thresholdDb = -100.0f, ratio = 10.0f, attackMs = 1.0f, releaseMs = 100.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineNoiseGate)
+};
+} // namespace brakka

@@ -1,0 +1,133 @@
+#include "InlineLadder.h"
+
+#include <cmath>
+
+namespace brakka
+{
+InlineLadder::InlineLadder() : state (2)
+{
+    // JUCE's constructor, call for call: the glides end where JUCE's do.
+    setSampleRate (1000.0f);
+    setResonance (0.0f);
+    setDrive ((float) 1.2);
+
+    // JUCE's LookupTableTransform over [-5, 5] with 128 points.
+    stage.table = saturationTable();
+    stage.scaler = (float) (tablePoints - 1) / (tableMax - tableMin);
+    stage.offset = -tableMin * stage.scaler;
+
+    mode = Mode::LPF24;
+    setMode (Mode::LPF12);
+}
+
+const InlineLadder::TablePoint* InlineLadder::saturationTable() noexcept
+{
+    // JUCE's table, point for point (the last point doubled as its guard),
+    // with each rise to the next point worked out once.
+    static const auto points = []
+    {
+        std::array<float, tablePoints + 1> value {};
+
+        for (int i = 0; i < tablePoints; ++i)
+            value[(size_t) i] = std::tanh (juce::jlimit (tableMin, tableMax,
+                                                         juce::jmap ((float) i, 0.0f, (float) (tablePoints - 1),
+                                                                     tableMin, tableMax)));
+
+        value[(size_t) tablePoints] = value[(size_t) tablePoints - 1];
+
+        std::array<TablePoint, tablePoints + 1> result {};
+
+        for (size_t i = 0; i < (size_t) tablePoints; ++i)
+            result[i] = { value[i], value[i + 1] - value[i] };
+
+        result[(size_t) tablePoints] = { value[(size_t) tablePoints], 0.0f };
+        return result;
+    }();
+
+    return points.data();
+}
+
+void InlineLadder::setMode (Mode newMode) noexcept
+{
+    if (newMode == mode)
+        return;
+
+    auto& A = stage.A;
+
+    switch (newMode)
+    {
+        case Mode::LPF12: A = { { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f } }; stage.comp = 0.5f; break;
+        case Mode::HPF12: A = { { 1.0f, -2.0f, 1.0f, 0.0f, 0.0f } }; stage.comp = 0.0f; break;
+        case Mode::BPF12: A = { { 0.0f, 1.0f, -1.0f, 0.0f, 0.0f } }; stage.comp = 0.5f; break;
+        case Mode::LPF24: A = { { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f } }; stage.comp = 0.5f; break;
+        case Mode::HPF24: A = { { 1.0f, -4.0f, 6.0f, -4.0f, 1.0f } }; stage.comp = 0.0f; break;
+        case Mode::BPF24: A = { { 0.0f, 0.0f, 1.0f, -2.0f, 1.0f } }; stage.comp = 0.5f; break;
+        default: jassertfalse; break;
+    }
+
+    constexpr auto outputGain = (float) 1.2;
+
+    for (auto& a : A)
+        a *= outputGain;
+
+    mode = newMode;
+    reset();
+}
+
+void InlineLadder::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    setSampleRate ((float) spec.sampleRate);
+    state.resize (spec.numChannels);
+    reset();
+}
+
+void InlineLadder::reset() noexcept
+{
+    for (auto& s : state)
+        s.fill (0.0f);
+
+    cutoffTransformSmoother.setCurrentAndTargetValue (cutoffTransformSmoother.getTargetValue());
+    scaledResonanceSmoother.setCurrentAndTargetValue (scaledResonanceSmoother.getTargetValue());
+}
+
+void InlineLadder::setCutoffFrequencyHz (float newCutoff) noexcept
+{
+    jassert (newCutoff > 0.0f);
+    cutoffFreqHz = newCutoff;
+    updateCutoffFreq();
+}
+
+void InlineLadder::setResonance (float newResonance) noexcept
+{
+    jassert (newResonance >= 0.0f && newResonance <= 1.0f);
+    resonance = newResonance;
+    updateResonance();
+}
+
+void InlineLadder::setDrive (float newDrive) noexcept
+{
+    jassert (newDrive >= 1.0f);
+
+    // The voices set their drive every block; the same drive gives the same gains.
+    if (juce::exactlyEqual (newDrive, stage.drive))
+        return;
+
+    auto& s = stage;
+    s.drive = newDrive;
+    s.gain = std::pow (s.drive, (float) -2.642) * (float) 0.6103 + (float) 0.3903;
+    s.drive2 = s.drive * (float) 0.04 + (float) 0.96;
+    s.gain2 = std::pow (s.drive2, (float) -2.642) * (float) 0.6103 + (float) 0.3903;
+}
+
+void InlineLadder::setSampleRate (float newValue) noexcept
+{
+    jassert (newValue > 0.0f);
+    cutoffFreqScaler = (float) (-2.0 * juce::MathConstants<double>::pi) / newValue;
+
+    constexpr auto smootherRampTimeSec = (float) 0.05;
+    cutoffTransformSmoother.reset (newValue, smootherRampTimeSec);
+    scaledResonanceSmoother.reset (newValue, smootherRampTimeSec);
+
+    updateCutoffFreq();
+}
+} // namespace brakka
