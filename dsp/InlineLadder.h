@@ -189,9 +189,9 @@ private:
         {
             const auto clamped = juce::jlimit (tableMin, tableMax, x);
             const auto index = scaler * clamped + offset;
-            // The index is in [0, 127] for every number; the mask keeps a NaN's
-            // conversion in the table too (the result is NaN either way).
-            const auto i = static_cast<unsigned int> (index) & (unsigned int) (tablePoints - 1);
+            // The index is in [0, 127] for every number. A NaN is converted as 0
+            // (converting it directly is undefined), and the result is NaN anyway.
+            const auto i = static_cast<unsigned int> (index >= 0.0f ? index : 0.0f) & (unsigned int) (tablePoints - 1);
             const auto f = index - (float) i;
             return table[i].value + f * table[i].rise;
         }
