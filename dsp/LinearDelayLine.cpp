@@ -85,12 +85,48 @@ void LinearDelayLine::process (int channel, const float* input, float* output, i
     const auto dInt = delayInt;
     const auto frac = delayFrac;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The write slot and both read slots all step down one a sample, wrapping
+    // to the top, so the first read slot stays the same distance above the
+    // write slot. While no read in the run lands on a slot the run writes after
+    // it, the run can write all its samples first and then read them all, in
+    // loops the compiler vectorises; between wraps they are plain sweeps.
+    auto read1 = r + dInt >= size ? r + dInt - size : r + dInt;
+    const auto ahead = read1 >= w ? read1 - w : read1 - w + size;
+
+    if (ahead + numSamples >= size)
     {
-        samples[w] = input[i];
-        w = w == 0 ? size - 1 : w - 1;
-        output[i] = readLinear (samples, r, dInt, frac, size);
-        r = r == 0 ? size - 1 : r - 1;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            samples[w] = input[i];
+            w = w == 0 ? size - 1 : w - 1;
+            output[i] = readLinear (samples, r, dInt, frac, size);
+            r = r == 0 ? size - 1 : r - 1;
+        }
+    }
+    else
+    {
+        for (int done = 0; done < numSamples;)
+        {
+            const auto read2 = read1 + 1 == size ? 0 : read1 + 1;
+            const auto n = std::min ({ numSamples - done, w + 1, read1 + 1, read2 + 1 });
+            const auto* in = input + done;
+            auto* out = output + done;
+            auto* written = samples + w;
+            const auto* first = samples + read1;
+            const auto* second = samples + read2;
+
+            for (int i = 0; i < n; ++i)
+                written[-i] = in[i];
+
+            for (int i = 0; i < n; ++i)
+                out[i] = first[-i] + frac * (second[-i] - first[-i]);
+
+            const auto stepDown = [size, n] (int position) { return position >= n ? position - n : position - n + size; };
+            w = stepDown (w);
+            r = stepDown (r);
+            read1 = stepDown (read1);
+            done += n;
+        }
     }
 
     writePos[(size_t) channel] = w;
