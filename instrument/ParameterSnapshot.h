@@ -5,6 +5,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace brakka
 {
@@ -39,6 +41,8 @@ public:
     {
         const auto& d = *allParameterEntries()[(size_t) index].declaration;
         auto& slot = values[(size_t) index];
+        version = freshVersion();
+        hasReadFrom = false;
 
         if (! std::isfinite (value))
         {
@@ -55,9 +59,28 @@ public:
     void setPlay (DrumId drum, int parameter, float value) noexcept { set (firstPlayParameterOf (drum) + parameter, value); }
     void setSetting (int parameter, float value) noexcept { set (firstSettingsParameter + parameter, value); }
 
+    /** Changes whenever a value may have: readers that derive something from
+        the values can keep it while this stays the same. Numbers are never
+        reused, so a copy has its original's version and no other snapshot's. */
+    juce::uint32 getVersion() const noexcept { return version; }
+
 private:
     friend class ParameterSource;
+
+    static juce::uint32 freshVersion() noexcept
+    {
+        static std::atomic<juce::uint32> last { 0 };
+        return last.fetch_add (1, std::memory_order_relaxed) + 1;
+    }
+
     std::array<float, numParameters> values {};
+
+    // What the last read() found in the parameters, bit for bit, and how many
+    // of them it had to replace; not valid before a read, or after a set().
+    std::array<float, numParameters> readFrom {};
+    bool hasReadFrom = false;
+    int replacedInRead = 0;
+    juce::uint32 version = 0;
 };
 
 /** Where the processor's snapshot comes from: the parameter tree's atomics,
@@ -82,23 +105,44 @@ public:
     /** Reads every value; returns how many were not finite. */
     int read (ParameterSnapshot& snapshot) const noexcept
     {
-        int nonFinite = 0;
+        std::array<float, numParameters> fresh;
+        size_t i = 0;
 
-        for (size_t i = 0; i < (size_t) numParameters; ++i)
+        // Four loads a turn: the loop costs more than the loads otherwise.
+        for (; i + 4 <= (size_t) numParameters; i += 4)
         {
-            const auto v = atomics[i]->load (std::memory_order_relaxed);
-
-            if (std::isfinite (v))
-            {
-                snapshot.values[i] = juce::jlimit (minimums[i], maximums[i], v);
-            }
-            else
-            {
-                snapshot.values[i] = defaults[i];
-                ++nonFinite;
-            }
+            fresh[i] = atomics[i]->load (std::memory_order_relaxed);
+            fresh[i + 1] = atomics[i + 1]->load (std::memory_order_relaxed);
+            fresh[i + 2] = atomics[i + 2]->load (std::memory_order_relaxed);
+            fresh[i + 3] = atomics[i + 3]->load (std::memory_order_relaxed);
         }
 
+        for (; i < (size_t) numParameters; ++i)
+            fresh[i] = atomics[i]->load (std::memory_order_relaxed);
+
+        // In most blocks nothing has moved, and the values stand as they are.
+        if (snapshot.hasReadFrom && std::memcmp (fresh.data(), snapshot.readFrom.data(), sizeof (fresh)) == 0)
+            return snapshot.replacedInRead;
+
+        // The checks over the whole array in one loop without branches, which
+        // the compiler vectorises.
+        auto& values = snapshot.values;
+        int nonFinite = 0;
+
+        for (i = 0; i < (size_t) numParameters; ++i)
+        {
+            const auto v = fresh[i];
+            const auto lo = minimums[i], hi = maximums[i], fallback = defaults[i];
+            const int finite = std::abs (v) <= std::numeric_limits<float>::max(); // 0 for NaN and infinities
+            const auto clamped = v < lo ? lo : (hi < v ? hi : v);
+            values[i] = finite != 0 ? clamped : fallback;
+            nonFinite += 1 - finite;
+        }
+
+        snapshot.readFrom = fresh;
+        snapshot.hasReadFrom = true;
+        snapshot.replacedInRead = nonFinite;
+        snapshot.version = ParameterSnapshot::freshVersion();
         return nonFinite;
     }
 
