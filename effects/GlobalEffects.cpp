@@ -60,6 +60,16 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
 
 void GlobalEffects::updateParameters()
 {
+    // Asleep, the stages hold only silence and wait: they take the settings
+    // when the chain wakes, as they would have taken them by then anyway.
+    if (! sleeping)
+        applySettings();
+
+    updateSilenceLimits();
+}
+
+void GlobalEffects::applySettings()
+{
     delay.setDelay ((float) sampleRate * setting (global::delay));
     delay.setLevel (setting (global::delayLevel));
     delay.setNumStages ((int) setting (global::delayFeedback));
@@ -75,7 +85,10 @@ void GlobalEffects::updateParameters()
         mixerSaturation = saturation;
         mixerGlide.start ((int) (0.05 * sampleRate) + 1);
     }
+}
 
+void GlobalEffects::updateSilenceLimits()
+{
     // The most the chain can raise a steady signal: each echo stage adds its
     // wet share to its dry one, the ladder passes up to 1.03 at resonance 0 (and
     // more with resonance), and tanh never has a slope above 1.
@@ -98,25 +111,30 @@ void GlobalEffects::updateParameters()
     inputSilenceLimit = (float) juce::jmin ((double) silenceThreshold, audibleLimit / (2.0 * (gain + 1.0)));
 }
 
-void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& context)
+bool GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& context, bool inputIsSilence)
 {
     if (! options.silenceDetection)
     {
         runChain (context);
-        return;
+        return true;
     }
 
+    // Asleep the chain passes its sub-threshold input on untouched.
+    if (sleeping && inputIsSilence)
+        return false;
+
     const auto numSamples = (int) context.getInputBlock().getNumSamples();
-    const auto inputQuiet = peakOf (context.getInputBlock()) < inputSilenceLimit;
+    const auto inputQuiet = inputIsSilence || peakOf (context.getInputBlock()) < inputSilenceLimit;
 
     if (sleeping)
     {
-        // Asleep the chain passes its sub-threshold input on untouched.
         if (inputQuiet)
-            return;
+            return false;
 
-        // The state was cleared on going to sleep; bring the glides to target.
+        // The state was cleared on going to sleep; the stages take the
+        // settings they waited for, and the glides start at their targets.
         sleeping = false;
+        applySettings();
         filter.reset();
         saturationMixer.reset();
         mixerGlide.start (0);
@@ -128,7 +146,7 @@ void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& co
     {
         quietSamples = 0;
         holdSeconds = 0.0;
-        return;
+        return true;
     }
 
     const auto outputPeak = peakOf (context.getOutputBlock());
@@ -143,10 +161,15 @@ void GlobalEffects::process (const juce::dsp::ProcessContextReplacing<float>& co
         saturationMixer.reset();
         mixerGlide.start (0);
     }
+
+    return true;
 }
 
 void GlobalEffects::reset() noexcept
 {
+    if (sleeping)
+        applySettings();
+
     delay.reset();
     filter.reset();
     saturationMixer.reset();

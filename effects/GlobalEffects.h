@@ -23,7 +23,11 @@ public:
         current block size and channel count. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     void updateParameters();
-    void process (const juce::dsp::ProcessContextReplacing<float>& context);
+
+    /** Runs the chain in place. inputIsSilence says the caller knows the input
+        is all zeros, which spares the look at it. Returns false when the chain
+        slept through the block and left its input as it was. */
+    bool process (const juce::dsp::ProcessContextReplacing<float>& context, bool inputIsSilence = false);
 
     /** Clears the echo, filter and mixer (after a NaN reached them); settings stay. */
     void reset() noexcept;
@@ -43,6 +47,8 @@ public:
 
 private:
     void runChain (const juce::dsp::ProcessContextReplacing<float>& context);
+    void applySettings();
+    void updateSilenceLimits();
     double holdSecondsNow() const noexcept;
 
     static float saturate (float x) noexcept { return std::tanh (x); }

@@ -94,6 +94,11 @@ void Engine::applySilenceLimits() noexcept
 
 void Engine::updateNoteMap() noexcept
 {
+    if (values.getVersion() == noteMapVersion && noteMapIsSet)
+        return;
+
+    noteMapVersion = values.getVersion();
+    noteMapIsSet = true;
     listeningChannel = (int) values.setting (settings::midiChannel);
 
     bool changed = false;
@@ -164,9 +169,12 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& 
     // The triggers pressed since the last block, all taken before any drum
     // renders, so that each chokes its group whatever the drums' order.
     triggeredDrums = 0;
-    for (auto drum : allDrums)
-        if (pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) != 0)
-            triggeredDrums |= 1u << (unsigned) drum;
+    // (Most blocks have none, which one look tells; an exchange is a locked instruction.)
+    if (anyTriggerPending.load (std::memory_order_relaxed)
+        && anyTriggerPending.exchange (false, std::memory_order_acq_rel))
+        for (auto drum : allDrums)
+            if (pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) != 0)
+                triggeredDrums |= 1u << (unsigned) drum;
 
     // The drums this block's note-ons play or choke: an idle drum with neither is skipped.
     juce::uint32 hitDrums = triggeredDrums;
@@ -183,13 +191,18 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& 
     }
 
     // Each drum renders into its own output when that is enabled, else into the main mix.
+    // An idle drum with no hit writes nothing (a sleeping one may still move on inside).
+    bool anyDrumSounded = false;
+
     for (auto drum : allDrums)
     {
         const auto bit = 1u << (unsigned) drum;
+        auto& d = getDrum (drum);
 
-        if ((hitDrums & bit) == 0 && getDrum (drum).canSkipBlock())
+        if ((hitDrums & bit) == 0 && d.canSkipBlock())
             continue;
 
+        anyDrumSounded = anyDrumSounded || (hitDrums & bit) != 0 || ! d.isIdle();
         auto target = routing.targetFor ((int) drum, buffer);
         renderDrumBlock (drum, target, midi);
         routing.copyToMain ((int) drum, buffer);
@@ -197,7 +210,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& 
 
     triggeredDrums = 0;
 
-    runGlobalChain (buffer);
+    runGlobalChain (buffer, ! anyDrumSounded);
 }
 
 void Engine::noteOn (DrumId drum, int channel, int note, float velocity)
@@ -297,7 +310,7 @@ void Engine::renderDrumBlock (DrumId drum, juce::AudioBuffer<float>& target, con
         d.render (target, position, numSamples - position);
 }
 
-void Engine::runGlobalChain (juce::AudioBuffer<float>& buffer)
+void Engine::runGlobalChain (juce::AudioBuffer<float>& buffer, bool mainIsSilence)
 {
     // The global chain runs over the main output only.
     // It was sized for the prepared block; a longer host block is run in slices.
@@ -311,11 +324,12 @@ void Engine::runGlobalChain (juce::AudioBuffer<float>& buffer)
         const juce::dsp::ProcessContextReplacing<float> context (block);
 
         globalEffects.updateParameters();
-        globalEffects.process (context);
+        const auto ran = globalEffects.process (context, mainIsSilence);
 
         // A NaN or infinity would stay in the echo and filter for good: clear
-        // the chain and let this slice be silence.
-        if (! isFinite (block))
+        // the chain and let this slice be silence. (Silence the chain slept
+        // through is still silence.)
+        if ((ran || ! mainIsSilence) && ! isFinite (block))
         {
             globalEffects.reset();
             block.clear();
@@ -327,6 +341,7 @@ void Engine::runGlobalChain (juce::AudioBuffer<float>& buffer)
 void Engine::trigger (DrumId drum) noexcept
 {
     pendingTriggers[(size_t) drum].fetch_add (1, std::memory_order_release);
+    anyTriggerPending.store (true, std::memory_order_release);
 }
 
 juce::uint32 Engine::getHitCount (DrumId drum) const noexcept

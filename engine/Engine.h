@@ -91,7 +91,7 @@ private:
     void renderDrumBlock (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi);
     bool listensTo (const juce::MidiMessageMetadata& event) const noexcept;
     void noteOn (DrumId drum, int channel, int note, float velocity);
-    void runGlobalChain (juce::AudioBuffer<float>& buffer);
+    void runGlobalChain (juce::AudioBuffer<float>& buffer, bool mainIsSilence);
 
     std::array<std::unique_ptr<Drum>, numDrums> drums;
     GlobalEffects globalEffects;
@@ -110,6 +110,8 @@ private:
     std::array<juce::uint32, 128> drumsOnNote {}, drumsChokedByNote {};
     static_assert (numDrums <= 32);
     std::array<int, numDrums> mappedTriggerNotes {}, mappedChokeGroups {};
+    juce::uint32 noteMapVersion = 0; // the settings' version the note map was made from
+    bool noteMapIsSet = false;
     // The other drums in each drum's choke group, one bit per drum.
     std::array<juce::uint32, numDrums> groupMates {};
     // How far each drum's notes are moved from where they sit by default.
@@ -122,6 +124,7 @@ private:
     std::atomic<juce::uint32> lastNoteReceived { 0 }; // count << 8 | note
 
     std::array<std::atomic<juce::uint32>, numDrums> pendingTriggers {};
+    std::atomic<bool> anyTriggerPending { false }; // set after a drum's count: seen with it, or a block later
     std::array<std::atomic<juce::uint32>, numDrums> hitCounts {};
     std::array<std::atomic<float>, numDrums> lastHitVelocities {};
     std::atomic<juce::uint32> nonFiniteResets { 0 };

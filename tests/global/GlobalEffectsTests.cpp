@@ -305,3 +305,47 @@ TEST (GlobalEffects, EveryPreparationSetsTheRateChannelsAndACleanState)
         EXPECT_NEAR (gain, toDecibels (0.4), 0.3f);
     }
 }
+
+TEST (GlobalEffects, SettingsChangedWhileAsleepTakeHoldOnWaking)
+{
+    // Asleep, the chain's state is cleared and its stages wait for settings.
+    // Woken by a burst after the settings moved, it must play the burst as a
+    // chain freshly prepared with those settings does, to the bit.
+    Chain slept;
+    slept.set ("GLOBAL_DELAY", 0.05f);
+    slept.set ("GLOBAL_DELAY_LEVEL", 0.3f);
+    slept.set ("GLOBAL_SATURATION_LEVEL", 0.2f);
+    slept.prepare();
+
+    const auto burst = noise (2, 4800, 0.5f, 3);
+    slept.run (burst);
+
+    juce::AudioBuffer<float> silence (2, 512 * 800);
+    silence.clear();
+    slept.run (silence);
+    ASSERT_TRUE (slept.fx.isSleeping());
+
+    Chain fresh;
+    const std::pair<const char*, float> moved[] { { "GLOBAL_DELAY", 0.12f },         { "GLOBAL_DELAY_LEVEL", 0.5f },
+                                                  { "GLOBAL_DELAY_FEEDBACK", 3.0f }, { "GLOBAL_CUTOFF", 2500.0f },
+                                                  { "GLOBAL_RES", 0.4f },            { "GLOBAL_SATURATION_LEVEL", 0.7f } };
+
+    for (const auto& [id, value] : moved)
+    {
+        slept.set (id, value);
+        fresh.set (id, value);
+    }
+
+    // A few more silent blocks with the new settings, still asleep.
+    juce::AudioBuffer<float> moreSilence (2, 512 * 4);
+    moreSilence.clear();
+    slept.run (moreSilence);
+    ASSERT_TRUE (slept.fx.isSleeping());
+
+    fresh.prepare();
+    const auto woken = slept.run (burst);
+    const auto reference = fresh.run (burst);
+
+    EXPECT_GT (peak (reference), 0.1f);
+    EXPECT_EQ (maxAbsDifference (woken, reference), 0.0f);
+}
