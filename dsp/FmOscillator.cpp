@@ -1,4 +1,5 @@
 #include "FmOscillator.h"
+#include "PhaseSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,16 +175,6 @@ void FmOscillator::skip (int numSamples, float pitchFactor) noexcept
 
     // The same float steps as processSample, so the phase lands on the same value.
     const auto increment = (float) ((double) radiansPerSample * frequency * ratio * (double) pitchFactor);
-    auto p = phase;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        p += increment;
-
-        while (p >= twoPi)
-            p -= twoPi;
-    }
-
-    phase = p;
+    phase = stepPhase (phase, increment, twoPi, numSamples);
 }
 } // namespace brakka
