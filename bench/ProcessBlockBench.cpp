@@ -700,6 +700,11 @@ int main (int argc, char** argv)
     // The parameter tree expects JUCE's message machinery to exist.
     juce::ScopedJuceInitialiser_GUI juceInit;
 
+    // For counting instructions: a fixed number of timed blocks in one run of
+    // the case, so two counts differ only in those (scripts/count-instructions.py).
+    const auto fixedBlocks =
+        juce::SystemStats::getEnvironmentVariable ("BRAKKA_BENCH_BLOCKS", {}).getLargeIntValue();
+
     for (const auto& c : cases())
     {
         auto* bench = benchmark::RegisterBenchmark ((juce::String ("processBlock/") + c.name).toRawUTF8(),
@@ -708,6 +713,9 @@ int main (int argc, char** argv)
             bench->Arg (size);
 
         bench->Unit (benchmark::kMicrosecond);
+
+        if (fixedBlocks > 0)
+            bench->Iterations ((benchmark::IterationCount) fixedBlocks);
     }
 
     const std::pair<const char*, Part> parts[] { { "groove_part/kick_voice", Part::kick },
