@@ -202,6 +202,14 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& 
         if ((hitDrums & bit) == 0 && d.canSkipBlock())
             continue;
 
+        // Asleep, with no event or press to take, a drum only moves on inside
+        // and writes nothing, wherever it is routed.
+        if ((hitDrums & bit) == 0 && triggeredDrums == 0 && midi.isEmpty() && d.isIdle())
+        {
+            d.render (buffer, 0, buffer.getNumSamples());
+            continue;
+        }
+
         anyDrumSounded = anyDrumSounded || (hitDrums & bit) != 0 || ! d.isIdle();
         auto target = routing.targetFor ((int) drum, buffer);
         renderDrumBlock (drum, target, midi);
