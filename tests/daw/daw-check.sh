@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Exports a one-bar groove through the built plug-in from a real DAW, headless
 # Ardour, N times per format, and fails on any crash or on an export that does
-# not carry the groove. Runs that hang inside Ardour are reported, not failed.
+# not carry the groove. Ardour's own faults are reported, not failed: runs that
+# hang inside it, and Ardour 8's abort as an export starts; a session that
+# Ardour dies making is made again.
 #
 #   daw-check.sh VST3_BUNDLE LV2_BUNDLE
 #   environment: N (exports per format, 10), FORMATS ("VST3 LV2"), STRICT (1: the
@@ -16,7 +18,7 @@ N=${N:-10} STRICT=${STRICT:-1} hang_seconds=${HANG_SECONDS:-40}
 
 version=""
 for v in 9 8 7; do
-    if [ -x "/usr/lib/ardour$v/utils/ardour$v-export" ] && command -v "ardour$v-lua" >/dev/null; then
+    if [ -x "/usr/lib/ardour$v/utils/ardour$v-export" ] && [ -x "/usr/lib/ardour$v/luasession" ]; then
         version=$v
         break
     fi
@@ -47,24 +49,79 @@ find "$home/.vst3/$(basename "$vst3_bundle")" "$home/.lv2/$(basename "$lv2_bundl
 # Ardour 7.3's AVX-512 buffer routines write up to seven samples past the end
 # of a buffer, which corrupts its heap in about one export in eight whatever
 # plug-in, if any, the session holds (docs/ardour-7.3-avx512-export-crash.md).
-# On a processor with AVX-512 Ardour is told the features it may use, leaving
-# that one out.
-if grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
+# On a processor with AVX-512 Ardour 7 is told the features it may use,
+# leaving that one out. Ardour 8 has the fix, so its real path is tested.
+if [ "$version" = 7 ] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
     flags=0
     for feature in "sse 5" "sse2 10" "avx 16" "fma 64"; do
         set -- $feature
         grep -qw "$1" /proc/cpuinfo && flags=$((flags | $2))
     done
     export ARDOUR_FPU_FLAGS=$flags
+else
+    unset ARDOUR_FPU_FLAGS
 fi
 
-export LD_LIBRARY_PATH=$lib ARDOUR_DATA_PATH=/usr/share/ardour$version ARDOUR_CONFIG_PATH=/etc/ardour$version \
+# Ardour parses its MIDNAM files (several hundred) on a thread of its own while
+# it starts, and cancels that thread at exit if it is still busy; the thread
+# swallows the cancellation's unwinding and glibc aborts the process ("FATAL:
+# exception not rethrown", docs/ardour-8-export-abort.md). A short export under
+# load exits before the parsing is done. A data folder that is Ardour's own but
+# for the MIDNAM files leaves the thread nothing to do; an export needs none.
+data=$work/ardour-data
+rm -rf "$data"
+mkdir -p "$data"
+for entry in /usr/share/ardour$version/*; do
+    [ "$(basename "$entry")" = patchfiles ] || ln -s "$entry" "$data/"
+done
+
+export LD_LIBRARY_PATH=$lib ARDOUR_DATA_PATH=$data ARDOUR_CONFIG_PATH=/etc/ardour$version \
     ARDOUR_DLL_PATH=$lib VAMP_PATH=$lib/vamp GTK_PATH=/etc/ardour$version:$lib
 
 scanner=$(ls "$lib"/*vst3-scanner 2>/dev/null | head -n 1)
 "$scanner" -v "$home/.vst3/$(basename "$vst3_bundle")" >"$work/vst3-scan.log" 2>&1
 
-# Prints "ok", "crashed (how)", "hung" or "bad output (why)" for one export.
+# True when an export died of that abort before writing any audio: its log
+# ends in glibc's "exception not rethrown" and its file, if any, holds no
+# samples (Ardour writes the header first).
+ardour_start_abort() {
+    local log=$1 out=$2
+    tr '\r' '\n' <"$log" | sed '/^[[:space:]]*$/d' | tail -n 1 | grep -q 'FATAL: exception not rethrown' || return 1
+    [ ! -e "$out" ] || python3 - "$out" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(b"data", 12)
+size = struct.unpack("<I", data[at + 4:at + 8])[0] if 0 <= at <= len(data) - 8 else 0
+sys.exit(0 if size == 0 else 1)
+EOF
+}
+
+# Makes the session, retrying when Ardour itself dies while making it (under
+# load Ardour 8 can abort with "Port already exists" or an uncaught
+# std::logic_error); a script error fails at once.
+create_session() {
+    local format=$1 session=$2 name=$3 log=$4 attempt rc
+    for attempt in 1 2 3; do
+        rm -rf "$session"
+        STRICT=$STRICT PTYPE=$format PNAME=$name SDIR="$session" SNAME=brakka \
+            "$lib/luasession" "$here/create-session.lua" >"$log" 2>&1
+        rc=$?
+        if [ "$rc" -eq 0 ]; then
+            python3 "$here/add-groove.py" "$session" brakka 4 >>"$log" 2>&1
+            return
+        fi
+        if [ "$rc" -lt 128 ] && ! grep -qE 'Port already exists|terminate called|logic_error' "$log"; then
+            return 1
+        fi
+        echo "  $format: Ardour died making the session (exit $rc, try $attempt of 3):" \
+             "$(grep -m 1 -oE '(Port already exists|terminate called|logic_error)[^*]{0,60}' "$log")"
+        cp "$log" "$log.try$attempt"
+    done
+    return 1
+}
+
+# Prints "ok", "crashed (how)", "hung", "ardour abort" or "bad output (why)"
+# for one export.
 export_once() {
     local session=$1 out=$2 log=$3
     rm -f "$out"
@@ -84,6 +141,13 @@ export_once() {
     fi
     wait "$pid"
     local rc=$?
+    # Should Ardour's MIDNAM thread still abort the process (above), that
+    # signature alone, before any audio was exported, is Ardour's; any other
+    # crash is counted as one.
+    if [ "$rc" -eq 134 ] && ardour_start_abort "$log" "$out"; then
+        echo "ardour abort"
+        return
+    fi
     if [ "$rc" -ne 0 ]; then
         echo "crashed (exit $rc: $(tr -d '\r' <"$log" | grep -o -E '(double free|free\(\)|munmap_chunk|malloc|corrupt|Segmentation|terminate)[^*]{0,60}' | head -n 1))"
         return
@@ -122,26 +186,27 @@ for format in ${FORMATS:-VST3 LV2}; do
     name=Brakka
     [ "$format" = LV2 ] && name=https://velloran.audio/plugins/brakka
 
-    if ! STRICT=$STRICT PTYPE=$format PNAME=$name SDIR="$session" SNAME=brakka \
-        "ardour$version-lua" "$here/create-session.lua" >"$work/create-$format.log" 2>&1 \
-        || ! python3 "$here/add-groove.py" "$session" brakka 4 >>"$work/create-$format.log" 2>&1; then
+    if ! create_session "$format" "$session" "$name" "$work/create-$format.log"; then
         echo "daw-check: $format: Ardour could not make the session; see $work/create-$format.log"
         tail -n 5 "$work/create-$format.log"
         status=1
         continue
     fi
 
-    ok=0 failed=0 hung=0
+    ok=0 failed=0 hung=0 aborted=0
     for i in $(seq 1 "$N"); do
         result=$(export_once "$session" "$work/out-$format.wav" "$work/export-$format-$i.log")
         case "$result" in
             ok) ok=$((ok + 1)) ;;
             hung) hung=$((hung + 1)); echo "  $format export $i: hung inside Ardour (not counted as a failure)" ;;
+            "ardour abort") aborted=$((aborted + 1))
+                echo "  $format export $i: Ardour aborted as the export started, exception not rethrown (not counted as a failure)" ;;
             *) failed=$((failed + 1)); echo "  $format export $i: $result (log: $work/export-$format-$i.log)" ;;
         esac
     done
 
-    echo "daw-check: Ardour $version, $format, strict I/O $STRICT: $ok exported, $failed failed, $hung hung of $N" \
+    echo "daw-check: Ardour $version, $format, strict I/O $STRICT: $ok exported, $failed failed, $hung hung," \
+         "$aborted aborted by Ardour as the export started, of $N" \
          "${ARDOUR_FPU_FLAGS:+(ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS)}"
     [ "$failed" -eq 0 ] && [ "$ok" -gt 0 ] || status=1
 done
