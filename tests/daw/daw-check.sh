@@ -2,8 +2,8 @@
 # Exports a one-bar groove through the built plug-in from a real DAW, headless
 # Ardour, N times per format, and fails on any crash or on an export that does
 # not carry the groove. Ardour's own faults are reported, not failed: runs that
-# hang inside it, and Ardour 8's abort as an export starts; a session that
-# Ardour dies making is made again.
+# hang inside it, and Ardour 8's MIDNAM thread aborting the tool; a session
+# that Ardour dies making is made again.
 #
 #   daw-check.sh VST3_BUNDLE LV2_BUNDLE
 #   environment: N (exports per format, 10), FORMATS ("VST3 LV2"), STRICT (1: the
@@ -81,18 +81,42 @@ export LD_LIBRARY_PATH=$lib ARDOUR_DATA_PATH=$data ARDOUR_CONFIG_PATH=/etc/ardou
 scanner=$(ls "$lib"/*vst3-scanner 2>/dev/null | head -n 1)
 "$scanner" -v "$home/.vst3/$(basename "$vst3_bundle")" >"$work/vst3-scan.log" 2>&1
 
-# True when an export died of that abort before writing any audio: its log
-# ends in glibc's "exception not rethrown" and its file, if any, holds no
-# samples (Ardour writes the header first).
-ardour_start_abort() {
-    local log=$1 out=$2
-    tr '\r' '\n' <"$log" | sed '/^[[:space:]]*$/d' | tail -n 1 | grep -q 'FATAL: exception not rethrown' || return 1
-    [ ! -e "$out" ] || python3 - "$out" <<'EOF'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-at = data.find(b"data", 12)
-size = struct.unpack("<I", data[at + 4:at + 8])[0] if 0 <= at <= len(data) - 8 else 0
-sys.exit(0 if size == 0 else 1)
+# True when an export log ends in glibc's "exception not rethrown" abort.
+ardour_midnam_abort() {
+    tr '\r' '\n' <"$1" | sed '/^[[:space:]]*$/d' | tail -n 1 | grep -q 'FATAL: exception not rethrown'
+}
+
+# Prints "ok", "empty" (a header and no samples) or "bad output (why)" for an
+# exported file.
+check_output() {
+    python3 - "$1" "$STRICT" <<'EOF'
+import math, struct, sys
+try:
+    data = open(sys.argv[1], "rb").read()
+except OSError:
+    print("empty"); sys.exit()
+if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+    print("bad output (not a WAV file)"); sys.exit()
+pos, fmt, samples = 12, None, None
+while pos + 8 <= len(data):
+    tag, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+    if tag == b"fmt ":
+        fmt = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
+    elif tag == b"data":
+        samples = struct.unpack("<%df" % (size // 4), data[pos + 8:pos + 8 + size // 4 * 4])
+    pos += 8 + size + (size & 1)
+if not samples:
+    print("empty"); sys.exit()
+if fmt is None or fmt[5] != 32:
+    print("bad output (no 32-bit float data)"); sys.exit()
+if not all(math.isfinite(s) for s in samples):
+    print("bad output (not finite)"); sys.exit()
+peak = max(abs(s) for s in samples)
+# With every output on the track, Ardour sums them all into the master pair
+# through its own panner (and the LV2's copies add to the main mix), so the
+# groove may come out louder than full scale there.
+loudest = 1.0 if sys.argv[2] == "1" else 4.0
+print("ok" if 0.05 < peak <= loudest else "bad output (peak %.4f, not the groove)" % peak)
 EOF
 }
 
@@ -120,8 +144,8 @@ create_session() {
     return 1
 }
 
-# Prints "ok", "crashed (how)", "hung", "ardour abort" or "bad output (why)"
-# for one export.
+# Prints "ok", "crashed (how)", "hung", "ardour abort (when)" or "bad output
+# (why)" for one export.
 export_once() {
     local session=$1 out=$2 log=$3
     rm -f "$out"
@@ -141,41 +165,26 @@ export_once() {
     fi
     wait "$pid"
     local rc=$?
-    # Should Ardour's MIDNAM thread still abort the process (above), that
-    # signature alone, before any audio was exported, is Ardour's; any other
-    # crash is counted as one.
-    if [ "$rc" -eq 134 ] && ardour_start_abort "$log" "$out"; then
-        echo "ardour abort"
+    local output
+    output=$(check_output "$out")
+    # Should Ardour's MIDNAM thread still abort the process (above), the abort
+    # comes as the tool exits, whether or not the export got to write its
+    # audio; what it did write must still be the groove. Any other crash is
+    # counted as one.
+    if [ "$rc" -eq 134 ] && ardour_midnam_abort "$log"; then
+        case "$output" in
+            ok) echo "ardour abort (after a whole export)" ;;
+            empty) echo "ardour abort (before any audio)" ;;
+            *) echo "$output" ;;
+        esac
         return
     fi
     if [ "$rc" -ne 0 ]; then
-        echo "crashed (exit $rc: $(tr -d '\r' <"$log" | grep -o -E '(double free|free\(\)|munmap_chunk|malloc|corrupt|Segmentation|terminate)[^*]{0,60}' | head -n 1))"
+        echo "crashed (exit $rc: $(tr -d '\r' <"$log" | grep -o -E '(double free|free\(\)|munmap_chunk|malloc|corrupt|Segmentation|terminate|FATAL)[^*]{0,60}' | head -n 1))"
         return
     fi
-    python3 - "$out" "$STRICT" <<'EOF'
-import math, struct, sys
-data = open(sys.argv[1], "rb").read()
-if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-    print("bad output (not a WAV file)"); sys.exit()
-pos, fmt, samples = 12, None, None
-while pos + 8 <= len(data):
-    tag, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-    if tag == b"fmt ":
-        fmt = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
-    elif tag == b"data":
-        samples = struct.unpack("<%df" % (size // 4), data[pos + 8:pos + 8 + size // 4 * 4])
-    pos += 8 + size + (size & 1)
-if fmt is None or samples is None or fmt[5] != 32:
-    print("bad output (no 32-bit float data)"); sys.exit()
-if not all(math.isfinite(s) for s in samples):
-    print("bad output (not finite)"); sys.exit()
-peak = max(abs(s) for s in samples)
-# With every output on the track, Ardour sums them all into the master pair
-# through its own panner (and the LV2's copies add to the main mix), so the
-# groove may come out louder than full scale there.
-loudest = 1.0 if sys.argv[2] == "1" else 4.0
-print("ok" if 0.05 < peak <= loudest else "bad output (peak %.4f, not the groove)" % peak)
-EOF
+    [ "$output" = empty ] && output="bad output (no samples)"
+    echo "$output"
 }
 
 status=0
@@ -199,14 +208,14 @@ for format in ${FORMATS:-VST3 LV2}; do
         case "$result" in
             ok) ok=$((ok + 1)) ;;
             hung) hung=$((hung + 1)); echo "  $format export $i: hung inside Ardour (not counted as a failure)" ;;
-            "ardour abort") aborted=$((aborted + 1))
-                echo "  $format export $i: Ardour aborted as the export started, exception not rethrown (not counted as a failure)" ;;
+            "ardour abort"*) aborted=$((aborted + 1))
+                echo "  $format export $i: $result, exception not rethrown (not counted as a failure)" ;;
             *) failed=$((failed + 1)); echo "  $format export $i: $result (log: $work/export-$format-$i.log)" ;;
         esac
     done
 
     echo "daw-check: Ardour $version, $format, strict I/O $STRICT: $ok exported, $failed failed, $hung hung," \
-         "$aborted aborted by Ardour as the export started, of $N" \
+         "$aborted aborted by Ardour's MIDNAM thread, of $N" \
          "${ARDOUR_FPU_FLAGS:+(ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS)}"
     [ "$failed" -eq 0 ] && [ "$ok" -gt 0 ] || status=1
 done
