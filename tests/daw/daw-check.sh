@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Exports a one-bar groove through the built plug-in from a real DAW, headless
 # Ardour, N times per format, and fails on any crash or on an export that does
-# not carry the groove. Ardour's own faults are reported, not failed: runs that
-# hang inside it, and Ardour 8's MIDNAM thread aborting the tool; a session
-# that Ardour dies making is made again.
+# not carry the groove. Ardour's own faults are reported, not failed, while
+# most exports carry the groove: runs that hang inside it, a file of silence
+# (which it exports now and then with its own synth too), and Ardour 8's MIDNAM
+# thread aborting the tool; a session that Ardour dies making is made again.
 #
 #   daw-check.sh VST3_BUNDLE LV2_BUNDLE
 #   environment: N (exports per format, 10), FORMATS ("VST3 LV2"), STRICT (1: the
@@ -86,8 +87,8 @@ ardour_midnam_abort() {
     tr '\r' '\n' <"$1" | sed '/^[[:space:]]*$/d' | tail -n 1 | grep -q 'FATAL: exception not rethrown'
 }
 
-# Prints "ok", "empty" (a header and no samples) or "bad output (why)" for an
-# exported file.
+# Prints "ok", "empty" (a header and no samples), "silent" (samples, every one
+# of them 0) or "bad output (why)" for an exported file.
 check_output() {
     python3 - "$1" "$STRICT" <<'EOF'
 import math, struct, sys
@@ -112,6 +113,8 @@ if fmt is None or fmt[5] != 32:
 if not all(math.isfinite(s) for s in samples):
     print("bad output (not finite)"); sys.exit()
 peak = max(abs(s) for s in samples)
+if peak == 0.0:
+    print("silent"); sys.exit()
 # With every output on the track, Ardour sums them all into the master pair
 # through its own panner (and the LV2's copies add to the main mix), so the
 # groove may come out louder than full scale there.
@@ -173,7 +176,7 @@ export_once() {
     # counted as one.
     if [ "$rc" -eq 134 ] && ardour_midnam_abort "$log"; then
         case "$output" in
-            ok) echo "ardour abort (after a whole export)" ;;
+            ok | silent) echo "ardour abort (after a whole export)" ;;
             empty) echo "ardour abort (before any audio)" ;;
             *) echo "$output" ;;
         esac
@@ -183,8 +186,10 @@ export_once() {
         echo "crashed (exit $rc: $(tr -d '\r' <"$log" | grep -o -E '(double free|free\(\)|munmap_chunk|malloc|corrupt|Segmentation|terminate|FATAL)[^*]{0,60}' | head -n 1))"
         return
     fi
-    [ "$output" = empty ] && output="bad output (no samples)"
-    echo "$output"
+    case "$output" in
+        empty) echo "bad output (no samples)" ;;
+        *) echo "$output" ;;
+    esac
 }
 
 status=0
@@ -202,12 +207,14 @@ for format in ${FORMATS:-VST3 LV2}; do
         continue
     fi
 
-    ok=0 failed=0 hung=0 aborted=0
+    ok=0 failed=0 hung=0 aborted=0 silent=0
     for i in $(seq 1 "$N"); do
         result=$(export_once "$session" "$work/out-$format.wav" "$work/export-$format-$i.log")
         case "$result" in
             ok) ok=$((ok + 1)) ;;
             hung) hung=$((hung + 1)); echo "  $format export $i: hung inside Ardour (not counted as a failure)" ;;
+            silent) silent=$((silent + 1))
+                echo "  $format export $i: a whole file of silence, as Ardour sometimes exports with its own synth too (not counted as a failure)" ;;
             "ardour abort"*) aborted=$((aborted + 1))
                 echo "  $format export $i: $result, exception not rethrown (not counted as a failure)" ;;
             *) failed=$((failed + 1)); echo "  $format export $i: $result (log: $work/export-$format-$i.log)" ;;
@@ -215,9 +222,10 @@ for format in ${FORMATS:-VST3 LV2}; do
     done
 
     echo "daw-check: Ardour $version, $format, strict I/O $STRICT: $ok exported, $failed failed, $hung hung," \
-         "$aborted aborted by Ardour's MIDNAM thread, of $N" \
+         "$aborted aborted by Ardour's MIDNAM thread, $silent silent, of $N" \
          "${ARDOUR_FPU_FLAGS:+(ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS)}"
-    [ "$failed" -eq 0 ] && [ "$ok" -gt 0 ] || status=1
+    # Ardour's own faults are forgiven only while most exports carry the groove.
+    [ "$failed" -eq 0 ] && [ $((ok * 2)) -ge "$N" ] || status=1
 done
 
 exit $status
