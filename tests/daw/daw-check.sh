@@ -2,6 +2,8 @@
 # Exports a one-bar groove through the built plug-in from a real DAW, headless
 # Ardour, N times per format, and fails on any crash or on an export that does
 # not carry the groove. Runs that hang inside Ardour are reported, not failed.
+# Then, per format, sets the plug-in's "Global Filter Cutoff" control to 1 Hz
+# through Ardour and requires the groove's export to be silent.
 #
 #   daw-check.sh VST3_BUNDLE LV2_BUNDLE
 #   environment: N (exports per format, 10), FORMATS ("VST3 LV2"), STRICT (1: the
@@ -64,9 +66,10 @@ export LD_LIBRARY_PATH=$lib ARDOUR_DATA_PATH=/usr/share/ardour$version ARDOUR_CO
 scanner=$(ls "$lib"/*vst3-scanner 2>/dev/null | head -n 1)
 "$scanner" -v "$home/.vst3/$(basename "$vst3_bundle")" >"$work/vst3-scan.log" 2>&1
 
-# Prints "ok", "crashed (how)", "hung" or "bad output (why)" for one export.
+# Prints "ok", "crashed (how)", "hung" or "bad output (why)" for one export,
+# which must carry the groove (expect "groove") or be silent ("silent").
 export_once() {
-    local session=$1 out=$2 log=$3
+    local session=$1 out=$2 log=$3 expect=${4:-groove}
     rm -f "$out"
     "$lib/utils/ardour$version-export" -b float -o "$out" "$session" brakka >"$log" 2>&1 &
     local pid=$!
@@ -88,7 +91,7 @@ export_once() {
         echo "crashed (exit $rc: $(tr -d '\r' <"$log" | grep -o -E '(double free|free\(\)|munmap_chunk|malloc|corrupt|Segmentation|terminate)[^*]{0,60}' | head -n 1))"
         return
     fi
-    python3 - "$out" "$STRICT" <<'EOF'
+    python3 - "$out" "$STRICT" "$expect" <<'EOF'
 import math, struct, sys
 data = open(sys.argv[1], "rb").read()
 if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
@@ -106,6 +109,10 @@ if fmt is None or samples is None or fmt[5] != 32:
 if not all(math.isfinite(s) for s in samples):
     print("bad output (not finite)"); sys.exit()
 peak = max(abs(s) for s in samples)
+if sys.argv[3] == "silent":
+    # The groove peaks near full scale; through the global low-pass at 1 Hz
+    # it stays about 50 dB down. Under -40 dBFS counts as silent.
+    print("ok" if peak < 0.01 else "bad output (peak %.4f, not silent)" % peak); sys.exit()
 # With every output on the track, Ardour sums them all into the master pair
 # through its own panner (and the LV2's copies add to the main mix), so the
 # groove may come out louder than full scale there.
@@ -114,19 +121,25 @@ print("ok" if 0.05 < peak <= loudest else "bad output (peak %.4f, not the groove
 EOF
 }
 
+# Makes a session with the groove: make_session FORMAT SESSION_DIR LOG [CONTROL VALUE].
+make_session() {
+    local format=$1 session=$2 log=$3 name=Brakka
+    [ "$format" = LV2 ] && name=https://velloran.audio/plugins/brakka
+    rm -rf "$session"
+    if ! STRICT=$STRICT PTYPE=$format PNAME=$name SDIR="$session" SNAME=brakka SET_CONTROL=${4:-} SET_VALUE=${5:-} \
+        "ardour$version-lua" "$here/create-session.lua" >"$log" 2>&1 \
+        || ! python3 "$here/add-groove.py" "$session" brakka 4 >>"$log" 2>&1; then
+        echo "daw-check: $format: Ardour could not make the session${4:+ with $4 at $5}; see $log"
+        tail -n 5 "$log"
+        return 1
+    fi
+}
+
 status=0
 
 for format in ${FORMATS:-VST3 LV2}; do
     session="$work/session-$format"
-    rm -rf "$session"
-    name=Brakka
-    [ "$format" = LV2 ] && name=https://velloran.audio/plugins/brakka
-
-    if ! STRICT=$STRICT PTYPE=$format PNAME=$name SDIR="$session" SNAME=brakka \
-        "ardour$version-lua" "$here/create-session.lua" >"$work/create-$format.log" 2>&1 \
-        || ! python3 "$here/add-groove.py" "$session" brakka 4 >>"$work/create-$format.log" 2>&1; then
-        echo "daw-check: $format: Ardour could not make the session; see $work/create-$format.log"
-        tail -n 5 "$work/create-$format.log"
+    if ! make_session "$format" "$session" "$work/create-$format.log"; then
         status=1
         continue
     fi
@@ -142,8 +155,25 @@ for format in ${FORMATS:-VST3 LV2}; do
     done
 
     echo "daw-check: Ardour $version, $format, strict I/O $STRICT: $ok exported, $failed failed, $hung hung of $N" \
-         "${ARDOUR_FPU_FLAGS:+(ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS)}"
+         "${ARDOUR_FPU_FLAGS:+(ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS)}" \
+         "($(grep -o 'controls [0-9]*' "$work/create-$format.log") offered)"
     [ "$failed" -eq 0 ] && [ "$ok" -gt 0 ] || status=1
+
+    # The same groove with the global filter closed through Ardour's control
+    # of the plug-in: the export must be silent. A hang is tried again.
+    closed="$work/session-$format-closed"
+    if ! make_session "$format" "$closed" "$work/create-$format-closed.log" "Global Filter Cutoff" 1; then
+        status=1
+        continue
+    fi
+
+    result=hung
+    for _ in 1 2 3; do
+        result=$(export_once "$closed" "$work/out-$format-closed.wav" "$work/export-$format-closed.log" silent)
+        [ "$result" = hung ] || break
+    done
+    echo "daw-check: Ardour $version, $format, Global Filter Cutoff at 1 Hz: $result"
+    [ "$result" = ok ] || status=1
 done
 
 exit $status
