@@ -2,8 +2,8 @@
 # Exports a one-bar groove through the built plug-in from a real DAW, headless
 # Ardour, N times per format, and fails on any crash or on an export that does
 # not carry the groove. Runs that hang inside Ardour are reported, not failed.
-# Then, per format, sets the plug-in's "Global Filter Cutoff" control to 1 Hz
-# through Ardour and requires the groove's export to be silent.
+# Then, per format, sets the plug-in's "Global Filter Cutoff" control to its
+# lowest value, 1 Hz, through Ardour and requires the groove's export to be silent.
 #
 #   daw-check.sh VST3_BUNDLE LV2_BUNDLE
 #   environment: N (exports per format, 10), FORMATS ("VST3 LV2"), STRICT (1: the
@@ -162,7 +162,7 @@ for format in ${FORMATS:-VST3 LV2}; do
     # The same groove with the global filter closed through Ardour's control
     # of the plug-in: the export must be silent. A hang is tried again.
     closed="$work/session-$format-closed"
-    if ! make_session "$format" "$closed" "$work/create-$format-closed.log" "Global Filter Cutoff" 1; then
+    if ! make_session "$format" "$closed" "$work/create-$format-closed.log" "Global Filter Cutoff" min; then
         status=1
         continue
     fi
@@ -172,7 +172,8 @@ for format in ${FORMATS:-VST3 LV2}; do
         result=$(export_once "$closed" "$work/out-$format-closed.wav" "$work/export-$format-closed.log" silent)
         [ "$result" = hung ] || break
     done
-    echo "daw-check: Ardour $version, $format, Global Filter Cutoff at 1 Hz: $result"
+    echo "daw-check: Ardour $version, $format, Global Filter Cutoff at its lowest, 1 Hz" \
+         "($(grep -o 'set .* to [-0-9.e]*' "$work/create-$format-closed.log")): $result"
     [ "$result" = ok ] || status=1
 done
 
