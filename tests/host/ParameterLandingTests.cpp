@@ -85,7 +85,7 @@ juce::AudioBuffer<float> renderCase (juce::AudioProcessor& processor, const Land
     RenderSettings settings;
     settings.sampleRate = sampleRate;
     settings.blockSize = blockSize;
-    settings.lengthSeconds = 0.0;
+    settings.lengthSeconds = -1.0; // to the last note
     settings.tailSeconds = 0.8;
 
     juce::MidiMessageSequence sequence;
@@ -132,8 +132,12 @@ TEST (ParameterLanding, ValuesSetBeforePlayingSoundTheSameInProcessAndThroughThe
         EXPECT_GT (decibels (maxAbsDifference (expected, atDefaults)), -40.0f);
         EXPECT_TRUE (allFinite (throughVst3) && allFinite (throughLv2));
 
-        EXPECT_LT (decibels (maxAbsDifference (throughVst3, expected)), -90.0f) << "VST3";
-        EXPECT_LT (decibels (maxAbsDifference (throughLv2, expected)), -90.0f) << "LV2";
+        const auto vst3Difference = decibels (maxAbsDifference (throughVst3, expected));
+        const auto lv2Difference = decibels (maxAbsDifference (throughLv2, expected));
+        EXPECT_LT (vst3Difference, -90.0f) << "VST3";
+        EXPECT_LT (lv2Difference, -90.0f) << "LV2";
+        std::printf ("%-55s peak %7.1f dBFS, VST3 off by %7.1f dB, LV2 by %7.1f dB\n", c.what,
+                     (double) decibels (peak (expected)), (double) vst3Difference, (double) lv2Difference);
     }
 }
 
@@ -143,12 +147,18 @@ TEST (Lv2Ports, EveryAutomatableParameterIsAControlPortAndTheOthersStayPatchPara
     ASSERT_TRUE (lv2);
     BrakkaAudioProcessor reference;
 
-    int ports = 0, patches = 0;
+    int ports = 0, patches = 0, others = 0;
 
     for (auto* p : lv2->getParameters())
     {
+        // The host's own bypass, from the "enabled" port.
         const auto id = ownParameterId (*p);
-        ASSERT_TRUE (id.isNotEmpty()) << p->getName (256);
+        if (id.isEmpty())
+        {
+            ++others;
+            continue;
+        }
+
         const auto* own = reference.parameters.getParameter (id);
         const auto hostId = dynamic_cast<juce::HostedAudioProcessorParameter&> (*p).getParameterID();
 
@@ -182,6 +192,7 @@ TEST (Lv2Ports, EveryAutomatableParameterIsAControlPortAndTheOthersStayPatchPara
 
     EXPECT_EQ (ports, automatable);
     EXPECT_EQ (ports + patches, BrakkaAudioProcessor::numParameters);
+    EXPECT_LE (others, 1);
 }
 
 TEST (Lv2Ports, TheDescriptionGivesRangesUnitsAndKindsFromTheParameters)
