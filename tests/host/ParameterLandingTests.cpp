@@ -141,6 +141,37 @@ TEST (ParameterLanding, ValuesSetBeforePlayingSoundTheSameInProcessAndThroughThe
     }
 }
 
+// Saved through JUCE's LV2 hosting from the LV2 as it was before its control
+// ports (brakka-render --plugin Brakka.lv2 --state-out), with these values.
+const Setting savedBeforePorts[] = { { "WOOD_CUTOFF", 500.0f }, { "GLOBAL_CUTOFF", 300.0f }, { "WOOD_NOTE", 67.0f },
+                                     { "WOOD_REVERB", 0.8f } };
+
+TEST (Lv2Ports, AStateSavedBeforeThePortsExistedRestoresAndSoundsAsItWasSaved)
+{
+    juce::MemoryBlock state;
+    ASSERT_TRUE (juce::File (BRAKKA_HOST_TEST_DATA).getChildFile ("lv2-state-before-ports.ttl").loadFileAsData (state));
+
+    auto lv2 = loadBinary (BRAKKA_LV2_BUNDLE);
+    ASSERT_TRUE (lv2);
+    lv2->setStateInformation (state.getData(), (int) state.getSize());
+
+    // The ports start at their defaults, which must not override the state.
+    const LandingCase c { "restored", {}, oneWood };
+    const auto restored = renderCase (*lv2, c, false);
+
+    BrakkaAudioProcessor inProcess;
+    for (const auto& s : savedBeforePorts)
+        setHostedValue (*inProcess.parameters.getParameter (s.id), *inProcess.parameters.getParameter (s.id), s.value);
+
+    const auto expected = renderCase (inProcess, c, false);
+    EXPECT_GT (peak (expected), 0.01f);
+    EXPECT_LT (decibels (maxAbsDifference (restored, expected)), -90.0f);
+
+    // The host's controls, read from the ports, show their defaults until
+    // moved: such a state holds no port values, and a plug-in cannot write
+    // its input ports.
+}
+
 TEST (Lv2Ports, EveryAutomatableParameterIsAControlPortAndTheOthersStayPatchParameters)
 {
     auto lv2 = loadBinary (BRAKKA_LV2_BUNDLE);
