@@ -7,25 +7,9 @@ namespace brakka
 {
 namespace
 {
-const char* suffixOf (Unit unit)
-{
-    switch (unit)
-    {
-        case Unit::seconds: return "s";
-        case Unit::decibels: return "dB";
-        case Unit::hertz: return "Hz";
-        case Unit::radians: return "rad";
-        case Unit::none:
-        case Unit::note:
-        case Unit::noteNumber: break;
-    }
-
-    return "";
-}
-
 juce::String withUnit (const juce::String& number, Unit unit)
 {
-    const juce::String suffix (suffixOf (unit));
+    const juce::String suffix (unitSymbol (unit));
     return suffix.isEmpty() ? number : number + " " + suffix;
 }
 } // namespace
@@ -59,7 +43,7 @@ std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Un
         if (const auto note = parseNote (t))
             t = juce::String (*note);
 
-    const juce::String suffix (suffixOf (unit));
+    const juce::String suffix (unitSymbol (unit));
     if (suffix.isNotEmpty() && t.endsWithIgnoreCase (suffix))
         t = t.dropLastCharacters (suffix.length()).trim();
 

@@ -74,7 +74,7 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDecl
             return std::make_unique<FiniteParameter> (id, d.name, wholeRange (d.minimum, d.maximum), d.defaultValue,
                                                       d.unit == Unit::noteNumber ? FiniteParameter::Kind::note
                                                                                  : FiniteParameter::Kind::whole,
-                                                      juce::StringArray(), d.automatable);
+                                                      juce::StringArray(), d.automatable, unitSymbol (d.unit));
 
         case ParameterKind::choice:
         {
@@ -93,6 +93,6 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDecl
     return std::make_unique<FiniteParameter> (id, d.name,
                                               realRange (d.minimum, d.maximum, d.interval, d.skew),
                                               d.defaultValue, FiniteParameter::Kind::real, juce::StringArray(),
-                                              d.automatable);
+                                              d.automatable, unitSymbol (d.unit));
 }
 } // namespace brakka

@@ -29,8 +29,9 @@ public:
 
     FiniteParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                      juce::NormalisableRange<float> normalisableRange, float defaultValue, Kind parameterKind,
-                     juce::StringArray choiceNames = {}, bool canBeAutomated = true)
-        : juce::RangedAudioParameter (parameterId, parameterName),
+                     juce::StringArray choiceNames = {}, bool canBeAutomated = true, const juce::String& unitLabel = {})
+        : juce::RangedAudioParameter (parameterId, parameterName,
+                                      juce::AudioProcessorParameterWithIDAttributes().withLabel (unitLabel)),
           range (normalisableRange),
           kind (parameterKind),
           choices (std::move (choiceNames)),

@@ -15,6 +15,25 @@ enum class Unit
     noteNumber // a MIDI note number, shown as number and name ("36 (C2)")
 };
 
+/** The symbol a value in this unit is shown with ("Hz"), or an empty string.
+    The editor writes it after the number, and hosts read it as the
+    parameter's label (the LV2 names its unit from it). */
+constexpr const char* unitSymbol (Unit unit) noexcept
+{
+    switch (unit)
+    {
+        case Unit::seconds: return "s";
+        case Unit::decibels: return "dB";
+        case Unit::hertz: return "Hz";
+        case Unit::radians: return "rad";
+        case Unit::none:
+        case Unit::note:
+        case Unit::noteNumber: break;
+    }
+
+    return "";
+}
+
 /** How a parameter behaves towards hosts: as juce::AudioParameterFloat,
     juce::AudioParameterInt or juce::AudioParameterChoice. */
 enum class ParameterKind

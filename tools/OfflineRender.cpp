@@ -145,14 +145,11 @@ bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, ju
     return true;
 }
 
-juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
-                                        const juce::MidiMessageSequence& sequence,
-                                        const RenderSettings& settings,
-                                        const std::function<void (double)>& progress)
+namespace
+{
+void prepareForRender (juce::AudioProcessor& processor, const RenderSettings& settings)
 {
     const auto sr = settings.sampleRate;
-    const auto length = settings.lengthSeconds >= 0.0 ? settings.lengthSeconds : sequence.getEndTime();
-    const auto totalSamples = (int) std::ceil ((length + juce::jmax (0.0, settings.tailSeconds)) * sr);
 
     // Ask for the output layout through the buses, which a hosted plug-in
     // hears about too; fall back to the plain channel counts otherwise.
@@ -172,14 +169,43 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
     processor.setRateAndBufferSizeDetails (sr, settings.blockSize);
     processor.setNonRealtime (true);
     processor.prepareToPlay (sr, settings.blockSize);
+}
+
+int bufferChannels (const juce::AudioProcessor& processor, const RenderSettings& settings)
+{
+    return juce::jmax (processor.getTotalNumOutputChannels(), processor.getTotalNumInputChannels(),
+                       settings.numChannels);
+}
+} // namespace
+
+void deliverParameterValues (juce::AudioProcessor& processor, const RenderSettings& settings)
+{
+    prepareForRender (processor, settings);
+
+    juce::AudioBuffer<float> block (bufferChannels (processor, settings), settings.blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    processor.releaseResources();
+}
+
+juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
+                                        const juce::MidiMessageSequence& sequence,
+                                        const RenderSettings& settings,
+                                        const std::function<void (double)>& progress)
+{
+    const auto sr = settings.sampleRate;
+    const auto length = settings.lengthSeconds >= 0.0 ? settings.lengthSeconds : sequence.getEndTime();
+    const auto totalSamples = (int) std::ceil ((length + juce::jmax (0.0, settings.tailSeconds)) * sr);
+
+    prepareForRender (processor, settings);
 
     const auto outChannels = settings.everyBus ? processor.getTotalNumOutputChannels() : settings.numChannels;
     juce::AudioBuffer<float> out (outChannels, juce::jmax (0, totalSamples));
     out.clear();
 
-    juce::AudioBuffer<float> block (juce::jmax (processor.getTotalNumOutputChannels(),
-                                                processor.getTotalNumInputChannels(), settings.numChannels),
-                                    settings.blockSize);
+    juce::AudioBuffer<float> block (bufferChannels (processor, settings), settings.blockSize);
     juce::MidiBuffer midi;
     int nextEvent = 0;
 

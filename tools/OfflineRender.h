@@ -34,6 +34,15 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
                                         const RenderSettings& settings,
                                         const std::function<void (double)>& progress = {});
 
+/** Lets a plug-in take the values set on its parameters before a render:
+    prepares it as renderOffline will, plays one silent block, and releases it.
+    An LV2 hears of a value only while it runs (in a patch message or its
+    control port), after its preparation, and would glide to it from where it
+    was prepared; a DAW runs its plug-ins before playing, and so does this. In
+    process and through the VST3 the values are in before the preparation
+    anyway, and renderOffline's own preparation starts everything afresh. */
+void deliverParameterValues (juce::AudioProcessor& processor, const RenderSettings& settings);
+
 /** Writes a 32-bit float WAV. The file appears only once it is complete. */
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                    juce::String& error);

@@ -160,6 +160,29 @@ juce::String ownParameterId (const juce::AudioProcessorParameter& hosted)
     return {};
 }
 
+float hostNormalisedValue (const juce::AudioProcessorParameter& hosted, const juce::RangedAudioParameter& own,
+                           float value)
+{
+    // JUCE's LV2 hosting names a port parameter "sym:" and a patch parameter "des:".
+    const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&hosted);
+    const auto hostId = withId != nullptr ? withId->getParameterID() : juce::String();
+
+    if (! hostId.startsWith ("sym:") && ! hostId.startsWith ("des:"))
+        return own.convertTo0to1 (value);
+
+    // A choice goes by its name: the host maps names to its scale points.
+    if (hosted.isDiscrete() && ! hosted.getAllValueStrings().isEmpty())
+        return hosted.getValueForText (own.getText (own.convertTo0to1 (value), 1024));
+
+    const auto& range = own.getNormalisableRange();
+    return juce::jlimit (0.0f, 1.0f, (value - range.start) / (range.end - range.start));
+}
+
+void setHostedValue (juce::AudioProcessorParameter& hosted, const juce::RangedAudioParameter& own, float value)
+{
+    hosted.setValueNotifyingHost (hostNormalisedValue (hosted, own, value));
+}
+
 juce::AudioProcessorParameter* findHostedParameter (juce::AudioProcessor& processor, const juce::String& id)
 {
     for (auto* p : processor.getParameters())

@@ -37,4 +37,15 @@ juce::String ownParameterId (const juce::AudioProcessorParameter& hosted);
 /** The parameter of a processor (in process or hosted) that stands for one of
     our identifiers, or nullptr. */
 juce::AudioProcessorParameter* findHostedParameter (juce::AudioProcessor& processor, const juce::String& id);
+
+/** The normalised value a host gives a parameter for a value in our own units.
+    In process and through the VST3 that is our own normalisation (skew
+    included); an LV2 host normalises linearly over the declared range, and
+    its choices by name. */
+float hostNormalisedValue (const juce::AudioProcessorParameter& hosted, const juce::RangedAudioParameter& own,
+                           float value);
+
+/** Sets a parameter of a processor (in process or hosted), as a host
+    would, to a value in our own units. */
+void setHostedValue (juce::AudioProcessorParameter& hosted, const juce::RangedAudioParameter& own, float value);
 } // namespace brakka

@@ -393,13 +393,11 @@ int main (int argc, char* argv[])
             for (const auto& [id, value] : brakka::resolveKitValues (kit, reference.parameters))
             {
                 auto* param = brakka::findHostedParameter (processor, id);
-                if (param == nullptr)
+                const auto* own = layoutParameter (reference, id);
+                if (param == nullptr || own == nullptr)
                     return fail ("the plug-in has no parameter " + id);
 
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-                    ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
-                else
-                    param->setValueNotifyingHost (param->getValueForText (juce::String (value, 6)));
+                brakka::setHostedValue (*param, *own, value);
             }
         }
     }
@@ -419,11 +417,7 @@ int main (int argc, char* argv[])
             return fail ("value " + text + " for " + id + " is outside " + juce::String (range.start) + " .. "
                          + juce::String (range.end));
 
-        // A hosted plug-in turns the number into its own normalised value.
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) value));
-        else
-            param->setValueNotifyingHost (param->getValueForText (juce::String (value, 6)));
+        brakka::setHostedValue (*param, *own, (float) value);
     }
 
     if (o.listParams)
@@ -431,6 +425,11 @@ int main (int argc, char* argv[])
         listParameters (processor, reference);
         return 0;
     }
+
+    // An LV2 takes values only while it runs, after its preparation: let it
+    // take them before the render prepares it again.
+    if (hosted)
+        brakka::deliverParameterValues (processor, o.render);
 
     juce::MidiMessageSequence sequence;
     if (o.midiPath.isNotEmpty())

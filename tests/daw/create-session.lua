@@ -1,7 +1,11 @@
 -- Makes an Ardour session with one MIDI track holding the plug-in, then saves it.
 -- Environment: SDIR, SNAME, PTYPE (VST3 or LV2), PNAME (the plug-in's name or LV2 URI),
 -- STRICT (1: the track keeps two outputs, as a new track in Ardour's window does;
--- 0: it takes every output of the plug-in).
+-- 0: it takes every output of the plug-in), and optionally SET_CONTROL and
+-- SET_VALUE: the name of one of the plug-in's controls, as Ardour lists it, and
+-- the value to give it in the control's own range, or "min" for its lowest
+-- (Ardour shows an LV2 port in the parameter's own units, a VST3 parameter
+-- normalised from 0 to 1).
 local ptype = (os.getenv("PTYPE") == "LV2") and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
 local strict = os.getenv("STRICT") == "1"
 
@@ -29,6 +33,34 @@ for i = 0, outputs:n_ports():n_audio() - 1 do
   port:connect(master:audio(i % masterPorts):name())
 end
 print("track", track:name(), "strict", tostring(track:strict_io()), "outputs", track:n_outputs():n_audio())
+
+-- The plug-in's controls as Ardour offers them (what its window shows and
+-- automates): every input control parameter.
+local proc = track:nth_plugin(0)
+local plugin = proc:to_insert():plugin(0)
+local setControl = os.getenv("SET_CONTROL")
+if setControl == "" then setControl = nil end
+local controls, wanted, lowest = 0, nil, nil
+for n = 0, plugin:parameter_count() - 1 do
+  local port, r = plugin:nth_parameter(n, true)
+  if not r[2] then break end
+  if plugin:parameter_is_input(port) and plugin:parameter_is_control(port) then
+    controls = controls + 1
+    if plugin:parameter_label(port) == setControl then
+      wanted = n
+      local _, d = plugin:get_parameter_descriptor(port, ARDOUR.ParameterDescriptor())
+      lowest = d[2].lower
+    end
+  end
+end
+print("parameters", plugin:parameter_count(), "controls", controls)
+
+if setControl then
+  assert(wanted ~= nil, "the plug-in offers no control named " .. setControl)
+  local value = os.getenv("SET_VALUE") == "min" and lowest or tonumber(os.getenv("SET_VALUE"))
+  assert(ARDOUR.LuaAPI.set_processor_param(proc, wanted, value), "could not set " .. setControl)
+  print(string.format("set %s to %g", setControl, ARDOUR.LuaAPI.get_processor_param(proc, wanted, true)))
+end
 
 Session:save_state("", false, false, false, false, false)
 close_session()

@@ -5,6 +5,8 @@
 # most exports carry the groove: runs that hang inside it, a file of silence
 # (which it exports now and then with its own synth too), and Ardour 8's MIDNAM
 # thread aborting the tool; a session that Ardour dies making is made again.
+# Then, per format, sets the plug-in's "Global Filter Cutoff" control to its
+# lowest value, 1 Hz, through Ardour and requires the groove's export to be silent.
 #
 #   daw-check.sh VST3_BUNDLE LV2_BUNDLE
 #   environment: N (exports per format, 10), FORMATS ("VST3 LV2"), STRICT (1: the
@@ -88,9 +90,10 @@ ardour_midnam_abort() {
 }
 
 # Prints "ok", "empty" (a header and no samples), "silent" (samples, every one
-# of them 0) or "bad output (why)" for an exported file.
+# of them 0) or "bad output (why)" for an exported file, which must carry the
+# groove (expect "groove") or be silent ("closed": the global filter closed).
 check_output() {
-    python3 - "$1" "$STRICT" <<'EOF'
+    python3 - "$1" "$STRICT" "${2:-groove}" <<'EOF'
 import math, struct, sys
 try:
     data = open(sys.argv[1], "rb").read()
@@ -113,6 +116,10 @@ if fmt is None or fmt[5] != 32:
 if not all(math.isfinite(s) for s in samples):
     print("bad output (not finite)"); sys.exit()
 peak = max(abs(s) for s in samples)
+if sys.argv[3] == "closed":
+    # The groove peaks near full scale; through the global low-pass at 1 Hz
+    # it stays about 50 dB down. Under -40 dBFS counts as silent.
+    print("ok" if peak < 0.01 else "bad output (peak %.4f, not silent)" % peak); sys.exit()
 if peak == 0.0:
     print("silent"); sys.exit()
 # With every output on the track, Ardour sums them all into the master pair
@@ -123,14 +130,15 @@ print("ok" if 0.05 < peak <= loudest else "bad output (peak %.4f, not the groove
 EOF
 }
 
-# Makes the session, retrying when Ardour itself dies while making it (under
+# Makes the session (with one of the plug-in's controls set, if given),
+# retrying when Ardour itself dies while making it (under
 # load Ardour 8 can abort with "Port already exists" or an uncaught
 # std::logic_error); a script error fails at once.
 create_session() {
-    local format=$1 session=$2 name=$3 log=$4 attempt rc
+    local format=$1 session=$2 name=$3 log=$4 control=${5:-} value=${6:-} attempt rc
     for attempt in 1 2 3; do
         rm -rf "$session"
-        STRICT=$STRICT PTYPE=$format PNAME=$name SDIR="$session" SNAME=brakka \
+        STRICT=$STRICT PTYPE=$format PNAME=$name SDIR="$session" SNAME=brakka SET_CONTROL=$control SET_VALUE=$value \
             "$lib/luasession" "$here/create-session.lua" >"$log" 2>&1
         rc=$?
         if [ "$rc" -eq 0 ]; then
@@ -147,10 +155,11 @@ create_session() {
     return 1
 }
 
-# Prints "ok", "crashed (how)", "hung", "ardour abort (when)" or "bad output
-# (why)" for one export.
+# Prints "ok", "crashed (how)", "hung", "ardour abort (when)", "silent" or "bad
+# output (why)" for one export, which must carry the groove (expect "groove")
+# or be silent ("closed").
 export_once() {
-    local session=$1 out=$2 log=$3
+    local session=$1 out=$2 log=$3 expect=${4:-groove}
     rm -f "$out"
     "$lib/utils/ardour$version-export" -b float -o "$out" "$session" brakka >"$log" 2>&1 &
     local pid=$!
@@ -169,7 +178,7 @@ export_once() {
     wait "$pid"
     local rc=$?
     local output
-    output=$(check_output "$out")
+    output=$(check_output "$out" "$expect")
     # Should Ardour's MIDNAM thread still abort the process (above), the abort
     # comes as the tool exits, whether or not the export got to write its
     # audio; what it did write must still be the groove. Any other crash is
@@ -223,9 +232,30 @@ for format in ${FORMATS:-VST3 LV2}; do
 
     echo "daw-check: Ardour $version, $format, strict I/O $STRICT: $ok exported, $failed failed, $hung hung," \
          "$aborted aborted by Ardour's MIDNAM thread, $silent silent, of $N" \
-         "${ARDOUR_FPU_FLAGS:+(ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS)}"
+         "${ARDOUR_FPU_FLAGS:+(ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS)}" \
+         "($(grep -o 'controls [0-9]*' "$work/create-$format.log") offered)"
     # Ardour's own faults are forgiven only while most exports carry the groove.
     [ "$failed" -eq 0 ] && [ $((ok * 2)) -ge "$N" ] || status=1
+
+    # The same groove with the global filter closed through Ardour's control
+    # of the plug-in: the export must be silent. A run Ardour spoils is tried
+    # again.
+    closed="$work/session-$format-closed"
+    if ! create_session "$format" "$closed" "$name" "$work/create-$format-closed.log" "Global Filter Cutoff" min; then
+        echo "daw-check: $format: Ardour could not make the session with the filter closed; see $work/create-$format-closed.log"
+        tail -n 5 "$work/create-$format-closed.log"
+        status=1
+        continue
+    fi
+
+    result=hung
+    for _ in 1 2 3; do
+        result=$(export_once "$closed" "$work/out-$format-closed.wav" "$work/export-$format-closed.log" closed)
+        case "$result" in hung | "ardour abort"*) ;; *) break ;; esac
+    done
+    echo "daw-check: Ardour $version, $format, Global Filter Cutoff at its lowest, 1 Hz" \
+         "($(grep -o 'set .* to [-0-9.e]*' "$work/create-$format-closed.log")): $result"
+    [ "$result" = ok ] || status=1
 done
 
 exit $status
