@@ -4,7 +4,8 @@ namespace brakka
 {
 CurrentKit::CurrentKit()
 {
-    // A new instance plays the parameters' defaults, which is the first factory kit.
+    // A new instance plays the parameters' defaults, which is the first factory
+    // kit but for its drum levels (scaled down to the other kits' loudness).
     if (! getFactoryKits().empty())
     {
         name = getFactoryKits().front().name;

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Brakka builds and tests with. Skips apt entirely
-# when everything is already there.
+# Installs the Debian packages Brakka needs: by default only what building it
+# needs (the main command, scripts/build-and-render.sh, and scripts/package.sh);
+# with --test also what the tests need (scripts/test.sh passes it). Skips apt
+# entirely when everything is already there.
+#
+#   scripts/install-deps.sh [--test]
 set -euo pipefail
 
 packages=(
@@ -10,17 +14,30 @@ packages=(
     # what JUCE's modules compile and link against on Linux
     libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev libjpeg-dev libpng-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
-    lv2-dev sordi
+    python3
+)
+
+test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the sanitizer build and its libFuzzer targets are built by clang
     clang libclang-rt-dev
+    # lv2_validate checks the LV2 bundle's metadata
+    lv2-dev sordi
+    # the editor and host tests need a display
     xvfb xauth
-    python3
-    # the DAW check (scripts/daw-check.sh) exports through headless Ardour
+    # the DAW check (tests/daw/daw-check.sh) exports through headless Ardour
     ardour
+    # the factory kits' loudness (ITU-R BS.1770) in the kit tests and the kits picture
+    libebur128-dev
     # scripts/kits-picture.py draws docs/kits.png
-    python3-matplotlib
+    python3-matplotlib python3-numpy
 )
+
+case "${1:-}" in
+    --test) packages+=("${test_packages[@]}") ;;
+    "") ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
@@ -48,7 +48,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 echo "== Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBRAKKA_BUILD_TESTS=ON -DBRAKKA_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
@@ -69,7 +69,7 @@ fi
 # pass: hosting an ASan-built bundle trips over the framework's own LV2 host
 # code (serd's calls through mismatched function pointers) and over threads
 # left running while the host unloads the bundle at exit.
-CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_SANITIZE=ON \
+CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKKA_SANITIZE=ON -DBRAKKA_BUILD_TESTS=ON \
     -DBRAKKA_BUILD_FUZZERS=ON -DBRAKKA_FUZZ_SECONDS="${BRAKKA_FUZZ_SECONDS:-60}" \
     -DBRAKKA_BUILD_PLUGIN_FORMATS=OFF -DBRAKKA_BUILD_BENCHMARKS=OFF >/dev/null
 # JUCE's helpers that write the bundles' metadata run during the build; what

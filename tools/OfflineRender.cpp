@@ -111,6 +111,64 @@ juce::MidiMessageSequence makeFullGroove (double bpm)
     return seq;
 }
 
+juce::MidiMessageSequence makeDenseGroove (double bpm)
+{
+    juce::MidiMessageSequence seq;
+    const auto sixteenth = 60.0 / bpm / 4.0;
+
+    auto hit = [&seq] (int note, double time)
+    {
+        seq.addEvent (juce::MidiMessage::noteOn (10, note, 1.0f), time);
+        seq.addEvent (juce::MidiMessage::noteOff (10, note), time + 0.05);
+    };
+
+    for (int bar = 0; bar < 4; ++bar)
+    {
+        for (int step = 0; step < 16; ++step)
+        {
+            const auto t = (bar * 16 + step) * sixteenth;
+
+            if (step % 2 == 0)
+                hit (36, t);
+            if (step == 4 || step == 12 || step == 14)
+                hit (38, t);
+            if (step == 4 || step == 12)
+                hit (39, t);
+            if (step % 4 == 3)
+                hit (37, t);
+            // Open on the off-beat eighths; the closed hat and the pedal choke it.
+            hit (step % 4 == 2 ? 46 : (step == 15 ? 44 : 42), t);
+            if (step == 0)
+                hit (bar % 2 == 0 ? 49 : 57, t);
+            if (step % 4 == 0)
+                hit (step == 8 ? 59 : 51, t);
+            if (step == 2 || step == 10)
+                hit (56, t);
+            if (step == 6 || step == 14)
+                hit (43, t);
+            if (step >= 9 && step % 2 == 1)
+            {
+                constexpr int toms[] = { 50, 48, 47, 45, 41 };
+                hit (toms[(bar + (step - 9) / 2) % 5], t);
+            }
+        }
+    }
+
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+juce::MidiMessageSequence withVelocity (const juce::MidiMessageSequence& sequence, int velocity)
+{
+    juce::MidiMessageSequence result (sequence);
+
+    for (auto* event : result)
+        if (event->message.isNoteOn())
+            event->message.setVelocity ((float) juce::jlimit (1, 127, velocity) / 127.0f);
+
+    return result;
+}
+
 bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error)
 {
     if (! file.existsAsFile())

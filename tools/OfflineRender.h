@@ -23,6 +23,14 @@ juce::MidiMessageSequence makeDemoGroove (int bars = 2, double bpm = 120.0);
 /** The built-in groove for the whole kit: four bars that play every drum. */
 juce::MidiMessageSequence makeFullGroove (double bpm = 120.0);
 
+/** Denser playing than either: four bars in which every drum plays several
+    times a bar, many of them together (kick on the eighths, hats on the
+    sixteenths, crash and ride over them, a tom run in every bar). */
+juce::MidiMessageSequence makeDenseGroove (double bpm = 120.0);
+
+/** The sequence with every note-on at that velocity (1 to 127). */
+juce::MidiMessageSequence withVelocity (const juce::MidiMessageSequence& sequence, int velocity);
+
 /** Reads every track of a standard MIDI file into one sequence timed in seconds.
     Returns false with a message for a missing or unreadable file. */
 bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error);

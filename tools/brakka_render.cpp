@@ -34,14 +34,17 @@ struct Options
     bool listKits = false;
     bool version = false;
     bool multiOut = false;
-    bool fullGroove = false;
+    juce::String groove = "basic";
+    int velocity = 0; // 0: as the MIDI plays
 };
 
 constexpr const char* usage =
     "usage: brakka-render [options] [midi-file]\n"
     "  --midi FILE            standard MIDI file to play (default: the built-in groove)\n"
-    "  --groove basic|full    the built-in groove: the first four drums (default), or four\n"
-    "                         bars that play every drum\n"
+    "  --groove basic|full|dense\n"
+    "                         the built-in groove: the first four drums (default), four\n"
+    "                         bars that play every drum, or four bars of dense playing\n"
+    "  --velocity N           play every note at velocity N (1 to 127)\n"
     "  --out FILE             output WAV, 32-bit float (default: brakka-render.wav)\n"
     "  --sample-rate HZ       sample rate (default 48000)\n"
     "  --block N              block size in samples (default 512)\n"
@@ -116,9 +119,15 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
             o.multiOut = true;
         else if (a == "--groove")
         {
-            if (! next (v) || (v != "basic" && v != "full"))
-                return "--groove needs basic or full";
-            o.fullGroove = v == "full";
+            if (! next (v) || (v != "basic" && v != "full" && v != "dense"))
+                return "--groove needs basic, full or dense";
+            o.groove = v;
+        }
+        else if (a == "--velocity")
+        {
+            if (! next (v) || ! parseNumber (v, number) || number < 1.0 || number > 127.0 || number != std::floor (number))
+                return "--velocity must be a whole number from 1 to 127";
+            o.velocity = (int) number;
         }
         else if (a == "--plugin")
         {
@@ -440,8 +449,13 @@ int main (int argc, char* argv[])
     }
     else
     {
-        sequence = o.fullGroove ? brakka::makeFullGroove() : brakka::makeDemoGroove();
+        sequence = o.groove == "full"    ? brakka::makeFullGroove()
+                   : o.groove == "dense" ? brakka::makeDenseGroove()
+                                         : brakka::makeDemoGroove();
     }
+
+    if (o.velocity > 0)
+        sequence = brakka::withVelocity (sequence, o.velocity);
 
     const auto length = o.render.lengthSeconds >= 0.0 ? o.render.lengthSeconds : sequence.getEndTime();
     if (! fitsInOneBuffer (length + o.render.tailSeconds, o.render.sampleRate))

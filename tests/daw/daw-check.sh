@@ -35,19 +35,46 @@ lib=/usr/lib/ardour$version
 work=${WORK:-$(mktemp -d)}
 mkdir -p "$work"
 
-# Installed where a user's Ardour finds them (as scripts/build-and-render.sh
-# installs them): Ardour looks for VST3s in the account's own ~/.vst3 whatever
-# HOME says.
+# The plug-ins under test, where Ardour finds them, without touching the
+# user's own. LV2: Ardour (lilv) reads LV2_PATH, so the bundle sits in a folder
+# of the check's own and LV2_PATH names only that. VST3: Ardour always scans
+# the account's own ~/.vst3 (whatever HOME says), so the copy goes there; a
+# Brakka.vst3 the user had is moved aside into the work folder first and moved
+# back on exit, also when the check is interrupted or killed with TERM (one
+# left by a run killed outright is put back at the next run's start).
 home=$(getent passwd "$(id -u)" | cut -d: -f6)
 home=${home:-$HOME}
-mkdir -p "$home/.vst3" "$home/.lv2"
-rm -rf "$home/.vst3/$(basename "$vst3_bundle")" "$home/.lv2/$(basename "$lv2_bundle")"
-cp -r "$vst3_bundle" "$home/.vst3/"
-cp -r "$lv2_bundle" "$home/.lv2/"
+vst3_name=$(basename "$vst3_bundle")
+vst3_dest=$home/.vst3/$vst3_name
+vst3_backup=$work/user-vst3/$vst3_name
+restore_user_vst3() {
+    [ -e "$vst3_backup" ] || [ -e "$work/user-vst3/none" ] || return 0
+    rm -rf "$vst3_dest"
+    if [ -e "$vst3_backup" ]; then
+        mv "$vst3_backup" "$vst3_dest"
+    fi
+    rm -rf "$work/user-vst3"
+}
+restore_user_vst3
+mkdir -p "$home/.vst3" "$work/user-vst3"
+if [ -e "$vst3_dest" ] || [ -L "$vst3_dest" ]; then
+    mv "$vst3_dest" "$vst3_backup"
+else
+    touch "$work/user-vst3/none"
+fi
+trap restore_user_vst3 EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+cp -r "$vst3_bundle" "$vst3_dest"
+
+lv2_dir=$work/lv2
+rm -rf "$lv2_dir"
+mkdir -p "$lv2_dir"
+cp -r "$lv2_bundle" "$lv2_dir/"
+export LV2_PATH=$lv2_dir
 # Ardour's scan cache keeps a module's time in whole seconds and counts any
 # module newer than that as unscanned: give the copies a whole second.
-find "$home/.vst3/$(basename "$vst3_bundle")" "$home/.lv2/$(basename "$lv2_bundle")" \
-    -exec touch -d "@$(( $(date +%s) - 2 ))" {} +
+find "$vst3_dest" "$lv2_dir" -exec touch -d "@$(( $(date +%s) - 2 ))" {} +
 
 # Ardour 7.3's AVX-512 buffer routines write up to seven samples past the end
 # of a buffer, which corrupts its heap in about one export in eight whatever
@@ -82,7 +109,7 @@ export LD_LIBRARY_PATH=$lib ARDOUR_DATA_PATH=$data ARDOUR_CONFIG_PATH=/etc/ardou
     ARDOUR_DLL_PATH=$lib VAMP_PATH=$lib/vamp GTK_PATH=/etc/ardour$version:$lib
 
 scanner=$(ls "$lib"/*vst3-scanner 2>/dev/null | head -n 1)
-"$scanner" -v "$home/.vst3/$(basename "$vst3_bundle")" >"$work/vst3-scan.log" 2>&1
+"$scanner" -v "$vst3_dest" >"$work/vst3-scan.log" 2>&1
 
 # True when an export log ends in glibc's "exception not rethrown" abort.
 ardour_midnam_abort() {
