@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReferenceRate.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,10 +12,16 @@ namespace brakka
     envelopes, a state-variable filter, square oscillators and a sine. Each
     costs a few instructions a sample and holds no buffers. */
 
-/** White noise from a 32-bit xorshift: cheap, and repeatable from a seed. */
+/** White noise from a 32-bit xorshift: cheap, and repeatable from a seed.
+    Its level per Hz is the same at every sample rate. */
 class WhiteNoise final
 {
 public:
+    void setSampleRate (double sampleRate) noexcept
+    {
+        scale = (float) (noiseGainForRate (sampleRate) / 2147483648.0);
+    }
+
     void seed (std::int64_t s) noexcept
     {
         state = (std::uint32_t) (s ^ (s >> 32)) * 2654435761u;
@@ -21,17 +29,18 @@ public:
             state = 0x9e3779b9u;
     }
 
-    /** A sample in [-1, 1). */
+    /** A sample in [-1, 1) at the reference rate; wider above it. */
     float next() noexcept
     {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        return (float) (std::int32_t) state * (1.0f / 2147483648.0f);
+        return (float) (std::int32_t) state * scale;
     }
 
 private:
     std::uint32_t state = 0x9e3779b9u;
+    float scale = 1.0f / 2147483648.0f;
 };
 
 /** An exponential decay: it starts at a level and falls by 60 dB in the given
@@ -128,7 +137,9 @@ private:
 };
 
 /** Square oscillators at fixed ratios of one tuning, summed: the metal of
-    cymbals, hats and the cowbell. */
+    cymbals, hats and the cowbell. Each edge is rounded off by a polyBLEP (a
+    two-sample polynomial step), which keeps most of a naive square's
+    harmonics above Nyquist from folding back between the partials. */
 template <size_t N>
 class SquareBank final
 {
@@ -137,29 +148,73 @@ public:
     void tune (const std::array<float, N>& frequencies, float scale, double sampleRate) noexcept
     {
         for (size_t i = 0; i < N; ++i)
-            increments[i] = (float) std::fmin (0.49, frequencies[i] * scale / sampleRate);
+        {
+            increments[i] = (float) std::fmin (0.49, std::fmax (1.0e-7, frequencies[i] * scale / sampleRate));
+            inverseIncrements[i] = 1.0f / increments[i];
+        }
     }
 
     void resetPhases() noexcept { phases.fill (0.0f); }
 
-    /** The mean of the squares, in [-1, 1]. */
-    float next() noexcept
+    /** Writes the next n samples of the mean of the squares, in [-1, 1]. */
+    void process (float* out, int n) noexcept
     {
-        float sum = 0.0f;
-
-        for (size_t i = 0; i < N; ++i)
+        for (int start = 0; start < n; start += maxRun)
         {
-            auto p = phases[i] + increments[i];
-            p -= (float) (p >= 1.0f);
-            phases[i] = p;
-            sum += p < 0.5f ? 1.0f : -1.0f;
-        }
+            const auto m = n - start < maxRun ? n - start : maxRun;
+            auto* o = out + start;
 
-        return sum * (1.0f / (float) N);
+            for (int i = 0; i < m; ++i)
+                o[i] = 0.0f;
+
+            for (size_t k = 0; k < N; ++k)
+            {
+                // The phases step one after another; the rest vectorises.
+                float run[maxRun];
+                auto p = phases[k];
+                const auto increment = increments[k];
+
+                for (int i = 0; i < m; ++i)
+                {
+                    p += increment;
+                    p -= (float) (p >= 1.0f);
+                    run[i] = p;
+                }
+
+                phases[k] = p;
+                const auto inverse = inverseIncrements[k];
+
+                // High for the first half of a turn: up at phase 0, down at a half.
+                for (int i = 0; i < m; ++i)
+                {
+                    const auto t = run[i];
+                    const auto high = t < 0.5f;
+                    const auto sinceFall = high ? t + 0.5f : t - 0.5f;
+                    o[i] += (high ? 1.0f : -1.0f) + edge (t, inverse) - edge (sinceFall, inverse);
+                }
+            }
+
+            for (int i = 0; i < m; ++i)
+                o[i] *= 1.0f / (float) N;
+        }
     }
 
 private:
-    std::array<float, N> phases {}, increments {};
+    static constexpr int maxRun = 128;
+
+    /** The polyBLEP correction for a rising step of 2 at phase 0, at phase t
+        (in turns): nonzero within one increment of the step on either side. */
+    static float edge (float t, float inverseIncrement) noexcept
+    {
+        // Plain comparisons rather than fmax, so the loop vectorises.
+        auto after = 1.0f - t * inverseIncrement;
+        auto before = 1.0f - (1.0f - t) * inverseIncrement;
+        after = after > 0.0f ? after : 0.0f;
+        before = before > 0.0f ? before : 0.0f;
+        return before * before - after * after;
+    }
+
+    std::array<float, N> phases {}, increments {}, inverseIncrements {};
 };
 
 /** sin (2 pi phase) for a phase in [0, 1), by a polynomial good to about 1e-6:
