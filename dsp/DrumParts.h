@@ -138,8 +138,9 @@ private:
 
 /** Square oscillators at fixed ratios of one tuning, summed: the metal of
     cymbals, hats and the cowbell. Each edge is rounded off by a polyBLEP (a
-    two-sample polynomial step), which keeps most of a naive square's
-    harmonics above Nyquist from folding back between the partials. */
+    two-sample polynomial step on the samples either side of it), which
+    keeps most of a naive square's harmonics above Nyquist from folding back
+    between the partials. */
 template <size_t N>
 class SquareBank final
 {
@@ -154,67 +155,51 @@ public:
         }
     }
 
-    void resetPhases() noexcept { phases.fill (0.0f); }
+    void resetPhases() noexcept
+    {
+        phases.fill (0.0f);
+        owed = 0.0f;
+    }
 
     /** Writes the next n samples of the mean of the squares, in [-1, 1]. */
     void process (float* out, int n) noexcept
     {
-        for (int start = 0; start < n; start += maxRun)
+        for (int i = 0; i < n; ++i)
         {
-            const auto m = n - start < maxRun ? n - start : maxRun;
-            auto* o = out + start;
-
-            for (int i = 0; i < m; ++i)
-                o[i] = 0.0f;
+            // What the edges just before this sample owe it.
+            auto sum = owed;
+            owed = 0.0f;
 
             for (size_t k = 0; k < N; ++k)
             {
-                // The phases step one after another; the rest vectorises.
-                float run[maxRun];
-                auto p = phases[k];
-                const auto increment = increments[k];
-
-                for (int i = 0; i < m; ++i)
-                {
-                    p += increment;
-                    p -= (float) (p >= 1.0f);
-                    run[i] = p;
-                }
-
-                phases[k] = p;
-                const auto inverse = inverseIncrements[k];
-
                 // High for the first half of a turn: up at phase 0, down at a half.
-                for (int i = 0; i < m; ++i)
+                const auto p = phases[k];
+                const auto high = p < 0.5f;
+                sum += high ? 1.0f : -1.0f;
+
+                const auto q = p + increments[k];
+                const auto wraps = q >= 1.0f;
+
+                // An edge before the next sample, u of a step before it: this
+                // sample takes u^2 of it, the next -(1 - u)^2 (rare, so a branch).
+                if (wraps || (high && q >= 0.5f))
                 {
-                    const auto t = run[i];
-                    const auto high = t < 0.5f;
-                    const auto sinceFall = high ? t + 0.5f : t - 0.5f;
-                    o[i] += (high ? 1.0f : -1.0f) + edge (t, inverse) - edge (sinceFall, inverse);
+                    const auto u = (q - (wraps ? 1.0f : 0.5f)) * inverseIncrements[k];
+                    const auto up = wraps ? 1.0f : -1.0f;
+                    sum += up * u * u;
+                    owed -= up * (1.0f - u) * (1.0f - u);
                 }
+
+                phases[k] = wraps ? q - 1.0f : q;
             }
 
-            for (int i = 0; i < m; ++i)
-                o[i] *= 1.0f / (float) N;
+            out[i] = sum * (1.0f / (float) N);
         }
     }
 
 private:
-    static constexpr int maxRun = 128;
-
-    /** The polyBLEP correction for a rising step of 2 at phase 0, at phase t
-        (in turns): nonzero within one increment of the step on either side. */
-    static float edge (float t, float inverseIncrement) noexcept
-    {
-        // Plain comparisons rather than fmax, so the loop vectorises.
-        auto after = 1.0f - t * inverseIncrement;
-        auto before = 1.0f - (1.0f - t) * inverseIncrement;
-        after = after > 0.0f ? after : 0.0f;
-        before = before > 0.0f ? before : 0.0f;
-        return before * before - after * after;
-    }
-
     std::array<float, N> phases {}, increments {}, inverseIncrements {};
+    float owed = 0.0f;
 };
 
 /** sin (2 pi phase) for a phase in [0, 1), by a polynomial good to about 1e-6:

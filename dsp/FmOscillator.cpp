@@ -33,6 +33,7 @@ void FmOscillator::prepare (const juce::dsp::ProcessSpec& newSpec)
     phase = 0.0f;
     radiansPerSample = (float) ((double) twoPi / spec.sampleRate);
     noiseGain = noiseGainForRate (spec.sampleRate);
+    noiseBand.set (spec.sampleRate);
 
     for (auto& m : modulators)
         m->prepare (newSpec);
@@ -101,6 +102,11 @@ void FmOscillator::processRun (float* out, const float* pitchFactors, int numSam
         }
 
         random.setSeed ((juce::int64) seed);
+
+        if (noiseBand.active)
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = noiseBand.process (out[i]);
+
         return;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReferenceRate.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdint>
@@ -144,8 +146,10 @@ private:
     // 2π / sampleRate, rounded to float once per preparation
     float radiansPerSample = (float) ((double) twoPi / 44100.0);
 
-    // Noise keeps its level per Hz at every rate (see noiseGainForRate).
+    // Noise keeps its level per Hz at every rate (see noiseGainForRate), and
+    // its band (see ReferenceBand).
     double noiseGain = 1.0;
+    ReferenceBand noiseBand;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FmOscillator)
 };

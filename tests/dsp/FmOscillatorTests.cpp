@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -265,7 +266,8 @@ TEST (FmOscillator, NoiseIsUniformInRangeAndDiffersBetweenOscillators)
 }
 
 // White noise spreads its power up to half the rate: to keep the same level
-// per Hz, its power grows with the rate.
+// per Hz, its power follows the rate below 48 kHz. Above, it is band-limited
+// to 48 kHz's band as well, so its power stays about that of 48 kHz.
 TEST (FmOscillator, NoisePowerFollowsTheRate)
 {
     for (auto rate : { 32000.0, 48000.0, 96000.0, 192000.0 })
@@ -281,7 +283,7 @@ TEST (FmOscillator, NoisePowerFollowsTheRate)
             sumSq += (double) x * x;
         }
 
-        EXPECT_NEAR (sumSq / 40000.0 / (0.25 / 3.0 * rate / 48000.0), 1.0, 0.03) << rate;
+        EXPECT_NEAR (sumSq / 40000.0 / (0.25 / 3.0 * std::min (rate, 48000.0) / 48000.0), 1.0, 0.05) << rate;
     }
 }
 

@@ -33,10 +33,10 @@ struct Case
     double energyLimit = 0.5, bandsLimit = 1.0, aliasingLimit = unchecked;
 };
 
-// The hi-hat's noise goes through its ladder's saturating input stage: at a
-// higher rate, noise with the same level per Hz has larger samples, which
-// the stage squashes more (the snare's strongest noise, a little, too).
-constexpr double hatEnergy = 4.0, hatBands = 3.5, snareEnergy = 0.8;
+// The hi-hat's noise goes through its ladder's saturating input stage,
+// which the noise's other distribution of sample values above 48 kHz (it is
+// band-limited there) drives a little differently.
+constexpr double hatEnergy = 0.8;
 
 // The open hat's noise comes out a little quieter at the higher rates, its
 // metal a little louder; not yet accounted for.
@@ -47,9 +47,9 @@ const Case cases[] {
     { DrumId::kick, "defaults", {}, true, 0.5, 1.0, 1.0 },
     { DrumId::kick, "extremes", { { "KICK_NOTE", 36.0f }, { "KICK_NOISE", 0.25f }, { "KICK_IMPACT", 1.0f }, { "KICK_FM", 1.0f } }, false },
     { DrumId::snare, "defaults", {}, false },
-    { DrumId::snare, "extremes", { { "SNARE_NOTE", 48.0f }, { "SNARE_NOISE", 0.25f }, { "SNARE_FM", 1.0f } }, false, snareEnergy },
-    { DrumId::hiHat, "defaults", {}, false, hatEnergy, hatBands },
-    { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false, hatEnergy, hatBands },
+    { DrumId::snare, "extremes", { { "SNARE_NOTE", 48.0f }, { "SNARE_NOISE", 0.25f }, { "SNARE_FM", 1.0f } }, false },
+    { DrumId::hiHat, "defaults", {}, false, hatEnergy },
+    { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false, hatEnergy },
     { DrumId::wood, "defaults", {}, true, 0.5, 1.0, 1.0 },
     { DrumId::wood, "extremes", { { "WOOD_NOTE", 72.0f }, { "WOOD_FM_RATIO_M1", 16.0f }, { "WOOD_FM_RATIO_M2", 16.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::rim, "defaults", {}, false },
