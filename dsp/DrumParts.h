@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReferenceRate.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,10 +12,16 @@ namespace brakka
     envelopes, a state-variable filter, square oscillators and a sine. Each
     costs a few instructions a sample and holds no buffers. */
 
-/** White noise from a 32-bit xorshift: cheap, and repeatable from a seed. */
+/** White noise from a 32-bit xorshift: cheap, and repeatable from a seed.
+    Its level per Hz is the same at every sample rate. */
 class WhiteNoise final
 {
 public:
+    void setSampleRate (double sampleRate) noexcept
+    {
+        scale = (float) (noiseGainForRate (sampleRate) / 2147483648.0);
+    }
+
     void seed (std::int64_t s) noexcept
     {
         state = (std::uint32_t) (s ^ (s >> 32)) * 2654435761u;
@@ -21,17 +29,18 @@ public:
             state = 0x9e3779b9u;
     }
 
-    /** A sample in [-1, 1). */
+    /** A sample in [-1, 1) at the reference rate; wider above it. */
     float next() noexcept
     {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
-        return (float) (std::int32_t) state * (1.0f / 2147483648.0f);
+        return (float) (std::int32_t) state * scale;
     }
 
 private:
     std::uint32_t state = 0x9e3779b9u;
+    float scale = 1.0f / 2147483648.0f;
 };
 
 /** An exponential decay: it starts at a level and falls by 60 dB in the given
@@ -128,7 +137,10 @@ private:
 };
 
 /** Square oscillators at fixed ratios of one tuning, summed: the metal of
-    cymbals, hats and the cowbell. */
+    cymbals, hats and the cowbell. Each edge is rounded off by a polyBLEP (a
+    two-sample polynomial step on the samples either side of it), which
+    keeps most of a naive square's harmonics above Nyquist from folding back
+    between the partials. */
 template <size_t N>
 class SquareBank final
 {
@@ -137,29 +149,57 @@ public:
     void tune (const std::array<float, N>& frequencies, float scale, double sampleRate) noexcept
     {
         for (size_t i = 0; i < N; ++i)
-            increments[i] = (float) std::fmin (0.49, frequencies[i] * scale / sampleRate);
+        {
+            increments[i] = (float) std::fmin (0.49, std::fmax (1.0e-7, frequencies[i] * scale / sampleRate));
+            inverseIncrements[i] = 1.0f / increments[i];
+        }
     }
 
-    void resetPhases() noexcept { phases.fill (0.0f); }
-
-    /** The mean of the squares, in [-1, 1]. */
-    float next() noexcept
+    void resetPhases() noexcept
     {
-        float sum = 0.0f;
+        phases.fill (0.0f);
+        owed = 0.0f;
+    }
 
-        for (size_t i = 0; i < N; ++i)
+    /** Writes the next n samples of the mean of the squares, in [-1, 1]. */
+    void process (float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
         {
-            auto p = phases[i] + increments[i];
-            p -= (float) (p >= 1.0f);
-            phases[i] = p;
-            sum += p < 0.5f ? 1.0f : -1.0f;
-        }
+            // What the edges just before this sample owe it.
+            auto sum = owed;
+            owed = 0.0f;
 
-        return sum * (1.0f / (float) N);
+            for (size_t k = 0; k < N; ++k)
+            {
+                // High for the first half of a turn: up at phase 0, down at a half.
+                const auto p = phases[k];
+                const auto high = p < 0.5f;
+                sum += high ? 1.0f : -1.0f;
+
+                const auto q = p + increments[k];
+                const auto wraps = q >= 1.0f;
+
+                // An edge before the next sample, u of a step before it: this
+                // sample takes u^2 of it, the next -(1 - u)^2 (rare, so a branch).
+                if (wraps || (high && q >= 0.5f))
+                {
+                    const auto u = (q - (wraps ? 1.0f : 0.5f)) * inverseIncrements[k];
+                    const auto up = wraps ? 1.0f : -1.0f;
+                    sum += up * u * u;
+                    owed -= up * (1.0f - u) * (1.0f - u);
+                }
+
+                phases[k] = wraps ? q - 1.0f : q;
+            }
+
+            out[i] = sum * (1.0f / (float) N);
+        }
     }
 
 private:
-    std::array<float, N> phases {}, increments {};
+    std::array<float, N> phases {}, increments {}, inverseIncrements {};
+    float owed = 0.0f;
 };
 
 /** sin (2 pi phase) for a phase in [0, 1), by a polynomial good to about 1e-6:

@@ -1,5 +1,6 @@
 #include "FmOscillator.h"
 #include "PhaseSteps.h"
+#include "ReferenceRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,8 @@ void FmOscillator::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     phase = 0.0f;
     radiansPerSample = (float) ((double) twoPi / spec.sampleRate);
+    noiseGain = noiseGainForRate (spec.sampleRate);
+    noiseBand.set (spec.sampleRate);
 
     for (auto& m : modulators)
         m->prepare (newSpec);
@@ -89,15 +92,21 @@ void FmOscillator::processRun (float* out, const float* pitchFactors, int numSam
     {
         // juce::Random::nextDouble() stepped here, draw for draw, without a call per sample.
         auto seed = (std::uint64_t) random.getSeed();
+        const auto noiseLevel = (float) (amplitude * noiseGain);
 
         for (int i = 0; i < numSamples; ++i)
         {
             seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
             const auto unit = (double) (std::uint32_t) (seed >> 16) * (1.0 / 4294967296.0);
-            out[i] = (float) (unit * 2.0 - 1.0) * gain;
+            out[i] = (float) (unit * 2.0 - 1.0) * noiseLevel;
         }
 
         random.setSeed ((juce::int64) seed);
+
+        if (noiseBand.active)
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = noiseBand.process (out[i]);
+
         return;
     }
 

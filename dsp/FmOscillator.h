@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReferenceRate.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdint>
@@ -42,9 +44,8 @@ public:
     void setRatio (float newRatio) noexcept { ratio = (double) newRatio; }
     void setAmplitude (float newAmplitude) noexcept { amplitude = (double) newAmplitude; }
 
-    /** Makes the noise repeatable: seeds this oscillator's generator and, with
-        seeds derived from it, every modulator's. Renders that must match sample
-        for sample (tests, comparisons) use it; the plug-in never does. */
+    /** Seeds this oscillator's noise and, with seeds derived from it, every
+        modulator's. The drums reseed at every hit, so renders repeat. */
     void seedNoise (juce::int64 seed) noexcept;
 
     /** Puts the phase back to 0; modulators are left alone. */
@@ -144,6 +145,11 @@ private:
 
     // 2π / sampleRate, rounded to float once per preparation
     float radiansPerSample = (float) ((double) twoPi / 44100.0);
+
+    // Noise keeps its level per Hz at every rate (see noiseGainForRate), and
+    // its band (see ReferenceBand).
+    double noiseGain = 1.0;
+    ReferenceBand noiseBand;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FmOscillator)
 };

@@ -93,8 +93,41 @@ void InlineLadder::reset() noexcept
 void InlineLadder::setCutoffFrequencyHz (float newCutoff) noexcept
 {
     jassert (newCutoff > 0.0f);
+
+    // The voices set their cutoff every block; the same cutoff gives the same target.
+    if (juce::exactlyEqual (newCutoff, cutoffFreqHz))
+        return;
+
     cutoffFreqHz = newCutoff;
     updateCutoffFreq();
+}
+
+float InlineLadder::poleMatchingReferenceRate (float cutoffHz, double sampleRate) noexcept
+{
+    constexpr double twoPi = 2.0 * juce::MathConstants<double>::pi;
+    const auto reference = referenceSampleRate;
+    const auto referencePole = std::exp (-twoPi * (double) cutoffHz / reference);
+
+    // Where the cutoff is so high or low that a stage barely acts, JUCE's mapping will do.
+    const auto matchHz = std::fmin ((double) cutoffHz, std::fmin (12000.0, 0.4 * std::fmin (sampleRate, reference)));
+
+    if (referencePole < 1.0e-6 || referencePole > 0.999999 || matchHz <= 0.0)
+        return std::exp (cutoffHz * (float) (-twoPi / sampleRate));
+
+    // A stage is g (b0 + b1 z^-1) / (1 - a z^-1) with g = 1 - a; its squared
+    // magnitude is (1 - a)^2 N (w) / (1 + a^2 - 2 a cos w).
+    const auto zeroPart = [] (double w) { return 0.76923076923 * 0.76923076923 + 0.23076923076 * 0.23076923076
+                                                 + 2.0 * 0.76923076923 * 0.23076923076 * std::cos (w); };
+    const auto referenceW = twoPi * matchHz / reference;
+    const auto target = zeroPart (referenceW) * (1.0 - referencePole) * (1.0 - referencePole)
+                        / (1.0 + referencePole * referencePole - 2.0 * referencePole * std::cos (referenceW));
+
+    // Solve (1 - a)^2 / (1 + a^2 - 2 a c) = t for the pole a in [0, 1).
+    const auto w = twoPi * matchHz / sampleRate;
+    const auto c = std::cos (w);
+    const auto t = target / zeroPart (w);
+    const auto b = (1.0 - t * c) / (1.0 - t);
+    return (float) juce::jlimit (0.0, 0.999999, b - std::sqrt (juce::jmax (0.0, b * b - 1.0)));
 }
 
 void InlineLadder::setResonance (float newResonance) noexcept
@@ -123,6 +156,7 @@ void InlineLadder::setSampleRate (float newValue) noexcept
 {
     jassert (newValue > 0.0f);
     cutoffFreqScaler = (float) (-2.0 * juce::MathConstants<double>::pi) / newValue;
+    preparedRate = newValue;
 
     constexpr auto smootherRampTimeSec = (float) 0.05;
     cutoffTransformSmoother.reset (newValue, smootherRampTimeSec);

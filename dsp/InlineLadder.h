@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReferenceRate.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -45,6 +47,22 @@ public:
     size_t getNumChannels() const noexcept { return state.size(); }
 
     void setCutoffFrequencyHz (float newCutoff) noexcept;
+
+    /** From here on, a cutoff is taken as it sounds at the reference rate
+        (48 kHz): at other rates the poles move so that the response below
+        the top octave stays that of the reference rate. JUCE's own mapping,
+        which this leaves at the reference rate, warps near Nyquist. */
+    void setMatchesReferenceRate (bool shouldMatch) noexcept
+    {
+        matchesReferenceRate = shouldMatch;
+        updateCutoffFreq();
+    }
+
+    /** The stage pole that gives, at this rate, the magnitude that a stage
+        set to this cutoff has at the reference rate, matched at the cutoff
+        (or at 12 kHz for a cutoff above it). */
+    static float poleMatchingReferenceRate (float cutoffHz, double sampleRate) noexcept;
+
     void setResonance (float newResonance) noexcept;
     void setDrive (float newDrive) noexcept;
 
@@ -356,7 +374,13 @@ private:
     }
 
     void setSampleRate (float newValue) noexcept;
-    void updateCutoffFreq() noexcept { cutoffTransformSmoother.setTargetValue (std::exp (cutoffFreqHz * cutoffFreqScaler)); }
+    void updateCutoffFreq() noexcept
+    {
+        if (matchesReferenceRate && ! juce::exactlyEqual ((double) preparedRate, referenceSampleRate))
+            cutoffTransformSmoother.setTargetValue (poleMatchingReferenceRate (cutoffFreqHz, preparedRate));
+        else
+            cutoffTransformSmoother.setTargetValue (std::exp (cutoffFreqHz * cutoffFreqScaler));
+    }
     void updateResonance() noexcept { scaledResonanceSmoother.setTargetValue (juce::jmap (resonance, 0.1f, 1.0f)); }
 
     Stage stage;
@@ -366,6 +390,8 @@ private:
     float cutoffFreqHz = 200.0f;
     float resonance = 0.0f;
     float cutoffFreqScaler = 0.0f;
+    float preparedRate = (float) referenceSampleRate;
+    bool matchesReferenceRate = false;
     Mode mode = Mode::LPF24;
     bool enabled = true;
 

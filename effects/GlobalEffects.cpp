@@ -28,6 +28,7 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
     // prepare keeps the lines' contents only when their size is unchanged
     delay.reset();
 
+    filter.setMatchesReferenceRate (true);
     filter.prepare (spec);
     filter.setMode (juce::dsp::LadderFilterMode::LPF24);
     filter.setDrive (1.0f);

@@ -18,9 +18,12 @@ void OpenHat::startSound (float hitGain, int)
 
 void OpenHat::renderSound (float* out, int n) noexcept
 {
+    // The squares first, then the rest over them, a sample at a time.
+    squares.process (out, n);
+
     for (int i = 0; i < n; ++i)
     {
-        const auto source = metal * squares.next() + (1.0f - metal) * noise.next();
+        const auto source = metal * out[i] + (1.0f - metal) * noise.next();
         out[i] = highPass.highPass (envelope.next() * source);
     }
 }
@@ -56,9 +59,11 @@ void Cymbal::renderSound (float* out, int n) noexcept
 {
     constexpr float makeUp = 1.5f;
 
+    squares.process (out, n);
+
     for (int i = 0; i < n; ++i)
     {
-        const auto metal = squares.next();
+        const auto metal = out[i];
         const auto source = voicing.metal * metal + voicing.noise * noise.next();
         const auto level = envelope.next() * (1.0f - attack.next());
         const auto body = highPass.highPass (bandPass.bandPass (level * source));

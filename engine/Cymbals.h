@@ -26,6 +26,7 @@ private:
     bool soundFinished() const noexcept override { return envelope.finished(); }
     void resetSound() noexcept override;
     void flushTinyStates() noexcept override { highPass.flushTiny(); }
+    void resetOscillators() noexcept override { squares.resetPhases(); }
 
     SquareBank<6> squares;
     Decay envelope;
@@ -67,6 +68,7 @@ private:
         highPass.flushTiny();
         bellFilter.flushTiny();
     }
+    void resetOscillators() noexcept override { squares.resetPhases(); }
 
     const Voicing voicing;
     SquareBank<6> squares;

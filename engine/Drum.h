@@ -127,17 +127,25 @@ public:
     /** Seeds the drum's noise generators. */
     virtual void seedNoise (juce::int64 seed) = 0;
 
-    /** Makes every hit's noise repeatable: each hit of the drum reseeds its
-        noise from base + the hit's number, so two renders of the same notes
-        match however many noise draws happened in between (a sleeping drum
-        makes none). For tests and comparisons; the plug-in never does. */
-    void setRepeatableNoise (juce::int64 base) noexcept
+    /** Every hit reseeds the drum's noise from a base + the hit's number, and
+        every preparation counts the hits from 0 again, so two renders of the
+        same notes match to the bit however many noise draws happened in between
+        (a sleeping drum makes none). This moves the base; each drum has its
+        own from the start. */
+    void setNoiseSeed (juce::int64 base) noexcept
     {
-        repeatableNoise = true;
         noiseBase = base;
-        hitNumber = 0;
-        seedNoise (base);
+        restartNoise();
     }
+
+    /** A drum's base seed within a kit seeded with kitSeed: the drums' noise
+        sequences stay far apart. */
+    static juce::int64 noiseSeedFor (DrumId drum, juce::int64 kitSeed) noexcept
+    {
+        return kitSeed + 100000 * ((juce::int64) drum + 1);
+    }
+
+    static constexpr juce::int64 defaultKitNoiseSeed = 42;
 
     void setRenderOptions (RenderOptions newOptions) noexcept { options = newOptions; }
 
@@ -222,8 +230,7 @@ protected:
     /** Called as a hit starts, before the drum's own sound begins. */
     void wake() noexcept
     {
-        if (repeatableNoise)
-            seedNoise (noiseBase + ++hitNumber);
+        seedNoise (noiseBase + ++hitNumber);
 
         if (sleeping)
         {
@@ -305,6 +312,7 @@ protected:
     static void prepareLadder (InlineLadder& filter, const juce::dsp::ProcessSpec& spec,
                                juce::dsp::LadderFilterMode mode, float cutoffHz)
     {
+        filter.setMatchesReferenceRate (true);
         filter.prepare (spec);
         filter.setEnabled (true);
         filter.setMode (mode);
@@ -428,10 +436,15 @@ protected:
     {
         preparedRate = sampleRate;
         preparedBlockSize = maximumBlockSize;
-        // Each preparation starts the variation over, so two renders of the same notes match.
+        // Each preparation starts the variation and the noise over, so two
+        // renders of the same notes match.
         variationRandom.setSeed (variationSeed + (juce::int64) id);
+        restartNoise();
         // Pre-size the scratch buffer so the first block does not allocate.
         voiceBuffer.setSize (juce::jmax (1, numChannels), juce::jmax (1, maximumBlockSize), false, false, true);
+        // Idle until the next hit, as after construction: free-running
+        // oscillators do not run on before it.
+        active = false;
         sleeping = false;
         quietSamples = 0;
         holdSeconds = 0.0;
@@ -520,8 +533,13 @@ private:
     const float* silenceLimit = nullptr;
     std::atomic<juce::uint32>* resetCounter = nullptr;
     juce::uint32 nonFiniteResets = 0;
-    bool repeatableNoise = false;
-    juce::int64 noiseBase = 0, hitNumber = 0;
+    void restartNoise() noexcept
+    {
+        hitNumber = 0;
+        seedNoise (noiseBase);
+    }
+
+    juce::int64 noiseBase = noiseSeedFor (id, defaultKitNoiseSeed), hitNumber = 0;
     static constexpr juce::int64 variationSeed = 0x6272616b;
     juce::Random variationRandom { variationSeed };
     int chokeLength = 1, chokeSamplesLeft = 0;

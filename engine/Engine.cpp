@@ -404,9 +404,7 @@ void Engine::setRenderOptions (RenderOptions options)
 
 void Engine::seedNoise (juce::int64 seed)
 {
-    juce::int64 n = 0;
-
-    for (auto& d : drums)
-        d->setRepeatableNoise (seed + 100000 * ++n);
+    for (auto drum : allDrums)
+        getDrum (drum).setNoiseSeed (Drum::noiseSeedFor (drum, seed));
 }
 } // namespace brakka

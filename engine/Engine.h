@@ -75,7 +75,8 @@ public:
 
     void setRenderOptions (RenderOptions options);
 
-    /** Makes every hit's noise repeatable, for renders that must match. */
+    /** Moves the kit's noise seed (it holds over later preparations). Every
+        render repeats without it; it gives a comparison other noise. */
     void seedNoise (juce::int64 seed);
 
     Drum& getDrum (DrumId drum) noexcept { return *drums[(size_t) drum]; }

@@ -213,8 +213,10 @@ void Cowbell::renderSound (float* out, int n) noexcept
 {
     constexpr float makeUp = 1.6f;
 
+    squares.process (out, n);
+
     for (int i = 0; i < n; ++i)
-        out[i] = makeUp * bandPass.bandPass ((strike.next() + ring.next()) * squares.next());
+        out[i] = makeUp * bandPass.bandPass ((strike.next() + ring.next()) * out[i]);
 }
 
 void Cowbell::resetSound() noexcept

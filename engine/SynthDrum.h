@@ -21,9 +21,12 @@ public:
     {
         const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) numChannels };
         rememberSpec (sampleRate, maximumBlockSize, numChannels);
+        noise.setSampleRate (sampleRate);
         prepareLevel (gain, spec, setting (levelParameter));
         updateParameters();
         resetSound();
+        // Free-running oscillators start over too: a render repeats.
+        resetOscillators();
     }
 
     void updateParameters() override
@@ -61,6 +64,9 @@ protected:
 
     /** Clears filter states that have decayed into the denormal range. */
     virtual void flushTinyStates() noexcept {}
+
+    /** Puts oscillators that run on from hit to hit back to their start. */
+    virtual void resetOscillators() noexcept {}
 
     double rate() const noexcept { return preparedRate; }
 

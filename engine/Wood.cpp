@@ -36,6 +36,7 @@ void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
 
     // Filter and reverb start at the current settings (preparing them snaps
     // their glides), so a first hit sounds like every later one.
+    ladderFilter.setMatchesReferenceRate (true);
     ladderFilter.setMode (juce::dsp::LadderFilterMode::LPF24);
     ladderFilter.setCutoffFrequencyHz (setting (wood::cutoff));
     ladderFilter.setDrive (1.0f);

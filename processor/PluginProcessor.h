@@ -64,7 +64,7 @@ public:
         default; the sound is the same). For tests and comparisons. */
     void setRenderOptions (RenderOptions options) { engine.setRenderOptions (options); }
 
-    /** Makes every hit's noise repeatable, for renders that must match. */
+    /** Moves the kit's noise seed (see Engine::seedNoise). */
     void seedNoise (juce::int64 seed) { engine.seedNoise (seed); }
 
     /** True once every drum and the global chain have gone quiet and stopped working. */

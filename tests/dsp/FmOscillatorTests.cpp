@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -161,8 +162,9 @@ TEST (FmOscillator, RunsGiveTheSamplesOfOneSampleAtATime)
 
 TEST (FmOscillator, SeededNoiseIsJuceRandomDrawForDraw)
 {
+    // At 48 kHz, where the noise is at its reference level.
     FmOscillator osc (1.0f, 0.25f, FmOscillator::Waveform::Noise);
-    osc.prepare (spec44k);
+    osc.prepare ({ 48000.0, 512, 2 });
     osc.seedNoise (12345);
     juce::Random reference (12345);
 
@@ -246,18 +248,43 @@ TEST (FmOscillator, NoiseIsUniformInRangeAndDiffersBetweenOscillators)
 
     double sum = 0.0, sumSq = 0.0;
     int same = 0;
+    // Below 48 kHz the noise is a little quieter (see the next test).
+    const auto width = (float) std::sqrt (44100.0 / 48000.0);
+
     for (size_t i = 0; i < x.size(); ++i)
     {
-        ASSERT_GE (x[i], -1.0f);
-        ASSERT_LT (x[i], 1.0f);
+        ASSERT_GE (x[i], -width);
+        ASSERT_LT (x[i], width);
         sum += x[i];
         sumSq += (double) x[i] * x[i];
         same += x[i] == y[i] ? 1 : 0;
     }
 
     EXPECT_NEAR (sum / 20000.0, 0.0, 0.02);
-    EXPECT_NEAR (sumSq / 20000.0, 1.0 / 3.0, 0.02); // variance of U(-1, 1)
+    EXPECT_NEAR (sumSq / 20000.0, width * width / 3.0, 0.02); // variance of U(-w, w)
     EXPECT_LT (same, 10);
+}
+
+// White noise spreads its power up to half the rate: to keep the same level
+// per Hz, its power follows the rate below 48 kHz. Above, it is band-limited
+// to 48 kHz's band as well, so its power stays about that of 48 kHz.
+TEST (FmOscillator, NoisePowerFollowsTheRate)
+{
+    for (auto rate : { 32000.0, 48000.0, 96000.0, 192000.0 })
+    {
+        FmOscillator osc (1.0f, 0.5f, FmOscillator::Waveform::Noise);
+        osc.prepare ({ rate, 64, 1 });
+        osc.seedNoise (3);
+        double sumSq = 0.0;
+
+        for (int i = 0; i < 40000; ++i)
+        {
+            const auto x = osc.processSample (1.0f);
+            sumSq += (double) x * x;
+        }
+
+        EXPECT_NEAR (sumSq / 40000.0 / (0.25 / 3.0 * std::min (rate, 48000.0) / 48000.0), 1.0, 0.05) << rate;
+    }
 }
 
 TEST (FmOscillator, ModulatorRunsAtTheCarrierFrequencyTimesItsRatio)

@@ -36,7 +36,7 @@ const Settings everything { { "HIHAT_DELAY", 0.12f },        { "HIHAT_DELAY_LEVE
                             { "GLOBAL_DELAY_LEVEL", 0.3f },   { "GLOBAL_DELAY_FEEDBACK", 2.0f },
                             { "GLOBAL_SATURATION_LEVEL", 0.3f }, { "SNARE_REVERB", 0.5f } };
 
-// A processor with given options, settings and repeatable noise.
+// A processor with given options and settings (its noise repeats from every preparation).
 std::unique_ptr<BrakkaAudioProcessor> makeProcessor (RenderOptions options, int channels, double rate, int block,
                                                      const Settings& settings = everything)
 {
@@ -54,7 +54,6 @@ std::unique_ptr<BrakkaAudioProcessor> makeProcessor (RenderOptions options, int 
     }
 
     p->prepareToPlay (rate, block);
-    p->seedNoise (42);
     return p;
 }
 
@@ -77,8 +76,8 @@ juce::AudioBuffer<float> render (BrakkaAudioProcessor& p, const std::vector<Hit>
         buffer.setSize (channels, n, false, false, true);
         buffer.clear();
         midi.clear();
-        // Hits land on block starts: a sleeping voice makes no noise draws, so
-        // the tests reseed both renders exactly at a note.
+        // Hits land on block starts: a sleeping voice makes no noise draws, and
+        // the noise is reseeded at every note, so both renders match.
         for (const auto& h : hits)
         {
             const auto at = (int) (h.seconds * rate) / block * block;
@@ -296,8 +295,8 @@ static void expectGolden (const juce::AudioBuffer<float>& out, const char* fileN
               << juce::Decibels::gainToDecibels (difference, -400.0f) << " dBFS\n";
 }
 
-// The whole kit's sound, pinned: the built-in groove with repeatable noise,
-// against a stored render.
+// The whole kit's sound, pinned: the built-in groove, against a stored
+// render. The noise repeats by itself, with no seed set here.
 TEST (Golden, DemoGrooveMatchesTheStoredRender)
 {
     constexpr double rate = 48000.0;

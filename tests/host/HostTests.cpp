@@ -184,6 +184,27 @@ TEST_P (HostedPlugin, StateSavedByTheHostRestoresIntoAFreshInstance)
     EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
 }
 
+// A bounce of a project gives the same file every time: the noise of every
+// drum starts over when the host prepares the plug-in.
+TEST_P (HostedPlugin, TwoBouncesOfOneGrooveAreIdentical)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_TRUE (first && second);
+
+    const auto groove = brakka::makeFullGroove();
+    brakka::RenderSettings settings;
+    settings.tailSeconds = 1.0;
+
+    const auto a = brakka::renderOffline (*first, groove, settings);
+    const auto again = brakka::renderOffline (*first, groove, settings);
+    const auto fresh = brakka::renderOffline (*second, groove, settings);
+
+    ASSERT_GT (peak (a), 0.1f);
+    EXPECT_EQ (maxAbsDifference (a, again), 0.0f) << "same instance";
+    EXPECT_EQ (maxAbsDifference (a, fresh), 0.0f) << "fresh instance";
+}
+
 TEST_P (HostedPlugin, MonoAndStereoLayouts)
 {
     auto plugin = load();

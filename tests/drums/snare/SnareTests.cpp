@@ -1,4 +1,5 @@
 #include "drums/DrumTestSupport.h"
+#include "dsp/ReferenceRate.h"
 #include "engine/Snare.h"
 
 using namespace brakka;
@@ -62,9 +63,10 @@ TEST (Snare, ClickAndBodyLengthsComeFromTheirParametersAtNoteOn)
                                s.rig.getParameter ("SNARE_DECAY") };
         };
 
-        // The click alone: noise of amplitude 0.1 under a quadratic fall.
+        // The click alone: noise of amplitude 0.1 (at 48 kHz; a little less at
+        // 44.1 kHz, for the same level per Hz) under a quadratic fall.
         const auto click = firstHit (0.1f, 0.0f, c.clickLength + 200).first;
-        expectNoiseUnderEnvelope (click, c.clickLength, 0.1f,
+        expectNoiseUnderEnvelope (click, c.clickLength, 0.1f * (float) brakka::noiseGainForRate (44100.0),
                                   [&] (int n) { return powerEnvelope (n, c.clickLength, 2.0f); });
 
         // The body alone ends on the last sample of its envelope.
