@@ -48,11 +48,15 @@ bool keepFirstHit (std::vector<float>& samples)
 {
     const auto env = MatchDistance::envelopeDb (samples.data(), (int) samples.size());
 
+    // The first hit's peak: the first frame within 10 dB of the loudest, and
+    // on while the envelope still rises (a later hit may be the loudest).
     size_t peak = 0;
 
-    for (size_t i = 0; i < env.size(); ++i)
-        if (env[i] > env[peak])
-            peak = i;
+    while (peak < env.size() && env[peak] < -10.0f)
+        ++peak;
+
+    while (peak + 1 < env.size() && env[peak + 1] >= env[peak])
+        ++peak;
 
     // After the peak, a rise of 20 dB from the lowest point so far, to within
     // 20 dB of the first peak, is a new hit (a drum's own flutter, a clap's

@@ -4,11 +4,9 @@
 #include "DrumRenderer.h"
 #include "kits/Kits.h"
 
-#include <nlopt.hpp>
+#include <nlopt.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -234,6 +232,23 @@ struct Search
         r.values() = base;
         space.apply (x, r.values());
         r.render (space.drum, renderSamples, scratch (worker), stereo);
+
+        // A drum whose level drives what follows it (a compressor) is heard
+        // at the hit's loudness, as the result will play: once more, at the
+        // level that gives it, when the first render is off by more than 0.5 dB.
+        if (levelShapesSound)
+        {
+            const auto energy = energyOf (scratch (worker));
+            const auto li = describe (space.drum).levelParameter;
+
+            if (energy > 0.0 && std::abs (std::log10 (targetEnergy / energy)) > 0.05)
+            {
+                r.values().set (space.drum, li, r.values().get (space.drum, li) * (float) std::sqrt (targetEnergy / energy));
+                r.render (space.drum, renderSamples, scratch (worker), stereo);
+                evaluations.fetch_add (1, std::memory_order_relaxed);
+            }
+        }
+
         const auto d = distance (scratch (worker));
         evaluations.fetch_add (1, std::memory_order_relaxed);
 
@@ -265,6 +280,8 @@ struct Search
     std::vector<DrumRenderer> renderers;
     std::vector<std::vector<float>> scratches;
     int renderSamples = comparedSamples + renderLead;
+    bool levelShapesSound = false;
+    double targetEnergy = 0.0;
     int expectedSamples = 0;
     bool stereo = true;
     int budget = 0;
@@ -284,29 +301,34 @@ struct Candidate
 Candidate localSearch (Search& search, int worker, Candidate start, double step, int maxEvaluations)
 {
     const auto n = (unsigned) start.x.size();
-    nlopt::opt opt (nlopt::LN_SBPLX, n);
-    opt.set_lower_bounds (std::vector<double> (n, 0.0));
-    opt.set_upper_bounds (std::vector<double> (n, 1.0));
-    opt.set_initial_step (step);
-    opt.set_maxeval (std::max (2, maxEvaluations));
-    opt.set_xtol_abs (1.0e-3);
+    auto* opt = nlopt_create (NLOPT_LN_SBPLX, n);
+    nlopt_set_lower_bounds1 (opt, 0.0);
+    nlopt_set_upper_bounds1 (opt, 1.0);
+    nlopt_set_initial_step1 (opt, step);
+    nlopt_set_maxeval (opt, std::max (2, maxEvaluations));
+    nlopt_set_xtol_abs1 (opt, 1.0e-3);
 
     struct Context
     {
         Search* search;
         int worker;
         Candidate* best;
-    } context { &search, worker, &start };
+        nlopt_opt opt;
+    } context { &search, worker, &start, opt };
 
-    opt.set_min_objective (
-        [] (unsigned, const double* x, double*, void* data) -> double
+    nlopt_set_min_objective (
+        opt,
+        [] (unsigned size, const double* x, double*, void* data) -> double
         {
             auto& c = *static_cast<Context*> (data);
 
             if (c.search->stopped())
-                throw nlopt::forced_stop();
+            {
+                nlopt_force_stop (c.opt);
+                return c.best->value;
+            }
 
-            std::vector<double> point (x, x + c.best->x.size());
+            std::vector<double> point (x, x + size);
             const auto value = c.search->evaluate (c.worker, point);
 
             if (value < c.best->value)
@@ -316,18 +338,11 @@ Candidate localSearch (Search& search, int worker, Candidate start, double step,
         },
         &context);
 
+    // Whatever NLopt ends with (done, stopped, or gave up), the best point seen stands.
     auto x = start.x;
     double value = start.value;
-
-    try
-    {
-        opt.optimize (x, value);
-    }
-    catch (const std::exception&)
-    {
-        // Stopped, or NLopt gave up: the best point seen stands.
-    }
-
+    nlopt_optimize (opt, x.data(), &value);
+    nlopt_destroy (opt);
     return start;
 }
 
@@ -430,6 +445,24 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
             }
 
         search.stereo = ! mono;
+
+        // Does the level only scale the sound? Half the level, twice the output.
+        const auto li = describe (drum).levelParameter;
+        std::vector<float> full, half;
+        r.values() = start;
+        r.render (drum, 24000, full, search.stereo);
+        r.values().set (drum, li, 0.5f * start.get (drum, li));
+        r.render (drum, 24000, half, search.stereo);
+        double difference = 0.0, energy = 0.0;
+
+        for (size_t i = 0; i < full.size(); ++i)
+        {
+            difference += (double) (full[i] - 2.0f * half[i]) * (full[i] - 2.0f * half[i]);
+            energy += (double) full[i] * full[i];
+        }
+
+        search.levelShapesSound = difference > energy * 1.0e-6;
+        search.targetEnergy = energyOf (search.aligned);
     }
 
     // The search runs at the level that gives the hit's loudness from the start,
@@ -456,7 +489,7 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
 
     std::mt19937_64 random (options.seed);
     const auto dims = search.space.parameters.size();
-    const auto drawn = std::clamp (search.budget / 5, 8, 96);
+    const auto drawn = std::clamp (search.budget / 4, 8, 160);
 
     for (int i = 0; i < drawn; ++i)
     {
@@ -486,6 +519,8 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     constexpr int firstRound = 4;
     std::vector<Candidate> round (population.begin(), population.begin() + std::min<std::ptrdiff_t> (firstRound, (std::ptrdiff_t) population.size()));
     double step = 0.15;
+    bool firstScan = true;
+    constexpr int scanPoints = 24;
 
     while (left() > 8 && ! search.stopped())
     {
@@ -502,6 +537,47 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
                 best = c;
         }
 
+        // A local search does not step between whole numbers (a tuning in
+        // semitones, an FM ratio) when the other knobs make up for a wrong
+        // one: try every step of each knob that has few, from the best point.
+        std::vector<Candidate> scanned;
+
+        for (size_t i = 0; i < dims && left() > 0; ++i)
+        {
+            const auto& declaration = search.space.declaration (i);
+            const auto steps = (declaration.maximum - declaration.minimum) / declaration.interval;
+            const bool fewSteps = declaration.interval > 0.0f && steps <= 32.0f;
+
+            // The other knobs are scanned once, after the first round, at 24
+            // points along their range: a tuning has a dip at every partial
+            // that lands on one of the hit's.
+            if (! fewSteps && ! firstScan)
+                continue;
+
+            std::vector<Candidate> sweep;
+
+            for (int k = 0; k <= (fewSteps ? (int) std::lround (steps) : scanPoints - 1); ++k)
+            {
+                auto c = best;
+                c.x[i] = fewSteps ? search.space.toPoint (i, declaration.minimum + (float) k * declaration.interval)
+                                  : (k + 0.5) / scanPoints;
+                sweep.push_back (c);
+            }
+
+            parallelFor ((int) sweep.size(), search.threads,
+                         [&] (int worker, int k) { sweep[(size_t) k].value = search.evaluate (worker, sweep[(size_t) k].x); });
+
+            const auto lowest = std::min_element (sweep.begin(), sweep.end(), [] (const Candidate& a, const Candidate& b)
+                                                  { return a.value < b.value; });
+
+            if (lowest->value < best.value)
+                best = *lowest;
+            else if (! fewSteps)
+                scanned.push_back (*lowest); // another valley, searched in the next round
+        }
+
+        firstScan = false;
+
         // The restart: the best point, and a jolt of it drawn from the seed.
         step = std::max (0.03, step * 0.5);
         auto jolted = best;
@@ -509,6 +585,10 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
             v = std::clamp (v + (uniform (random) - 0.5) * 4.0 * step, 0.0, 1.0);
         jolted.value = std::numeric_limits<double>::max();
         round = { best, jolted };
+        std::stable_sort (scanned.begin(), scanned.end(),
+                          [] (const Candidate& a, const Candidate& b) { return a.value < b.value; });
+        round.insert (round.end(), scanned.begin(), scanned.begin() + std::min<std::ptrdiff_t> (2, (std::ptrdiff_t) scanned.size()));
+        scanned.clear();
     }
 
     // The few best, each at the level that gives the hit's loudness, judged by
@@ -559,10 +639,6 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
         again.value = search.evaluate (0, again.x);
         consider (localSearch (search, 0, again, 0.05, std::max (8, left())), search.base);
     }
-
-    if (std::getenv ("BRAKKA_MATCH_DEBUG") != nullptr)
-        std::fprintf (stderr, "objective %.2f, level start %.3f now %.3f, renders %d of %d, stereo %d\n", (double) result.objective,
-                      (double) start.get (drum, levelIndex), (double) result.values.get (drum, levelIndex), search.evaluations.load(), search.budget, (int) search.stereo);
 
     result.evaluations = search.evaluations.load();
     result.cancelled = options.cancel != nullptr && options.cancel->load();

@@ -14,6 +14,8 @@ packages=(
     # what JUCE's modules compile and link against on Linux
     libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev libjpeg-dev libpng-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    # the render tool's matcher (--match): NLopt's optimisers, and FFTW for its distance
+    libnlopt-dev libfftw3-dev
     python3
 )
 
