@@ -50,7 +50,7 @@ double melToHz (double mel) { return 700.0 * (std::pow (10.0, mel / 2595.0) - 1.
 } // namespace
 
 MelSpectrogram::MelSpectrogram (int fftOrder, int hopSize, int bandCount, double lowHz, double highHz, float floor)
-    : order (fftOrder), size (1 << fftOrder), hop (hopSize), numBands (bandCount), floorDb (floor),
+    : size (1 << fftOrder), hop (hopSize), numBands (bandCount), floorDb (floor),
       window ((size_t) size), bands ((size_t) bandCount), spectrum (fftOrder)
 {
     // The periodic Hann window.

@@ -48,7 +48,7 @@ private:
         float weight;
     };
 
-    int order, size, hop, numBands;
+    int size, hop, numBands;
     float floorDb;
     std::vector<float> window;
     std::vector<std::vector<Weight>> bands;

@@ -418,7 +418,7 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
 {
     const auto started = std::chrono::steady_clock::now();
     Search search (hit, drum, base, options);
-    search.deadline = started + std::chrono::milliseconds ((long long) (options.budgetSeconds * 950.0));
+    search.deadline = started + std::chrono::milliseconds ((long long) (options.budgetSeconds * 900.0));
 
     // The drum's level starts as the kit has it (or at its default when the kit silences it).
     auto start = base;
