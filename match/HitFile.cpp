@@ -96,7 +96,7 @@ bool loadHit (const juce::File& file, Hit& hit, juce::String& error)
 
     if (reader == nullptr)
     {
-        error = "not an audio file this build reads (WAV, AIFF or FLAC): " + file.getFullPathName();
+        error = "not an audio file this build reads (WAV or AIFF): " + file.getFullPathName();
         return false;
     }
 

@@ -6,7 +6,7 @@
 
 namespace brakka::match
 {
-/** One drum hit, mono at 48 kHz, read from a WAV, AIFF or FLAC file. */
+/** One drum hit, mono at 48 kHz, read from a WAV or AIFF file. */
 struct Hit
 {
     std::vector<float> samples;

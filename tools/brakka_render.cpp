@@ -65,7 +65,7 @@ constexpr const char* usage =
     "  --version              print the version and the JUCE version it was built with\n"
     "\n"
     "usage: brakka-render --match HIT --drum NAME|auto --kit-out FILE [options]\n"
-    "  sets a drum to sound like a recorded hit (WAV, AIFF or FLAC) and writes the kit\n"
+    "  sets a drum to sound like a recorded hit (WAV or AIFF) and writes the kit\n"
     "  --drum NAME|auto       kick, snare, hihat, wood, rim, clap, tom, openhat, crash,\n"
     "                         ride, cowbell, or auto: every drum, keeping the closest\n"
     "  --kit BASE             the kit to start from (default: Default)\n"
