@@ -60,8 +60,8 @@ const Case cases[] {
     { DrumId::tom, "extremes", { { "TOM_TUNE", 400.0f }, { "TOM_NOISE", 0.5f } }, false },
     { DrumId::openHat, "defaults", {}, false, openHatEnergy },
     // All metal: the squares' highest partials stand alone above the high-pass,
-    // where what the polyBLEP leaves of the folding shows most.
-    { DrumId::openHat, "extremes", { { "OPENHAT_METAL", 1.0f } }, true, 0.5, 1.0, 2.5 },
+    // where anything that folds back at 48 kHz (a hit's onset too) shows most.
+    { DrumId::openHat, "extremes", { { "OPENHAT_METAL", 1.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::crash, "defaults", {}, false },
     { DrumId::crash, "extremes", { { "CRASH_TUNE", 2.0f } }, false, 0.5, 1.0, 1.0 },
     { DrumId::ride, "defaults", {}, false },
