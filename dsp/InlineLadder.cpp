@@ -89,11 +89,11 @@ void InlineLadder::updateOutputWeights() noexcept
 
     // The high-pass's level as at the reference rate for the same cutoff.
     const auto scaledResonance = (double) juce::jmap (resonance, 0.1f, 1.0f);
-    const auto reference = highPassLevel (mode, std::exp (-2.0 * juce::MathConstants<double>::pi * (double) cutoffFreqHz
-                                                           / referenceSampleRate),
-                                          scaledResonance, referenceSampleRate);
-    const auto here = highPassLevel (mode, (double) cutoffTransformSmoother.getTargetValue(), scaledResonance,
-                                     (double) preparedRate);
+    const auto reference = highPassLevel (
+        mode, std::exp (-2.0 * juce::MathConstants<double>::pi * (double) cutoffFreqHz / referenceSampleRate),
+        scaledResonance, referenceSampleRate);
+    const auto here =
+        highPassLevel (mode, (double) cutoffTransformSmoother.getTargetValue(), scaledResonance, (double) preparedRate);
     const auto correction = here > 0.0 ? (float) (reference / here) : 1.0f;
 
     for (size_t i = 0; i < modeWeights.size(); ++i)

@@ -63,10 +63,7 @@ struct ReferenceBand
         its input) is close to Gaussian; this maps it back to uniform noise of
         the same spread, as the reference rate's samples are, so that a
         saturating stage after it sees the values it sees at the reference rate. */
-    float uniformise (float x) const noexcept
-    {
-        return spread * 1.7320508f * std::erf (x * (0.70710678f / spread));
-    }
+    float uniformise (float x) const noexcept { return spread * 1.7320508f * std::erf (x * (0.70710678f / spread)); }
 
     float process (float x) noexcept { return stage (stage (x, k1, a1, s[0], s[1]), k2, a2, s[2], s[3]); }
 

@@ -243,7 +243,8 @@ TEST (InlineLadder, HighPassPassesItsBandAtTheReferenceRatesLevelAtEveryRate)
         for (int i = 0; i < length; ++i)
         {
             ladder.advance();
-            const auto y = ladder.filter (0.01f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate), 0);
+            const auto y =
+                ladder.filter (0.01f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate), 0);
             if (i >= length / 2)
                 sumSq += (double) y * y;
         }
