@@ -111,10 +111,10 @@ ParameterValues drawValues (const ParameterValues& current, std::optional<DrumId
 }
 
 ParameterValues throwDice (const ParameterValues& current, std::optional<DrumId> drum, juce::int64 seed,
-                           BrakkaAudioProcessor& scratch)
+                           BrakkaAudioProcessor& scratch, float limitDecibels)
 {
     constexpr int maxAttempts = 8, maxPasses = 4;
-    const auto limit = juce::Decibels::decibelsToGain (dicePeakLimitDecibels);
+    const auto limit = juce::Decibels::decibelsToGain (limitDecibels);
 
     for (int attempt = 0; attempt < maxAttempts; ++attempt)
     {

@@ -32,13 +32,13 @@ ParameterValues drawValues (const ParameterValues& current, std::optional<DrumId
 
 /** A throw of the dice: drawValues, then the whole kit's groove played hard
     (every note at velocity 127, 48 kHz) on the scratch processor. While it
-    peaks above dicePeakLimitDecibels, the drawn drums' levels come down
+    peaks above the limit (dicePeakLimitDecibels unless told), the drawn drums' levels come down
     together, never below their dice ranges; when that is not enough, the
     dice are thrown again from the same seed. The same values and seed always
     give the same result. Renders take a moment: keep it off the message
     thread. The scratch processor's values are overwritten. */
 ParameterValues throwDice (const ParameterValues& current, std::optional<DrumId> drum, juce::int64 seed,
-                           BrakkaAudioProcessor& scratch);
+                           BrakkaAudioProcessor& scratch, float limitDecibels = dicePeakLimitDecibels);
 
 /** Sets every parameter the values name on a processor no host watches, with
     no gestures (for scratch processors). */

@@ -82,6 +82,13 @@ bool parseNumber (const juce::String& text, double& value)
     return brakka::parseFiniteNumber (text, value);
 }
 
+// An optional minus and up to 18 digits: any such number fits a 64-bit seed.
+bool isWholeNumber (const juce::String& text)
+{
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+    return digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly ("0123456789");
+}
+
 constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
 
 // Every render fits in one buffer whose sample count is an int.
@@ -124,8 +131,7 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         }
         else if (a == "--randomise" || a == "--randomize")
         {
-            if (! next (v) || ! v.trim().containsOnly ("-0123456789") || v.trim().isEmpty()
-                || v.trim().length() > 18)
+            if (! next (v) || ! isWholeNumber (v.trim()))
                 return "--randomise needs a whole number as its seed";
             o.randomiseSeed = v.trim().getLargeIntValue();
         }
