@@ -15,6 +15,16 @@ constexpr int fileButtonWidth = 110;
 constexpr int exportButtonWidth = 190;
 constexpr int diceButtonWidth = 36;
 constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
+
+std::function<void (const juce::String&, const juce::String&)> alertWith (juce::MessageBoxIconType icon)
+{
+    return [icon] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (
+            juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (message).withButton ("OK"),
+            nullptr);
+    };
+}
 } // namespace
 
 KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
@@ -49,25 +59,8 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
                             });
     };
 
-    showMessage = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle (title)
-                                          .withMessage (message)
-                                          .withButton ("OK"),
-                                      nullptr);
-    };
-
-    showNote = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                          .withTitle (title)
-                                          .withMessage (message)
-                                          .withButton ("OK"),
-                                      nullptr);
-    };
+    showMessage = alertWith (juce::MessageBoxIconType::WarningIcon);
+    showNote = alertWith (juce::MessageBoxIconType::InfoIcon);
 
     for (auto* b : std::initializer_list<juce::Button*> { &previousButton, &nextButton, &menuButton, &diceButton,
                                                           &exportButton, &saveButton, &openButton })
