@@ -144,27 +144,45 @@ TEST (Dice, ADrumsThrowDrawsThatDrumAloneAsTheKitsThrowDrawsIt)
     }
 }
 
-// From kits that differ the most, and over many seeds: every throw stays
-// within its ranges and under full scale on the whole kit's groove, played
-// hard (as the check renders it) and as written, here and at another rate.
+// Over many seeds, and with the playing controls (which a throw keeps) at
+// their loudest: every throw stays within its ranges and under full scale on
+// the whole kit's groove, played hard (as the check renders it) and as
+// written, here and at another rate.
 TEST (Dice, ManySeedsStayWithinTheirRangesAndUnderFullScale)
 {
-    const char* kits[] = { "Default", "Industrial Drive", "Dub Echo" };
+    struct Start
+    {
+        const char* what;
+        ParameterValues values;
+    };
+
+    auto everyHitFull = valuesOfKit ("Default");
+    auto varied = valuesOfKit ("Dub Echo");
+    for (auto drum : allDrums)
+    {
+        everyHitFull[playParameters (drum)[play::velocity].id] = 0.0f;
+        varied[playParameters (drum)[play::variation].id] = 1.0f;
+        varied[playParameters (drum)[play::chokeGroup].id] = 0.0f;
+    }
+
+    const Start starts[] = { { "the Default kit", valuesOfKit ("Default") },
+                             { "every hit at full level", everyHitFull },
+                             { "every hit varied, nothing choked", varied } };
     const auto hard = withVelocity (makeFullGroove(), 127);
     const auto asWritten = makeFullGroove();
     const auto limit = juce::Decibels::decibelsToGain (dicePeakLimitDecibels);
     BrakkaAudioProcessor scratch;
     float loudest = 0.0f;
 
-    for (const auto* name : kits)
+    for (size_t s = 0; s < std::size (starts); ++s)
     {
-        SCOPED_TRACE (name);
-        const auto start = valuesOfKit (name);
+        SCOPED_TRACE (starts[s].what);
+        const auto& start = starts[s].values;
 
         for (juce::int64 seed = 1; seed <= 20; ++seed)
         {
             SCOPED_TRACE (seed);
-            const auto thrown = throwDice (start, std::nullopt, seed * 7919, scratch);
+            const auto thrown = throwDice (start, std::nullopt, (juce::int64) s * 1000 + seed, scratch);
             ASSERT_NE (thrown, start) << "every seed finds a kit under the limit";
             expectDrawnWithinRanges (start, thrown, std::nullopt);
 
