@@ -32,7 +32,8 @@ void DiceButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     // The five: four corners and the middle.
     g.setColour (ink);
     const auto pip = side * 0.16f;
-    for (const auto& [x, y] : { std::pair { 0.28f, 0.28f }, { 0.72f, 0.28f }, { 0.5f, 0.5f }, { 0.28f, 0.72f }, { 0.72f, 0.72f } })
+    for (const auto& [x, y] :
+         { std::pair { 0.28f, 0.28f }, { 0.72f, 0.28f }, { 0.5f, 0.5f }, { 0.28f, 0.72f }, { 0.72f, 0.72f } })
         g.fillEllipse (face.getX() + x * side - pip * 0.5f, face.getY() + y * side - pip * 0.5f, pip, pip);
 }
 } // namespace brakka

@@ -14,7 +14,9 @@ class BrakkaAudioProcessor;
     the end back to the message thread. The work renders on a scratch
     processor of the job's own, made and destroyed on the message thread,
     never on the audio thread's processor. */
-class OfflineJob final : private juce::Thread, private juce::AsyncUpdater
+class OfflineJob final
+    : private juce::Thread
+    , private juce::AsyncUpdater
 {
 public:
     /** The work, on the job's thread: it should end soon once shouldStop says so. */

@@ -339,6 +339,7 @@ juce::Array<juce::File> writeBusFiles (juce::AudioProcessor& processor, const ju
 
     return written;
 }
+
 // Writes the state after the run when asked to; false when it cannot.
 bool writeStateOut (juce::AudioProcessor& processor, const juce::String& path)
 {

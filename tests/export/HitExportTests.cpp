@@ -26,7 +26,7 @@ struct Sfz
 Sfz parseSfz (const juce::String& text)
 {
     // The opcodes this exporter may write; anything else is a fault.
-    const juce::StringArray known { "sample", "lokey", "hikey", "key", "pitch_keycenter", "pitch_keytrack",
+    const juce::StringArray known { "sample",    "lokey",        "hikey", "key",    "pitch_keycenter", "pitch_keytrack",
                                     "loop_mode", "amp_veltrack", "group", "off_by", "polyphony" };
     Sfz sfz;
     std::map<juce::String, juce::String> global, group, *current = nullptr;
@@ -210,10 +210,17 @@ TEST_F (Export, TheSfzPlaysEachHitOnEveryNoteOfItsDrumWithTheChokeGroups)
     };
 
     const Expected expected[] = {
-        { DrumId::kick, { 36 }, 0 },      { DrumId::snare, { 38 }, 0 },    { DrumId::hiHat, { 40, 42 }, 1 },
-        { DrumId::wood, { 43 }, 0 },      { DrumId::rim, { 36 }, 0 },      { DrumId::clap, { 39 }, 3 },
-        { DrumId::tom, { 56, 60, 62, 63, 65 }, 0 }, { DrumId::openHat, { 46 }, 1 },
-        { DrumId::crash, { 120 }, 0 },    { DrumId::ride, { 51, 59 }, 0 }, { DrumId::cowbell, { 56 }, 3 },
+        { DrumId::kick, { 36 }, 0 },
+        { DrumId::snare, { 38 }, 0 },
+        { DrumId::hiHat, { 40, 42 }, 1 },
+        { DrumId::wood, { 43 }, 0 },
+        { DrumId::rim, { 36 }, 0 },
+        { DrumId::clap, { 39 }, 3 },
+        { DrumId::tom, { 56, 60, 62, 63, 65 }, 0 },
+        { DrumId::openHat, { 46 }, 1 },
+        { DrumId::crash, { 120 }, 0 },
+        { DrumId::ride, { 51, 59 }, 0 },
+        { DrumId::cowbell, { 56 }, 3 },
     };
 
     size_t regionsSeen = 0;
@@ -296,7 +303,7 @@ TEST_F (Export, WritesTheKitsSfzBesideTheHitsAndLeavesNothingWhenItCannot)
     // Stopped half way: what it wrote is taken away again.
     const auto stopped = dir.getChildFile ("stopped");
     int calls = 0;
-    EXPECT_TRUE (exportHits (values, "Kit", stopped, {}, scratch, error, [&calls] (double) { return ++calls < 3; })
-                     .isEmpty());
+    EXPECT_TRUE (
+        exportHits (values, "Kit", stopped, {}, scratch, error, [&calls] (double) { return ++calls < 3; }).isEmpty());
     EXPECT_EQ (stopped.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
