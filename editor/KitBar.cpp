@@ -33,7 +33,6 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     , userFolder (std::move (userKitsFolder))
 {
     saveButton.setButtonText ("Save kit" + ellipsis);
-    exportButton.setButtonText ("Export kit as samples" + ellipsis);
     exportButton.setTooltip ("Write each drum's hit as a WAV file, and an SFZ file that plays them");
     openButton.setButtonText ("Open kit" + ellipsis);
     previousButton.setTooltip ("Previous kit");
@@ -67,6 +66,7 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
         addAndMakeVisible (*b);
 
     refresh();
+    showWorking();
     // The mark follows knob moves from the editor, the host and automation alike.
     startTimerHz (10);
 }
@@ -298,6 +298,7 @@ bool KitBar::exportSamples (const juce::File& folder)
         },
         [this, folder, outcome]
         {
+            exporting = false;
             showWorking();
 
             if (outcome->files.isEmpty())
@@ -310,6 +311,8 @@ bool KitBar::exportSamples (const juce::File& folder)
                 onWorkFinished();
         });
 
+    // Its end comes later, on the message thread.
+    exporting = exporting || started;
     showWorking();
     return started;
 }
@@ -319,6 +322,7 @@ void KitBar::showWorking()
     const auto working = job.isBusy();
     diceButton.setEnabled (! working);
     exportButton.setEnabled (! working);
+    exportButton.setButtonText ((working && exporting ? "Exporting" : "Export kit as samples") + ellipsis);
 }
 
 void KitBar::chooseFolderToExport()

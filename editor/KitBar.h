@@ -101,6 +101,7 @@ private:
     const juce::File userFolder;
     std::unique_ptr<juce::FileChooser> chooser;
     OfflineJob job;
+    bool exporting = false; // the job at work is an export
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KitBar)
 };

@@ -1363,7 +1363,10 @@ TEST_F (EditorTest, ExportKitAsSamplesWritesTheHitsOnAThreadAndSaysWhere)
 
     ASSERT_TRUE (bar.exportSamples (folder));
     EXPECT_TRUE (bar.isWorking());
+    EXPECT_TRUE (bar.exportButton.getButtonText().startsWith ("Exporting"));
+    EXPECT_FALSE (bar.diceButton.isEnabled());
     ASSERT_TRUE (waitForOfflineWork (bar));
+    EXPECT_TRUE (bar.exportButton.getButtonText().startsWith ("Export kit as samples"));
 
     ASSERT_EQ (notes.size(), 1) << problems.joinIntoString ("\n");
     EXPECT_TRUE (notes[0].contains ("11 samples and Default.sfz")) << notes[0];
