@@ -74,7 +74,10 @@ TEST (DiceRanges, LieOnTheirParametersStepsAndOnlyTheSoundIsDrawn)
     {
         const auto& d = *entry.declaration;
         SCOPED_TRACE (d.id);
-        const auto isPlaying = entry.index >= firstPlayParameter;
+        bool isPlaying = false;
+        for (auto drum : allDrums)
+            for (int i = 0; i < play::numParameters; ++i)
+                isPlaying = isPlaying || entry.declaration == &playParameters (drum)[i];
 
         if (isPlaying || ! d.inKits || ! d.automatable || d.kind == ParameterKind::choice)
         {
