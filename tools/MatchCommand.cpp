@@ -1,6 +1,6 @@
 #include "MatchCommand.h"
 
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "kits/KitFile.h"
 #include "match/Distance.h"
 #include "match/HitFile.h"

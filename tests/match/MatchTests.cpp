@@ -2,7 +2,7 @@
 // plug-in's own, and matches that recover a drum's settings or beat the
 // factory kits on real hits.
 
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "kits/Kits.h"
 #include "match/Distance.h"
 #include "match/DrumRenderer.h"
