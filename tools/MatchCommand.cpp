@@ -204,7 +204,7 @@ int runMatchCommand (const juce::StringArray& args)
     ParameterSnapshot base;
     ParameterSource (processor.parameters).read (base);
 
-    if (hit.trimmed && ! m.quiet)
+    if (hit.trimmed)
         std::cerr << "brakka-render: note: the file holds more than one hit; matching the first\n";
 
     match::MatchOptions options;
@@ -262,13 +262,11 @@ int runMatchCommand (const juce::StringArray& args)
     std::printf ("closest factory kit: %s (%s), %.2f dB\n", factory.kit.toRawUTF8(), describe (factory.drum).name,
                  (double) factory.distance);
 
-    if (! m.quiet)
-    {
-        std::printf ("time: %.1f s, %d renders\n", seconds, result.evaluations);
+    if (result.levelAtLimit)
+        std::printf ("note: the hit is louder than the drum plays at its highest level\n");
 
-        if (result.levelAtLimit)
-            std::printf ("note: the hit is louder than the drum plays at its highest level\n");
-    }
+    if (! m.quiet)
+        std::printf ("time: %.1f s, %d renders\n", seconds, result.evaluations);
 
     return 0;
 }

@@ -100,3 +100,27 @@ TEST_F (MatchTool, WritesTheKitAndTheHitAndSaysHowClose)
     EXPECT_TRUE (kit.contains ("KICK_DECAY")) << "the rest of the kit is written too";
     EXPECT_GT (dir.getChildFile ("hat.wav").getSize(), 1000);
 }
+
+TEST_F (MatchTool, MatchesTheFirstOfSeveralHitsAndSaysSo)
+{
+    // Two decaying 150 Hz hits half a second apart.
+    juce::AudioBuffer<float> two (1, 48000);
+    for (int i = 0; i < 48000; ++i)
+    {
+        const auto t = (double) (i % 24000) / 48000.0;
+        two.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 150.0 * t) * std::exp (-t / 0.05)));
+    }
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (dir.getChildFile ("two.wav").createOutputStream());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (two, 0, two.getNumSamples());
+    }
+
+    const auto run = runTool ({ "--match", path ("two.wav"), "--drum", "tom", "--budget", "0.5", "--kit-out",
+                                path ("tom.brakkakit"), "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("more than one hit")) << run.output;
+    EXPECT_TRUE (dir.getChildFile ("tom.brakkakit").existsAsFile());
+}
