@@ -3,7 +3,9 @@
 
 #include "state/SavedState.h"
 #include "offline/OfflineRender.h"
-#include "MatchCommand.h"
+#if BRAKKA_HAVE_MATCH
+ #include "MatchCommand.h"
+#endif
 #include "PluginHost.h"
 #include "kits/KitFile.h"
 #include "offline/HitExport.h"
@@ -370,8 +372,13 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
+#if BRAKKA_HAVE_MATCH
     if (brakka::isMatchCommand (args))
         return brakka::runMatchCommand (args);
+#else
+    if (args.contains ("--match"))
+        return fail ("this build has no matcher (it was built without NLopt)", 2);
+#endif
 
     Options o;
     const auto parseError = parseArguments (args, o);
