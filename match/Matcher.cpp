@@ -354,13 +354,13 @@ constexpr double secondsPerRender = 0.001, secondsPerMonoSecond = 0.007, seconds
 
 /** Sets the drum's level so that the compared span carries the hit's energy.
     The level is a gain before any compressor, so a few steps settle it. */
-void matchLoudness (Search& search, ParameterSnapshot& values, bool& atLimit)
+void matchLoudness (Search& search, ParameterSnapshot& values, bool& atLimit, int worker = 0)
 {
     const auto drum = search.space.drum;
     const auto levelIndex = describe (drum).levelParameter;
     const auto& declaration = describe (drum).parameters[levelIndex];
     const auto targetEnergy = energyOf (search.aligned);
-    auto& r = search.renderers[0];
+    auto& r = search.renderers[(size_t) worker];
     std::vector<float> out;
     atLimit = false;
 
@@ -475,8 +475,9 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     const auto costPerRender = secondsPerRender
                                + (search.stereo ? secondsPerStereoSecond : secondsPerMonoSecond)
                                      * search.expectedSamples / analysisRate;
-    // The reference machine's two cores, whatever this one has: the same budget gives the same search.
-    search.budget = std::max (24, (int) (options.budgetSeconds * 2.0 / costPerRender));
+    // The reference machine's two cores, whatever this one has: the same budget
+    // gives the same search. Not all of it keeps both cores busy.
+    search.budget = std::max (24, (int) (options.budgetSeconds * 2.0 * 0.85 / costPerRender));
 
     // The first population: the kit as it is, the hit's analysis, every factory
     // kit's settings of this drum, and points drawn from the seed.
@@ -602,32 +603,53 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     result.drum = drum;
     result.distance = std::numeric_limits<float>::max();
 
-    const auto consider = [&] (const Candidate& c, const ParameterSnapshot& from)
+    // Each candidate at the hit's loudness, judged by the acceptance measure
+    // on the workers; the first of the closest wins, whatever the threads did.
+    std::vector<Candidate> ranked;
+    const auto judge = [&] (const std::vector<Candidate>& candidates, const ParameterSnapshot& from)
     {
-        auto values = from;
-        search.space.apply (c.x, values);
-        bool limit = false;
-        matchLoudness (search, values, limit);
-        const auto d = distanceOf (hit, drum, values);
-
-        if (d < result.distance)
+        struct Judged
         {
-            result.distance = d;
-            result.values = values;
-            result.levelAtLimit = limit;
-            result.objective = (float) c.value;
-            best = c;
+            ParameterSnapshot values;
+            float distance = 0.0f;
+            bool limit = false;
+        };
+
+        std::vector<Judged> judged (candidates.size());
+        parallelFor ((int) candidates.size(), search.threads,
+                     [&] (int worker, int i)
+                     {
+                         auto& j = judged[(size_t) i];
+                         j.values = from;
+                         search.space.apply (candidates[(size_t) i].x, j.values);
+                         matchLoudness (search, j.values, j.limit, worker);
+                         auto& r = search.renderers[(size_t) worker];
+                         r.values() = j.values;
+                         r.render (drum, comparedSamples + renderLead, search.scratch (worker), search.stereo);
+                         j.distance = distanceOfRender (hit, search.scratch (worker));
+                     });
+
+        for (size_t i = 0; i < judged.size(); ++i)
+        {
+            ranked.push_back ({ candidates[i].x, (double) judged[i].distance });
+
+            if (judged[i].distance < result.distance)
+            {
+                result.distance = judged[i].distance;
+                result.values = judged[i].values;
+                result.levelAtLimit = judged[i].limit;
+                result.objective = (float) candidates[i].value;
+                best = candidates[i];
+            }
         }
     };
 
-    for (const auto& c : finalists)
-        consider (c, start);
-
-    for (const auto& c : kitPoints)
-        consider (c, start);
+    auto everyStart = finalists;
+    everyStart.insert (everyStart.end(), kitPoints.begin(), kitPoints.end());
+    judge (everyStart, start);
 
     // When the loudness moved the level far from where the search ran, the
-    // rest of the budget searches again at the new level.
+    // rest of the budget searches again at the new level, from the two closest.
     if (std::abs (std::log (std::max (1.0e-6f, result.values.get (drum, levelIndex))
                             / std::max (1.0e-6f, start.get (drum, levelIndex))))
             > 0.06
@@ -635,11 +657,23 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     {
         search.base.set (drum, levelIndex, result.values.get (drum, levelIndex));
         searchBudget = search.budget;
-        auto again = best;
-        again.value = search.evaluate (0, again.x);
-        consider (localSearch (search, 0, again, 0.05, std::max (8, left())), search.base);
+        std::stable_sort (ranked.begin(), ranked.end(),
+                          [] (const Candidate& a, const Candidate& b) { return a.value < b.value; });
+        std::vector<Candidate> again (ranked.begin(), ranked.begin() + std::min<std::ptrdiff_t> (2, (std::ptrdiff_t) ranked.size()));
+        const auto each = std::max (8, left() / (int) again.size());
+        std::vector<Candidate> polished (again.size());
+        parallelFor ((int) again.size(), search.threads,
+                     [&] (int worker, int i)
+                     {
+                         auto c = again[(size_t) i];
+                         c.value = search.evaluate (worker, c.x);
+                         polished[(size_t) i] = localSearch (search, worker, c, 0.05, each);
+                     });
+        judge (polished, search.base);
     }
 
+    // The distance as the drum plays alone, mono or stereo as its final values need.
+    result.distance = distanceOf (hit, drum, result.values);
     result.evaluations = search.evaluations.load();
     result.cancelled = options.cancel != nullptr && options.cancel->load();
     return result;
