@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "instrument/KitMorph.h"
 #include "instrument/ParameterSnapshot.h"
 #include "kits/CurrentKit.h"
+#include "kits/KitB.h"
 #include "processor/DrumKitControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -81,6 +83,14 @@ public:
     /** Which kit was loaded last, and whether a knob has moved since. Message thread only. */
     CurrentKit& getCurrentKit() noexcept { return currentKit; }
 
+    /** Chooses kit B, which "Kit Morph" blends towards, or none (nullptr: the
+        morph then plays A whatever its amount). Its values are resolved as a
+        kit load resolves them. Never on the audio thread. */
+    void setKitB (const Kit* kit);
+
+    /** Kit B with every kit value, or nothing. */
+    std::optional<Kit> getKitB() const { return kitB.get(); }
+
     // DrumKitControls
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
     void triggerDrum (DrumId drum) noexcept override { engine.trigger (drum); }
@@ -112,10 +122,18 @@ private:
     static BusesProperties makeBuses();
     OutputRouting::Mode routingModeFor (const ParameterSnapshot&) const noexcept;
 
+    /** Reads the parameters (kit A) and blends them towards kit B into the
+        snapshot the drums play. Returns how many values were not finite. */
+    int readSnapshot() noexcept;
+
     ParameterSource parameterSource;
-    ParameterSnapshot snapshot;
+    ParameterSnapshot parameterValues; // kit A, as the parameters hold it
+    KitMorph kitMorph;
+    ParameterSnapshot snapshot; // what plays: A blended towards B
     Engine engine;
     CurrentKit currentKit;
+    juce::CriticalSection kitBLock; // one writer of B at a time
+    KitB kitB;
     bool prepared = false;
     std::atomic<float> editorScale { 0.0f };
     std::atomic<juce::uint32> nonFiniteParameters { 0 };
