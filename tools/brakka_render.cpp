@@ -205,6 +205,10 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
             return "more than one MIDI file given";
     }
 
+    // B is no parameter: a host has no way to hand it to a loaded plug-in.
+    if (o.kitB.isNotEmpty() && o.pluginPath.isNotEmpty())
+        return "--kit-b renders in process only, not through --plugin";
+
     return {};
 }
 
@@ -427,10 +431,6 @@ int main (int argc, char* argv[])
 
     if (o.kitB.isNotEmpty())
     {
-        // B is no parameter: a host has no way to hand it to a loaded plug-in.
-        if (hosted)
-            return fail ("--kit-b renders in process only, not through --plugin");
-
         brakka::Kit kit;
         if (const auto error = findKit (o.kitB, kit); error.isNotEmpty())
             return fail (error);
