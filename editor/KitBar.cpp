@@ -1,5 +1,6 @@
 #include "KitBar.h"
 
+#include "EditHistory.h"
 #include "processor/PluginProcessor.h"
 
 namespace brakka
@@ -9,8 +10,41 @@ namespace
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 constexpr int margin = KitBar::buttonInset;
 constexpr int stepButtonWidth = 32;
-constexpr int fileButtonWidth = 110;
+constexpr int fileButtonWidth = 84;
+constexpr int morphWidth = 96;
+constexpr int kitBWidth = 150;
+constexpr int historyButtonWidth = 50;
 constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
+constexpr const char* morphId = "KIT_MORPH";
+
+// The factory kits, then the user's, each ticked when it is the one given.
+void addKitItems (juce::PopupMenu& menu, const std::vector<KitBar::Entry>& entries, const std::optional<KitOrigin>& ticked)
+{
+    bool userSection = false;
+    menu.addSectionHeader ("Factory kits");
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& e = entries[i];
+
+        if (e.factoryKit == nullptr && ! userSection)
+        {
+            menu.addSectionHeader ("Your kits");
+            userSection = true;
+        }
+
+        juce::PopupMenu::Item item (e.name);
+        item.itemID = (int) i + 1;
+        item.isTicked = ticked && e.origin == *ticked;
+        menu.addItem (item);
+    }
+
+    if (! userSection)
+    {
+        menu.addSectionHeader ("Your kits");
+        menu.addItem (juce::PopupMenu::Item ("(none saved yet)").setEnabled (false).setID (noUserKitsItemId));
+    }
+}
 } // namespace
 
 KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
@@ -21,23 +55,36 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     openButton.setButtonText ("Open kit" + ellipsis);
     previousButton.setTooltip ("Previous kit");
     nextButton.setTooltip ("Next kit");
-    menuButton.setTooltip ("Choose a kit");
+    menuButton.setTooltip ("Choose a kit (kit A)");
+    kitBButton.setTooltip ("Choose kit B, which the morph blends towards");
+    undoButton.setTooltip ("Undo (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+
+    // The morph between A's name and B's: a slider bound to "Kit Morph".
+    morphSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    morphSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    morphSlider.setTitle ("Kit Morph");
+    morphSlider.setTooltip ("Kit Morph: from kit A (left) to kit B (right)");
+    morphAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.parameters, morphId, morphSlider);
+    morphSlider.onDragStart = [this] { processor.getEditHistory().beginGesture (morphId); };
+    morphSlider.onDragEnd = [this] { processor.getEditHistory().endGesture (morphId); };
 
     previousButton.onClick = [this] { step (-1); };
     nextButton.onClick = [this] { step (1); };
     saveButton.onClick = [this] { chooseFileToSave(); };
     openButton.onClick = [this] { chooseFileToOpen(); };
-    menuButton.onClick = [this]
+    menuButton.onClick = [this] { showMenu (createMenu(), menuButton, [] (KitBar& bar, int id) { bar.menuItemChosen (id); }); };
+    kitBButton.onClick = [this]
+    { showMenu (createKitBMenu(), kitBButton, [] (KitBar& bar, int id) { bar.kitBMenuItemChosen (id); }); };
+    undoButton.onClick = [this]
     {
-        juce::Component::SafePointer<KitBar> safe (this);
-        auto menu = createMenu();
-        menu.setLookAndFeel (&getLookAndFeel());
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton),
-                            [safe] (int id)
-                            {
-                                if (safe != nullptr)
-                                    safe->menuItemChosen (id);
-                            });
+        processor.getEditHistory().undo();
+        refresh();
+    };
+    redoButton.onClick = [this]
+    {
+        processor.getEditHistory().redo();
+        refresh();
     };
 
     showMessage = [] (const juce::String& title, const juce::String& message)
@@ -50,8 +97,10 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
                                       nullptr);
     };
 
-    for (auto* b : { &previousButton, &nextButton, &menuButton, &saveButton, &openButton })
+    for (auto* b : { &previousButton, &nextButton, &menuButton, &saveButton, &openButton, &kitBButton, &undoButton, &redoButton })
         addAndMakeVisible (*b);
+
+    addAndMakeVisible (morphSlider);
 
     refresh();
     // The mark follows knob moves from the editor, the host and automation alike.
@@ -60,7 +109,27 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
 
 KitBar::~KitBar() = default;
 
-void KitBar::paint (juce::Graphics&) {}
+void KitBar::showMenu (juce::PopupMenu menu, juce::Button& target, std::function<void (KitBar&, int)> chosen)
+{
+    juce::Component::SafePointer<KitBar> safe (this);
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [safe, chosen] (int id)
+                        {
+                            if (safe != nullptr)
+                                chosen (*safe, id);
+                        });
+}
+
+void KitBar::paint (juce::Graphics& g)
+{
+    // "A" and "B" at the ends of the morph.
+    const auto area = morphSlider.getBounds();
+    g.setColour (findColour (juce::Label::textColourId).withMultipliedAlpha (0.6f));
+    g.setFont (juce::FontOptions (12.0f, juce::Font::bold));
+    g.drawText ("A", area.withWidth (12).translated (-2, 0), juce::Justification::centred, false);
+    g.drawText ("B", area.withTrimmedLeft (area.getWidth() - 12).translated (2, 0), juce::Justification::centred, false);
+}
 
 void KitBar::resized()
 {
@@ -69,9 +138,20 @@ void KitBar::resized()
     area.removeFromLeft (margin);
     nextButton.setBounds (area.removeFromLeft (stepButtonWidth));
     area.removeFromLeft (margin);
+
+    redoButton.setBounds (area.removeFromRight (historyButtonWidth));
+    area.removeFromRight (margin);
+    undoButton.setBounds (area.removeFromRight (historyButtonWidth));
+    area.removeFromRight (2 * margin);
     openButton.setBounds (area.removeFromRight (fileButtonWidth));
     area.removeFromRight (margin);
     saveButton.setBounds (area.removeFromRight (fileButtonWidth));
+    area.removeFromRight (2 * margin);
+
+    // A's name, the morph, B's name: the A/B control.
+    kitBButton.setBounds (area.removeFromRight (kitBWidth));
+    area.removeFromRight (margin);
+    morphSlider.setBounds (area.removeFromRight (morphWidth).reduced (12, 0));
     area.removeFromRight (margin);
     menuButton.setBounds (area);
 }
@@ -112,7 +192,7 @@ bool KitBar::load (const Entry& entry)
 {
     if (entry.factoryKit != nullptr)
     {
-        processor.loadKit (*entry.factoryKit);
+        processor.getEditHistory().perform ([&] { processor.loadKit (*entry.factoryKit); });
         refresh();
         return true;
     }
@@ -131,7 +211,33 @@ bool KitBar::openKitFile (const juce::File& file)
         return false;
     }
 
-    processor.loadKit (kit);
+    processor.getEditHistory().perform ([&] { processor.loadKit (kit); });
+    refresh();
+    return true;
+}
+
+bool KitBar::chooseKitB (const Entry* entry)
+{
+    if (entry != nullptr && entry->factoryKit == nullptr)
+        return chooseKitBFile (entry->file);
+
+    processor.getEditHistory().perform ([&] { processor.setKitB (entry != nullptr ? entry->factoryKit : nullptr); });
+    refresh();
+    return true;
+}
+
+bool KitBar::chooseKitBFile (const juce::File& file)
+{
+    brakka::Kit kit;
+    juce::String why;
+
+    if (! brakka::readKitFile (file, processor.parameters, kit, why))
+    {
+        showMessage ("Cannot open the kit", file.getFileName() + ": " + why + ".");
+        return false;
+    }
+
+    processor.getEditHistory().perform ([&] { processor.setKitB (&kit); });
     refresh();
     return true;
 }
@@ -158,37 +264,35 @@ bool KitBar::saveKitFile (const juce::File& chosen)
 
 juce::PopupMenu KitBar::createMenu() const
 {
-    const auto entries = listKits();
-    const auto current = processor.getCurrentKit().getOrigin();
     juce::PopupMenu menu;
-    bool userSection = false;
-
-    menu.addSectionHeader ("Factory kits");
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto& e = entries[i];
-
-        if (e.factoryKit == nullptr && ! userSection)
-        {
-            menu.addSectionHeader ("Your kits");
-            userSection = true;
-        }
-
-        juce::PopupMenu::Item item (e.name);
-        item.itemID = (int) i + 1;
-        item.isTicked = e.origin == current;
-        menu.addItem (item);
-    }
-
-    if (! userSection)
-    {
-        menu.addSectionHeader ("Your kits");
-        menu.addItem (juce::PopupMenu::Item ("(none saved yet)").setEnabled (false).setID (noUserKitsItemId));
-    }
-
+    addKitItems (menu, listKits(), processor.getCurrentKit().getOrigin());
     return menu;
 }
+
+juce::PopupMenu KitBar::createKitBMenu() const
+{
+    const auto b = processor.getKitB();
+    juce::PopupMenu menu;
+    addKitItems (menu, listKits(), b ? std::optional<KitOrigin> (b->origin) : std::nullopt);
+    menu.addSeparator();
+    menu.addItem (openKitBItemId, "Open kit as B" + ellipsis);
+    menu.addItem (noKitBItemId, "No kit B", b.has_value(), ! b.has_value());
+    return menu;
+}
+
+void KitBar::kitBMenuItemChosen (int itemId)
+{
+    const auto entries = listKits();
+
+    if (itemId >= 1 && itemId <= (int) entries.size())
+        chooseKitB (&entries[(size_t) itemId - 1]);
+    else if (itemId == openKitBItemId)
+        chooseFileForKitB();
+    else if (itemId == noKitBItemId)
+        chooseKitB (nullptr);
+}
+
+juce::String KitBar::getShownKitBName() const { return kitBButton.getButtonText(); }
 
 void KitBar::menuItemChosen (int itemId)
 {
@@ -211,6 +315,14 @@ void KitBar::refresh()
 
     if (name != menuButton.getButtonText())
         menuButton.setButtonText (name);
+
+    const auto b = processor.getKitB();
+    const auto bName = "B: " + (b ? (b->name.isNotEmpty() ? b->name : juce::String ("Untitled kit")) : juce::String ("none"));
+    if (bName != kitBButton.getButtonText())
+        kitBButton.setButtonText (bName);
+
+    undoButton.setEnabled (processor.getEditHistory().canUndo());
+    redoButton.setEnabled (processor.getEditHistory().canRedo());
 }
 
 void KitBar::chooseFileToSave()
@@ -232,16 +344,26 @@ void KitBar::chooseFileToSave()
                           });
 }
 
+void KitBar::chooseFileForKitB()
+{
+    chooseFileToOpen ("Open kit as B", [] (KitBar& bar, const juce::File& file) { bar.chooseKitBFile (file); });
+}
+
 void KitBar::chooseFileToOpen()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Open kit", userFolder.isDirectory() ? userFolder : juce::File(),
+    chooseFileToOpen ("Open kit", [] (KitBar& bar, const juce::File& file) { bar.openKitFile (file); });
+}
+
+void KitBar::chooseFileToOpen (const juce::String& title, std::function<void (KitBar&, const juce::File&)> chosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, userFolder.isDirectory() ? userFolder : juce::File(),
                                                    juce::String ("*") + brakka::kitFileExtension);
     juce::Component::SafePointer<KitBar> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe] (const juce::FileChooser& fc)
+                          [safe, chosen] (const juce::FileChooser& fc)
                           {
                               if (safe != nullptr && fc.getResult() != juce::File())
-                                  safe->openKitFile (fc.getResult());
+                                  chosen (*safe, fc.getResult());
                           });
 }
 } // namespace brakka

@@ -10,8 +10,12 @@ class BrakkaAudioProcessor;
 
 /** The bar across the top of the editor: the current kit's name (marked when a knob
     has moved since it loaded), previous and next, a menu of the factory and
-    user kits, and saving and opening kit files. Loading runs on the message
-    thread and reaches the audio thread only through the parameters. */
+    user kits, and saving and opening kit files; then the A/B control (the
+    morph from kit A, the one loaded, to kit B, with B's own menu) and undo
+    and redo. Loading runs on the message thread and reaches the audio thread
+    only through the parameters (and B through the processor's morph). Every
+    load, every choice of B and every move of the morph is a step of the
+    editor's history. */
 class KitBar final : public juce::Component
     , private juce::Timer
 {
@@ -54,6 +58,19 @@ public:
     juce::PopupMenu createMenu() const;
     void menuItemChosen (int itemId);
 
+    /** B's menu: the same kits, then opening a kit file as B and no B. */
+    juce::PopupMenu createKitBMenu() const;
+    void kitBMenuItemChosen (int itemId);
+    static constexpr int openKitBItemId = 1 << 21;
+    static constexpr int noKitBItemId = openKitBItemId + 1;
+
+    /** Makes an entry of listKits(), or a kit file, B (nullptr / none: no B). */
+    bool chooseKitB (const Entry* entry);
+    bool chooseKitBFile (const juce::File&);
+
+    /** What B's menu button shows now. */
+    juce::String getShownKitBName() const;
+
     /** What the name field shows now. */
     juce::String getShownName() const;
 
@@ -64,15 +81,21 @@ public:
     std::function<void (const juce::String& title, const juce::String& message)> showMessage;
 
     juce::TextButton previousButton { "<" }, nextButton { ">" }, menuButton, saveButton, openButton;
+    juce::TextButton kitBButton, undoButton { "Undo" }, redoButton { "Redo" };
+    juce::Slider morphSlider;
 
 private:
     void timerCallback() override { refresh(); }
     void chooseFileToSave();
     void chooseFileToOpen();
+    void chooseFileForKitB();
+    void chooseFileToOpen (const juce::String& title, std::function<void (KitBar&, const juce::File&)> chosen);
+    void showMenu (juce::PopupMenu, juce::Button& target, std::function<void (KitBar&, int)> chosen);
 
     BrakkaAudioProcessor& processor;
     const juce::File userFolder;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> morphAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KitBar)
 };

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "editor/EditHistory.h"
 #include "editor/PluginEditor.h"
 #include "state/SavedState.h"
 #include "state/StateSanitiser.h"
@@ -109,6 +110,14 @@ void BrakkaAudioProcessor::setKitB (const Kit* kit)
     kitB.set (*kit, parameters);
     const auto values = KitB::valuesByIndex (*kitB.get());
     kitMorph.setB (&values);
+}
+
+EditHistory& BrakkaAudioProcessor::getEditHistory()
+{
+    if (editHistory == nullptr)
+        editHistory = std::make_unique<EditHistory> (*this);
+
+    return *editHistory;
 }
 
 bool BrakkaAudioProcessor::isUsableSampleRate (double sampleRate) noexcept

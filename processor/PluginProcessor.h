@@ -13,6 +13,8 @@
 
 namespace brakka
 {
+class EditHistory;
+
 /** The plug-in: the thin shell between the host and the engine. It owns the
     parameters, reads them into a snapshot once per block, hands the block to
     the engine, and keeps the saved state and the current kit. The editor
@@ -91,6 +93,10 @@ public:
     /** Kit B with every kit value, or nothing. */
     std::optional<Kit> getKitB() const { return kitB.get(); }
 
+    /** The editor's undo and redo, kept while the instance lives, so closing
+        the window loses nothing. Made on first use. Message thread only. */
+    EditHistory& getEditHistory();
+
     // DrumKitControls
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
     void triggerDrum (DrumId drum) noexcept override { engine.trigger (drum); }
@@ -134,6 +140,7 @@ private:
     CurrentKit currentKit;
     juce::CriticalSection kitBLock; // one writer of B at a time
     KitB kitB;
+    std::unique_ptr<EditHistory> editHistory;
     bool prepared = false;
     std::atomic<float> editorScale { 0.0f };
     std::atomic<juce::uint32> nonFiniteParameters { 0 };
