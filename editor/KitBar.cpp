@@ -1,6 +1,7 @@
 #include "KitBar.h"
 
 #include "EditHistory.h"
+#include "Look.h"
 #include "processor/PluginProcessor.h"
 
 namespace brakka
@@ -63,6 +64,7 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     // The morph between A's name and B's: a slider bound to "Kit Morph".
     morphSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     morphSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    morphSlider.setColour (juce::Slider::trackColourId, palette::accent);
     morphSlider.setTitle ("Kit Morph");
     morphSlider.setTooltip ("Kit Morph: from kit A (left) to kit B (right)");
     morphAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.parameters, morphId, morphSlider);
@@ -127,8 +129,8 @@ void KitBar::paint (juce::Graphics& g)
     const auto area = morphSlider.getBounds();
     g.setColour (findColour (juce::Label::textColourId).withMultipliedAlpha (0.6f));
     g.setFont (juce::FontOptions (12.0f, juce::Font::bold));
-    g.drawText ("A", area.withWidth (12).translated (-2, 0), juce::Justification::centred, false);
-    g.drawText ("B", area.withTrimmedLeft (area.getWidth() - 12).translated (2, 0), juce::Justification::centred, false);
+    g.drawText ("A", area.withX (area.getX() - 12).withWidth (12), juce::Justification::centred, false);
+    g.drawText ("B", area.withX (area.getRight()).withWidth (12), juce::Justification::centred, false);
 }
 
 void KitBar::resized()

@@ -2,6 +2,7 @@
 // a PNG of it. Needs an X display (a virtual one such as Xvfb will do).
 
 #include "editor/PluginEditor.h"
+#include "editor/EditHistory.h"
 #include "processor/PluginProcessor.h"
 #include "state/Numbers.h"
 #include "state/StateSanitiser.h"
@@ -13,11 +14,15 @@ using namespace brakka;
 namespace
 {
 constexpr const char* usage =
-    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID] [output.png]\n"
+    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID]\n"
+    "                       [--kit NAME] [--kit-b NAME] [--morph V] [output.png]\n"
     "                        (default: brakka-editor.png)\n"
     "  --scale S                 window scale, 0.75 to 2 (default 1)\n"
     "  --select DRUM             the drum whose knobs show, by name (\"Snare\"; default the first)\n"
-    "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n";
+    "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n"
+    "  --kit NAME                load a factory kit as kit A, from the kit bar\n"
+    "  --kit-b NAME              choose a factory kit as kit B, from the kit bar\n"
+    "  --morph V                 move the kit morph to V (0 to 1), as a step the editor can undo\n";
 
 template <typename Type>
 void forEachChildOfType (juce::Component& parent, const std::function<void (Type&)>& action)
@@ -33,7 +38,8 @@ void forEachChildOfType (juce::Component& parent, const std::function<void (Type
 
 int main (int argc, char* argv[])
 {
-    juce::String outPath = "brakka-editor.png", showValueOf, selectName;
+    juce::String outPath = "brakka-editor.png", showValueOf, selectName, kitA, kitB;
+    double morph = -1.0;
     double scale = 1.0;
 
     for (int i = 1; i < argc; ++i)
@@ -59,6 +65,18 @@ int main (int argc, char* argv[])
             selectName = juce::String::fromUTF8 (argv[++i]);
         else if (a == "--show-value" && hasNext)
             showValueOf = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--kit" && hasNext)
+            kitA = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--kit-b" && hasNext)
+            kitB = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--morph" && hasNext)
+        {
+            if (! brakka::parseFiniteNumber (juce::String::fromUTF8 (argv[++i]), morph) || morph < 0.0 || morph > 1.0)
+            {
+                std::cerr << "brakka-snapshot: error: --morph must be a number from 0 to 1\n";
+                return 2;
+            }
+        }
         else if (a.startsWith ("-"))
         {
             std::cerr << usage;
@@ -96,6 +114,40 @@ int main (int argc, char* argv[])
             std::cerr << "brakka-snapshot: error: no drum named " << selectName << "\n";
             return 2;
         }
+    }
+
+    if (auto* window = dynamic_cast<BrakkaAudioProcessorEditor*> (editor.get()))
+    {
+        // Through the kit bar, as the user chooses them, so the history holds them.
+        auto& bar = window->getKitBar();
+        const auto entries = bar.listKits();
+
+        for (const auto& [name, isB] : { std::pair { kitA, false }, { kitB, true } })
+        {
+            if (name.isEmpty())
+                continue;
+
+            const auto found = std::find_if (entries.begin(), entries.end(), [&name] (const auto& e) { return e.name.equalsIgnoreCase (name); });
+            if (found == entries.end())
+            {
+                std::cerr << "brakka-snapshot: error: no kit named " << name << "\n";
+                return 2;
+            }
+
+            isB ? bar.chooseKitB (&*found) : bar.load (*found);
+        }
+
+        if (morph >= 0.0)
+            processor.getEditHistory().perform ([&]
+                                                {
+                                                    auto* parameter = processor.parameters.getParameter ("KIT_MORPH");
+                                                    parameter->beginChangeGesture();
+                                                    parameter->setValueNotifyingHost ((float) morph);
+                                                    parameter->endChangeGesture();
+                                                });
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        bar.refresh();
     }
 
     if (showValueOf.isNotEmpty())
