@@ -142,27 +142,19 @@ void EditHistory::apply (const Step& step, bool forwards)
         processor.getCurrentKit().putBack (forwards ? step.kitAAfter : step.kitABefore);
 }
 
-bool EditHistory::undo()
+bool EditHistory::undo() { return move (undoSteps, redoSteps, false); }
+
+bool EditHistory::redo() { return move (redoSteps, undoSteps, true); }
+
+bool EditHistory::move (std::deque<Step>& from, std::deque<Step>& to, bool forwards)
 {
-    if (undoSteps.empty() || ! openGestures.empty() || performDepth > 0)
+    if (from.empty() || ! openGestures.empty() || performDepth > 0)
         return false;
 
-    auto step = std::move (undoSteps.back());
-    undoSteps.pop_back();
-    apply (step, false);
-    redoSteps.push_back (std::move (step));
-    return true;
-}
-
-bool EditHistory::redo()
-{
-    if (redoSteps.empty() || ! openGestures.empty() || performDepth > 0)
-        return false;
-
-    auto step = std::move (redoSteps.back());
-    redoSteps.pop_back();
-    apply (step, true);
-    undoSteps.push_back (std::move (step));
+    auto step = std::move (from.back());
+    from.pop_back();
+    apply (step, forwards);
+    to.push_back (std::move (step));
     return true;
 }
 } // namespace brakka

@@ -76,6 +76,7 @@ private:
     float valueOf (int index) const noexcept;
     void record (Step step);
     void apply (const Step& step, bool forwards);
+    bool move (std::deque<Step>& from, std::deque<Step>& to, bool forwards);
 
     BrakkaAudioProcessor& processor;
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};

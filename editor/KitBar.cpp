@@ -204,6 +204,11 @@ bool KitBar::load (const Entry& entry)
 
 bool KitBar::openKitFile (const juce::File& file)
 {
+    return withKitFile (file, [this] (const brakka::Kit& kit) { processor.loadKit (kit); });
+}
+
+bool KitBar::withKitFile (const juce::File& file, const std::function<void (const brakka::Kit&)>& use)
+{
     brakka::Kit kit;
     juce::String why;
 
@@ -213,7 +218,7 @@ bool KitBar::openKitFile (const juce::File& file)
         return false;
     }
 
-    processor.getEditHistory().perform ([&] { processor.loadKit (kit); });
+    processor.getEditHistory().perform ([&] { use (kit); });
     refresh();
     return true;
 }
@@ -230,18 +235,7 @@ bool KitBar::chooseKitB (const Entry* entry)
 
 bool KitBar::chooseKitBFile (const juce::File& file)
 {
-    brakka::Kit kit;
-    juce::String why;
-
-    if (! brakka::readKitFile (file, processor.parameters, kit, why))
-    {
-        showMessage ("Cannot open the kit", file.getFileName() + ": " + why + ".");
-        return false;
-    }
-
-    processor.getEditHistory().perform ([&] { processor.setKitB (&kit); });
-    refresh();
-    return true;
+    return withKitFile (file, [this] (const brakka::Kit& kit) { processor.setKitB (&kit); });
 }
 
 bool KitBar::saveKitFile (const juce::File& chosen)

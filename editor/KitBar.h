@@ -89,6 +89,8 @@ private:
     void chooseFileToSave();
     void chooseFileToOpen();
     void chooseFileForKitB();
+    /** Reads a kit file and uses it as one step of the history; tells the user why when it cannot. */
+    bool withKitFile (const juce::File&, const std::function<void (const brakka::Kit&)>& use);
     void chooseFileToOpen (const juce::String& title, std::function<void (KitBar&, const juce::File&)> chosen);
     void showMenu (juce::PopupMenu, juce::Button& target, std::function<void (KitBar&, int)> chosen);
 

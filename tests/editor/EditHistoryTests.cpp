@@ -5,6 +5,7 @@
 
 #include "editor/EditHistory.h"
 #include "editor/PluginEditor.h"
+#include "EditorTestSupport.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -16,35 +17,12 @@ using namespace brakka::test;
 
 namespace
 {
-bool displayAvailable()
-{
-    const auto* name = std::getenv ("DISPLAY");
-    return name != nullptr && *name != 0 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
              downAt, now, clicks, false };
 }
-
-// Counts the host gestures a parameter sees.
-struct GestureCount final : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCount (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCount() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { changesOutside += open ? 0 : 1; }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        (starting ? begins : ends) += 1;
-        open = starting;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, changesOutside = 0;
-    bool open = false;
-};
 
 struct EditHistoryTest : ::testing::Test
 {
@@ -238,7 +216,7 @@ TEST_F (EditHistoryTest, KeysAndButtonsUndoAndRedoAsHostGestures)
     EXPECT_TRUE (bar().undoButton.isEnabled());
     EXPECT_FALSE (bar().redoButton.isEnabled());
 
-    GestureCount log (*decay);
+    GestureLog log (*decay);
     const auto command = juce::ModifierKeys::commandModifier;
     EXPECT_TRUE (window().keyPressed (juce::KeyPress ('z', command, 0)));
     EXPECT_EQ (decay->getValue(), before);

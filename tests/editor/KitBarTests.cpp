@@ -2,6 +2,7 @@
 // saving and opening kit files in a temporary folder. Needs an X display.
 
 #include "editor/PluginEditor.h"
+#include "EditorTestSupport.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,6 @@ using namespace brakka::test;
 
 namespace
 {
-bool displayAvailable()
-{
-    const auto* name = std::getenv ("DISPLAY");
-    return name != nullptr && *name != 0 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 struct KitBarTest : ::testing::Test
 {
     void SetUp() override
