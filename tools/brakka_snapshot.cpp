@@ -122,11 +122,12 @@ int main (int argc, char* argv[])
         auto& bar = window->getKitBar();
         const auto entries = bar.listKits();
 
-        for (const auto& [name, isB] : { std::pair { kitA, false }, { kitB, true } })
+        for (const auto& [kitName, isB] : { std::pair { kitA, false }, { kitB, true } })
         {
-            if (name.isEmpty())
+            if (kitName.isEmpty())
                 continue;
 
+            const auto name = kitName; // a lambda cannot capture a structured binding before C++20
             const auto found = std::find_if (entries.begin(), entries.end(), [&name] (const auto& e) { return e.name.equalsIgnoreCase (name); });
             if (found == entries.end())
             {
