@@ -218,6 +218,68 @@ TEST (KitMorph, AnAutomatedMorphMakesNoStepLargerThanTheDrumsOwn)
         }
 }
 
+// The level glides' own criterion: with A and B apart in one drum's level
+// only, the morph thrown from 0 to 1 at a block edge moves the drum's gain in
+// the same straight 5 ms glide as a level knob thrown there.
+TEST (KitMorph, AMorphThrownAtABlockEdgeGlidesAsALevelKnobDoes)
+{
+    constexpr int blockSize = 256;
+    constexpr int edge = 16 * blockSize;
+    constexpr float top = 0.1f; // low enough that no compressor or limiter after the level acts
+    const auto glideSamples = 0.005 * rate;
+
+    struct Case
+    {
+        DrumId drum;
+        const char* levelId;
+        std::vector<std::pair<const char*, float>> settings; // a long hit
+    };
+
+    const Case cases[] = {
+        { DrumId::kick, "KICK_LEVEL", { { "KICK_DECAY", 1.0f } } },
+        { DrumId::snare, "SNARE_LEVEL", { { "SNARE_DECAY", 0.5f }, { "SNARE_REVERB", 0.0f } } },
+        { DrumId::tom, "TOM_LEVEL", { { "TOM_DECAY", 2.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // A at `top`; B the same kit but for the level; the morph at 0 before the edge and 1 from there.
+        auto render = [&] (float bLevel)
+        {
+            Rig rig (rate, 1, blockSize);
+            auto& p = rig.processor();
+            for (const auto& [id, value] : c.settings)
+                rig.setParameter (id, value);
+            rig.setParameter (c.levelId, top);
+
+            auto b = captureKit (p.parameters, "B");
+            b.values[c.levelId] = bLevel;
+            p.setKitB (&b);
+            p.seedNoise (11);
+
+            constexpr int length = edge + 8 * blockSize;
+            juce::AudioBuffer<float> out (1, length);
+            out.clear();
+
+            for (int pos = 0; pos < length; pos += blockSize)
+            {
+                setMorph (p, pos < edge ? 0.0f : 1.0f);
+                juce::MidiBuffer midi;
+                if (pos == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, describe (c.drum).note, 1.0f), 0);
+
+                juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 1, pos, blockSize);
+                BrakkaAudioProcessorInternals::renderDrum (p, c.drum, view, midi);
+            }
+
+            return out;
+        };
+
+        expectStraightGlide (render (top), render (0.0f), edge, blockSize, glideSamples, top, top, 0.0f,
+                             c.levelId);
+    }
+}
+
 // The audio thread takes a new B, and blends every block, without allocating.
 TEST (KitMorph, BlendsAndTakesANewBWithoutAllocating)
 {
