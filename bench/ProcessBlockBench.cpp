@@ -787,8 +787,9 @@ int main (int argc, char** argv)
     }
 
     // Counted with --steady, as the full groove in process is.
-    for (auto* steadyCase : { benchmark::RegisterBenchmark ("full_groove_morphing/in_process", morphingGrooveBenchmark),
-                            benchmark::RegisterBenchmark ("full_groove_steady/in_process", grooveBenchmark, false, true) })
+    for (auto* steadyCase :
+         { benchmark::RegisterBenchmark ("full_groove_morphing/in_process", morphingGrooveBenchmark),
+           benchmark::RegisterBenchmark ("full_groove_steady/in_process", grooveBenchmark, false, true) })
     {
         steadyCase->Arg (128)->Unit (benchmark::kMicrosecond);
 

@@ -31,7 +31,10 @@ EditHistory::EditHistory (BrakkaAudioProcessor& p) : processor (p)
     }
 }
 
-float EditHistory::valueOf (int index) const noexcept { return values[(size_t) index]->load (std::memory_order_relaxed); }
+float EditHistory::valueOf (int index) const noexcept
+{
+    return values[(size_t) index]->load (std::memory_order_relaxed);
+}
 
 EditHistory::Picture EditHistory::take() const
 {

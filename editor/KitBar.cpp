@@ -19,7 +19,8 @@ constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
 constexpr const char* morphId = "KIT_MORPH";
 
 // The factory kits, then the user's, each ticked when it is the one given.
-void addKitItems (juce::PopupMenu& menu, const std::vector<KitBar::Entry>& entries, const std::optional<KitOrigin>& ticked)
+void addKitItems (juce::PopupMenu& menu, const std::vector<KitBar::Entry>& entries,
+                  const std::optional<KitOrigin>& ticked)
 {
     bool userSection = false;
     menu.addSectionHeader ("Factory kits");
@@ -67,7 +68,8 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     morphSlider.setColour (juce::Slider::trackColourId, palette::accent);
     morphSlider.setTitle ("Kit Morph");
     morphSlider.setTooltip ("Kit Morph: from kit A (left) to kit B (right)");
-    morphAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.parameters, morphId, morphSlider);
+    morphAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.parameters, morphId, morphSlider);
     morphSlider.onDragStart = [this] { processor.getEditHistory().beginGesture (morphId); };
     morphSlider.onDragEnd = [this] { processor.getEditHistory().endGesture (morphId); };
 
@@ -75,7 +77,8 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     nextButton.onClick = [this] { step (1); };
     saveButton.onClick = [this] { chooseFileToSave(); };
     openButton.onClick = [this] { chooseFileToOpen(); };
-    menuButton.onClick = [this] { showMenu (createMenu(), menuButton, [] (KitBar& bar, int id) { bar.menuItemChosen (id); }); };
+    menuButton.onClick = [this]
+    { showMenu (createMenu(), menuButton, [] (KitBar& bar, int id) { bar.menuItemChosen (id); }); };
     kitBButton.onClick = [this]
     { showMenu (createKitBMenu(), kitBButton, [] (KitBar& bar, int id) { bar.kitBMenuItemChosen (id); }); };
     undoButton.onClick = [this]
@@ -99,7 +102,8 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
                                       nullptr);
     };
 
-    for (auto* b : { &previousButton, &nextButton, &menuButton, &saveButton, &openButton, &kitBButton, &undoButton, &redoButton })
+    for (auto* b :
+         { &previousButton, &nextButton, &menuButton, &saveButton, &openButton, &kitBButton, &undoButton, &redoButton })
         addAndMakeVisible (*b);
 
     addAndMakeVisible (morphSlider);
@@ -313,7 +317,8 @@ void KitBar::refresh()
         menuButton.setButtonText (name);
 
     const auto b = processor.getKitB();
-    const auto bName = "B: " + (b ? (b->name.isNotEmpty() ? b->name : juce::String ("Untitled kit")) : juce::String ("none"));
+    const auto bName =
+        "B: " + (b ? (b->name.isNotEmpty() ? b->name : juce::String ("Untitled kit")) : juce::String ("none"));
     if (bName != kitBButton.getButtonText())
         kitBButton.setButtonText (bName);
 

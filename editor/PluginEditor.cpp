@@ -187,12 +187,13 @@ void BrakkaAudioProcessorEditor::updateLearning()
         return;
 
     if (auto* parameter = brakkaProcessor.parameters.getParameter (playParameters (*learning)[play::triggerNote].id))
-        brakkaProcessor.getEditHistory().perform ([&]
-                                                  {
-                                                      parameter->beginChangeGesture();
-                                                      parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
-                                                      parameter->endChangeGesture();
-                                                  });
+        brakkaProcessor.getEditHistory().perform (
+            [&]
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
+                parameter->endChangeGesture();
+            });
 
     learnTriggerNote (*learning);
 }
@@ -216,7 +217,8 @@ bool BrakkaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     // Undo and redo (Cmd on macOS); every other shortcut with a command key belongs to the host.
     const auto command = juce::ModifierKeys::commandModifier;
 
-    if (key == juce::KeyPress ('z', command, 0) || key == juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0))
+    if (key == juce::KeyPress ('z', command, 0)
+        || key == juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0))
     {
         auto& history = brakkaProcessor.getEditHistory();
         key.getModifiers().isShiftDown() ? history.redo() : history.undo();

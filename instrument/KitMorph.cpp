@@ -127,7 +127,8 @@ void KitMorph::blendInto (const ParameterSnapshot& a, const Slot& b, ParameterSn
     for (const auto i : t.blended)
     {
         const auto index = (size_t) i;
-        played.values[index] = blendValue (t.of[index], played.values[index], b.values[index], b.normalised[index], amount);
+        played.values[index] =
+            blendValue (t.of[index], played.values[index], b.values[index], b.normalised[index], amount);
     }
 
     played.version = ParameterSnapshot::freshVersion();

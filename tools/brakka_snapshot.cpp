@@ -1,8 +1,8 @@
 // brakka-snapshot: opens the editor off-screen on a fresh processor and writes
 // a PNG of it. Needs an X display (a virtual one such as Xvfb will do).
 
-#include "editor/PluginEditor.h"
 #include "editor/EditHistory.h"
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "state/Numbers.h"
 #include "state/StateSanitiser.h"
@@ -128,7 +128,8 @@ int main (int argc, char* argv[])
                 continue;
 
             const auto name = kitName; // a lambda cannot capture a structured binding before C++20
-            const auto found = std::find_if (entries.begin(), entries.end(), [&name] (const auto& e) { return e.name.equalsIgnoreCase (name); });
+            const auto found = std::find_if (entries.begin(), entries.end(),
+                                             [&name] (const auto& e) { return e.name.equalsIgnoreCase (name); });
             if (found == entries.end())
             {
                 std::cerr << "brakka-snapshot: error: no kit named " << name << "\n";
@@ -139,13 +140,14 @@ int main (int argc, char* argv[])
         }
 
         if (morph >= 0.0)
-            processor.getEditHistory().perform ([&]
-                                                {
-                                                    auto* parameter = processor.parameters.getParameter ("KIT_MORPH");
-                                                    parameter->beginChangeGesture();
-                                                    parameter->setValueNotifyingHost ((float) morph);
-                                                    parameter->endChangeGesture();
-                                                });
+            processor.getEditHistory().perform (
+                [&]
+                {
+                    auto* parameter = processor.parameters.getParameter ("KIT_MORPH");
+                    parameter->beginChangeGesture();
+                    parameter->setValueNotifyingHost ((float) morph);
+                    parameter->endChangeGesture();
+                });
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         bar.refresh();

@@ -3,9 +3,9 @@
 // name) as host gestures, the history holds well over a hundred steps, and
 // nothing a host does lands in it. Needs an X display.
 
+#include "EditorTestSupport.h"
 #include "editor/EditHistory.h"
 #include "editor/PluginEditor.h"
-#include "EditorTestSupport.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,21 @@ namespace
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-             downAt, now, clicks, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             {},
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             downAt,
+             now,
+             clicks,
+             false };
 }
 
 struct EditHistoryTest : ::testing::Test
@@ -50,8 +63,9 @@ struct EditHistoryTest : ::testing::Test
 
         bool operator== (const Everything& o) const
         {
-            const auto sameB = b.has_value() == o.b.has_value()
-                               && (! b || (b->name == o.b->name && b->origin == o.b->origin && b->values == o.b->values));
+            const auto sameB =
+                b.has_value() == o.b.has_value()
+                && (! b || (b->name == o.b->name && b->origin == o.b->origin && b->values == o.b->values));
             return values == o.values && sameB && kitName == o.kitName && modified == o.modified;
         }
     };
@@ -123,27 +137,31 @@ TEST_F (EditHistoryTest, UndoAndRedoRestoreTheExactValuesAfterEachKindOfStep)
 
     const Kind kinds[] = {
         { "a knob dragged", [] (EditHistoryTest& t) { t.drag (t.knob ("KICK_DECAY").getSlider(), 30.0f); } },
-        { "a level knob on a strip dragged", [] (EditHistoryTest& t)
+        { "a level knob on a strip dragged",
+          [] (EditHistoryTest& t)
           {
               for (auto* s : t.window().getStrip (DrumId::tom).getChildren())
                   if (auto* k = dynamic_cast<LabeledSlider*> (s))
                       t.drag (k->getSlider(), -25.0f);
           } },
-        { "a wheel notch", [] (EditHistoryTest& t)
+        { "a wheel notch",
+          [] (EditHistoryTest& t)
           {
               auto& slider = t.knob ("SNARE_REVERB").getSlider();
               juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
               const auto centre = slider.getLocalBounds().getCentre().toFloat();
               slider.mouseWheelMove (mouseAt (slider, centre, centre), wheel);
           } },
-        { "a typed value", [] (EditHistoryTest& t)
+        { "a typed value",
+          [] (EditHistoryTest& t)
           {
               auto& label = t.caption (t.knob ("WOOD_CUTOFF"));
               label.showEditor();
               label.getCurrentTextEditor()->setText ("1234 Hz");
               label.hideEditor (false);
           } },
-        { "a reset", [] (EditHistoryTest& t)
+        { "a reset",
+          [] (EditHistoryTest& t)
           {
               auto& slider = t.knob ("HIHAT_DECAY").getSlider();
               const auto centre = slider.getLocalBounds().getCentre().toFloat();
@@ -155,24 +173,27 @@ TEST_F (EditHistoryTest, UndoAndRedoRestoreTheExactValuesAfterEachKindOfStep)
         { "B chosen", [] (EditHistoryTest& t) { t.bar().chooseKitB (&t.entry ("Dub Echo")); } },
         { "B chosen from its menu", [] (EditHistoryTest& t) { t.bar().kitBMenuItemChosen (3); } },
         { "no B", [] (EditHistoryTest& t) { t.bar().kitBMenuItemChosen (KitBar::noKitBItemId); } },
-        { "a trigger note learnt", [] (EditHistoryTest& t)
+        { "a trigger note learnt",
+          [] (EditHistoryTest& t)
           {
               t.window().learnTriggerNote (DrumId::clap);
               t.rig.render (256, { { 10, 70, 1.0f } });
               t.window().updateLearning();
           } },
-        { "an action wrapped in perform (a dice throw)", [] (EditHistoryTest& t)
+        { "an action wrapped in perform (a dice throw)",
+          [] (EditHistoryTest& t)
           {
-              t.history().perform ([&]
-                                   {
-                                       for (const char* id : { "KICK_DRIVE", "TOM_TUNE", "GLOBAL_RES" })
-                                       {
-                                           auto* p = t.processor().parameters.getParameter (id);
-                                           p->beginChangeGesture();
-                                           p->setValueNotifyingHost (0.37f);
-                                           p->endChangeGesture();
-                                       }
-                                   });
+              t.history().perform (
+                  [&]
+                  {
+                      for (const char* id : { "KICK_DRIVE", "TOM_TUNE", "GLOBAL_RES" })
+                      {
+                          auto* p = t.processor().parameters.getParameter (id);
+                          p->beginChangeGesture();
+                          p->setValueNotifyingHost (0.37f);
+                          p->endChangeGesture();
+                      }
+                  });
           } },
     };
 
@@ -236,7 +257,9 @@ TEST_F (EditHistoryTest, KeysAndButtonsUndoAndRedoAsHostGestures)
     EXPECT_EQ (log.changesOutside, 0);
 
     // With nothing to undo, the key still belongs to the editor and does nothing.
-    while (history().undo()) {}
+    while (history().undo())
+    {
+    }
     EXPECT_FALSE (history().undo());
     EXPECT_TRUE (window().keyPressed (juce::KeyPress ('z', command, 0)));
     EXPECT_EQ (decay->getValue(), before);

@@ -4,9 +4,9 @@
 // components off-screen but need an X display (Xvfb will do); without one
 // they are skipped.
 
+#include "EditorTestSupport.h"
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
-#include "EditorTestSupport.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The kit bar: loading, previous and next, the modified mark, the menu, and
 // saving and opening kit files in a temporary folder. Needs an X display.
 
-#include "editor/PluginEditor.h"
 #include "EditorTestSupport.h"
+#include "editor/PluginEditor.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>

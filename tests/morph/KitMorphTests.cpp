@@ -43,7 +43,9 @@ struct KitPair
     const char* b;
 };
 
-const KitPair pairs[] = { { "Tight Dry", "Deep Long" }, { "Default", "Lo-Fi Crush" }, { "Dub Echo", "Bright Electro" } };
+const KitPair pairs[] = { { "Tight Dry", "Deep Long" },
+                          { "Default", "Lo-Fi Crush" },
+                          { "Dub Echo", "Bright Electro" } };
 } // namespace
 
 TEST (KitMorph, IsTheLastParameterAutomatableAndInNoKit)
@@ -68,27 +70,30 @@ TEST (KitMorph, AtZeroPlaysAAndAtOnePlaysB)
         const auto bAlone = renderGroove ([&] (auto& p) { p.loadKit (factory (pair.b)); });
         ASSERT_GT (maxAbsDifference (aAlone, bAlone), 0.01f) << pair.a << " and " << pair.b << " sound alike";
 
-        const auto atZero = renderGroove ([&] (auto& p)
-                                          {
-                                              p.loadKit (factory (pair.a));
-                                              p.setKitB (&factory (pair.b));
-                                          });
+        const auto atZero = renderGroove (
+            [&] (auto& p)
+            {
+                p.loadKit (factory (pair.a));
+                p.setKitB (&factory (pair.b));
+            });
         EXPECT_EQ (maxAbsDifference (atZero, aAlone), 0.0f) << pair.a << " to " << pair.b << " at 0";
 
-        const auto atOne = renderGroove ([&] (auto& p)
-                                         {
-                                             p.loadKit (factory (pair.a));
-                                             p.setKitB (&factory (pair.b));
-                                             setMorph (p, 1.0f);
-                                         });
+        const auto atOne = renderGroove (
+            [&] (auto& p)
+            {
+                p.loadKit (factory (pair.a));
+                p.setKitB (&factory (pair.b));
+                setMorph (p, 1.0f);
+            });
         EXPECT_EQ (maxAbsDifference (atOne, bAlone), 0.0f) << pair.a << " to " << pair.b << " at 1";
 
         // Without a B the amount changes nothing.
-        const auto noB = renderGroove ([&] (auto& p)
-                                       {
-                                           p.loadKit (factory (pair.a));
-                                           setMorph (p, 1.0f);
-                                       });
+        const auto noB = renderGroove (
+            [&] (auto& p)
+            {
+                p.loadKit (factory (pair.a));
+                setMorph (p, 1.0f);
+            });
         EXPECT_EQ (maxAbsDifference (noB, aAlone), 0.0f) << pair.a << " without a B";
     }
 }
@@ -146,8 +151,8 @@ TEST (KitMorph, ContinuousValuesBlendInTheirNormalisedRangeAndSteppedOnesSwitchA
 
             // The plain normalised mapping, without the parameter's snapping to its steps.
             const juce::NormalisableRange<float> range (d.minimum, d.maximum, 0.0f, d.skew);
-            const auto expected = range.convertFrom0to1 (range.convertTo0to1 (a)
-                                                         + amount * (range.convertTo0to1 (bValue) - range.convertTo0to1 (a)));
+            const auto expected = range.convertFrom0to1 (
+                range.convertTo0to1 (a) + amount * (range.convertTo0to1 (bValue) - range.convertTo0to1 (a)));
             EXPECT_NEAR (value, expected, 1.0e-5f * (d.maximum - d.minimum)) << d.id << " at " << amount;
             EXPECT_GE (value, juce::jmin (a, bValue)) << d.id;
             EXPECT_LE (value, juce::jmax (a, bValue)) << d.id;
@@ -275,8 +280,7 @@ TEST (KitMorph, AMorphThrownAtABlockEdgeGlidesAsALevelKnobDoes)
             return out;
         };
 
-        expectStraightGlide (render (top), render (0.0f), edge, blockSize, glideSamples, top, top, 0.0f,
-                             c.levelId);
+        expectStraightGlide (render (top), render (0.0f), edge, blockSize, glideSamples, top, top, 0.0f, c.levelId);
     }
 }
 

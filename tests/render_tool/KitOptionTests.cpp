@@ -1,8 +1,8 @@
 // brakka-render's kit options, run as a child process.
 
 #include "kits/KitFile.h"
-#include <juce_audio_formats/juce_audio_formats.h>
 #include "support/TestHelpers.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,8 @@ TEST_F (KitOption, KitBAndTheMorphRenderAAtZeroAndBAtOne)
     const auto atZero = render ("zero.wav", { "--kit", "Tight Dry", "--kit-b", "Deep Long" });
     const auto atOne = render ("one.wav", { "--kit", "Tight Dry", "--kit-b", "deep long", "--set", "KIT_MORPH=1",
                                             "--state-out", path ("one.state") });
-    const auto between = render ("half.wav", { "--kit", "Tight Dry", "--kit-b", "Deep Long", "--set", "KIT_MORPH=0.5" });
+    const auto between =
+        render ("half.wav", { "--kit", "Tight Dry", "--kit-b", "Deep Long", "--set", "KIT_MORPH=0.5" });
 
     ASSERT_GT (a.getNumSamples(), 0);
     EXPECT_EQ (brakka::test::maxAbsDifference (atZero, a), 0.0f);
@@ -184,13 +185,15 @@ TEST_F (KitOption, KitBAndTheMorphRenderAAtZeroAndBAtOne)
     restored.setStateInformation (block.getData(), (int) block.getSize());
     ASSERT_TRUE (restored.getKitB().has_value());
     EXPECT_EQ (restored.getKitB()->name, "Deep Long");
-    EXPECT_EQ (restored.getKitB()->values, brakka::resolveKitValues (*brakka::findFactoryKit ("Deep Long"), restored.parameters));
+    EXPECT_EQ (restored.getKitB()->values,
+               brakka::resolveKitValues (*brakka::findFactoryKit ("Deep Long"), restored.parameters));
 }
 
 TEST_F (KitOption, ABadKitBFailsWithoutWritingAWav)
 {
     for (const auto& [args, message] :
-         { std::pair<juce::StringArray, const char*> { { "--kit-b", "No Such Kit" }, "no factory kit or kit file named No Such Kit" },
+         { std::pair<juce::StringArray, const char*> { { "--kit-b", "No Such Kit" },
+                                                       "no factory kit or kit file named No Such Kit" },
            { { "--kit-b", "Deep Long", "--plugin", "/nonexistent.vst3" }, "in process only" },
            { { "--kit-b" }, "--kit-b needs" },
            { { "--set", "KIT_MORPH=2" }, "outside" } })
