@@ -59,8 +59,13 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     nextButton.setTooltip ("Next kit");
     menuButton.setTooltip ("Choose a kit (kit A)");
     kitBButton.setTooltip ("Choose kit B, which the morph blends towards");
-    undoButton.setTooltip ("Undo (Ctrl+Z)");
-    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+#if JUCE_MAC
+    const juce::String command ("Cmd");
+#else
+    const juce::String command ("Ctrl");
+#endif
+    undoButton.setTooltip ("Undo (" + command + "+Z)");
+    redoButton.setTooltip ("Redo (" + command + "+Shift+Z)");
 
     // The morph between A's name and B's: a slider bound to "Kit Morph".
     morphSlider.setSliderStyle (juce::Slider::LinearHorizontal);
