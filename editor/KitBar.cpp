@@ -2,6 +2,7 @@
 
 #include "EditHistory.h"
 #include "Look.h"
+#include "offline/HitExport.h"
 #include "processor/PluginProcessor.h"
 
 namespace brakka
@@ -12,9 +13,11 @@ const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 constexpr int margin = KitBar::buttonInset;
 constexpr int stepButtonWidth = 32;
 constexpr int fileButtonWidth = 84;
-constexpr int morphWidth = 96;
-constexpr int kitBWidth = 150;
-constexpr int historyButtonWidth = 50;
+constexpr int exportButtonWidth = 84;
+constexpr int diceButtonWidth = 36;
+constexpr int morphWidth = 88;
+constexpr int kitBWidth = 120;
+constexpr int historyButtonWidth = 30;
 constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
 constexpr const char* morphId = "KIT_MORPH";
 
@@ -47,13 +50,25 @@ void addKitItems (juce::PopupMenu& menu, const std::vector<KitBar::Entry>& entri
         menu.addItem (juce::PopupMenu::Item ("(none saved yet)").setEnabled (false).setID (noUserKitsItemId));
     }
 }
+
+std::function<void (const juce::String&, const juce::String&)> alertWith (juce::MessageBoxIconType icon)
+{
+    return [icon] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (
+            juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (message).withButton ("OK"),
+            nullptr);
+    };
+}
 } // namespace
 
 KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
-    : processor (p)
+    : diceButton ("the whole kit", palette::accent)
+    , processor (p)
     , userFolder (std::move (userKitsFolder))
 {
     saveButton.setButtonText ("Save kit" + ellipsis);
+    exportButton.setTooltip ("Write each drum's hit as a WAV file, and an SFZ file that plays them");
     openButton.setButtonText ("Open kit" + ellipsis);
     previousButton.setTooltip ("Previous kit");
     nextButton.setTooltip ("Next kit");
@@ -64,6 +79,10 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
 #else
     const juce::String command ("Ctrl");
 #endif
+    undoButton.setButtonText (juce::String::fromUTF8 ("\xe2\x86\xb6"));
+    redoButton.setButtonText (juce::String::fromUTF8 ("\xe2\x86\xb7"));
+    undoButton.setTitle ("Undo");
+    redoButton.setTitle ("Redo");
     undoButton.setTooltip ("Undo (" + command + "+Z)");
     redoButton.setTooltip ("Redo (" + command + "+Shift+Z)");
 
@@ -82,6 +101,8 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     nextButton.onClick = [this] { step (1); };
     saveButton.onClick = [this] { chooseFileToSave(); };
     openButton.onClick = [this] { chooseFileToOpen(); };
+    exportButton.onClick = [this] { chooseFolderToExport(); };
+    diceButton.onClick = [this] { throwDice (std::nullopt); };
     menuButton.onClick = [this]
     { showMenu (createMenu(), menuButton, [] (KitBar& bar, int id) { bar.menuItemChosen (id); }); };
     kitBButton.onClick = [this]
@@ -97,23 +118,18 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
         refresh();
     };
 
-    showMessage = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle (title)
-                                          .withMessage (message)
-                                          .withButton ("OK"),
-                                      nullptr);
-    };
+    showMessage = alertWith (juce::MessageBoxIconType::WarningIcon);
+    showNote = alertWith (juce::MessageBoxIconType::InfoIcon);
 
-    for (auto* b :
-         { &previousButton, &nextButton, &menuButton, &saveButton, &openButton, &kitBButton, &undoButton, &redoButton })
+    for (auto* b : std::initializer_list<juce::Button*> { &previousButton, &nextButton, &menuButton, &kitBButton,
+                                                          &diceButton, &exportButton, &saveButton, &openButton,
+                                                          &undoButton, &redoButton })
         addAndMakeVisible (*b);
 
     addAndMakeVisible (morphSlider);
 
     refresh();
+    showWorking();
     // The mark follows knob moves from the editor, the host and automation alike.
     startTimerHz (10);
 }
@@ -144,6 +160,8 @@ void KitBar::paint (juce::Graphics& g)
 
 void KitBar::resized()
 {
+    // Kit A (previous, next, its menu, its dice), the morph to kit B and B's
+    // menu, then the files, then the history.
     auto area = getLocalBounds().reduced (margin);
     previousButton.setBounds (area.removeFromLeft (stepButtonWidth));
     area.removeFromLeft (margin);
@@ -157,12 +175,15 @@ void KitBar::resized()
     openButton.setBounds (area.removeFromRight (fileButtonWidth));
     area.removeFromRight (margin);
     saveButton.setBounds (area.removeFromRight (fileButtonWidth));
+    area.removeFromRight (margin);
+    exportButton.setBounds (area.removeFromRight (exportButtonWidth));
     area.removeFromRight (2 * margin);
 
-    // A's name, the morph, B's name: the A/B control.
     kitBButton.setBounds (area.removeFromRight (kitBWidth));
     area.removeFromRight (margin);
     morphSlider.setBounds (area.removeFromRight (morphWidth).reduced (12, 0));
+    area.removeFromRight (margin);
+    diceButton.setBounds (area.removeFromRight (diceButtonWidth));
     area.removeFromRight (margin);
     menuButton.setBounds (area);
 }
@@ -322,8 +343,7 @@ void KitBar::refresh()
         menuButton.setButtonText (name);
 
     const auto b = processor.getKitB();
-    const auto bName =
-        "B: " + (b ? (b->name.isNotEmpty() ? b->name : juce::String ("Untitled kit")) : juce::String ("none"));
+    const auto bName = b ? (b->name.isNotEmpty() ? b->name : juce::String ("Untitled kit")) : juce::String ("No kit B");
     if (bName != kitBButton.getButtonText())
         kitBButton.setButtonText (bName);
 
@@ -347,6 +367,95 @@ void KitBar::chooseFileToSave()
                           {
                               if (safe != nullptr && fc.getResult() != juce::File())
                                   safe->saveKitFile (fc.getResult());
+                          });
+}
+
+bool KitBar::throwDice (std::optional<DrumId> drum)
+{
+    const auto before = currentValues (processor.parameters);
+    const auto seed = juce::Random::getSystemRandom().nextInt64();
+    auto thrown = std::make_shared<ParameterValues>();
+
+    const auto started = job.start (
+        [before, drum, seed, thrown] (BrakkaAudioProcessor& scratch, const std::function<bool()>&)
+        { *thrown = brakka::throwDice (before, drum, seed, scratch); },
+        [this, before, thrown]
+        {
+            // Only what the dice changed, so the host records only those edits.
+            ParameterValues changed;
+            for (const auto& [id, value] : *thrown)
+                if (! juce::exactlyEqual (before.at (id), value))
+                    changed[id] = value;
+
+            processor.getEditHistory().perform ([&] { processor.setParameterValues (changed); });
+            showWorking();
+            if (onWorkFinished)
+                onWorkFinished();
+        });
+
+    showWorking();
+    return started;
+}
+
+bool KitBar::exportSamples (const juce::File& folder)
+{
+    const auto values = currentValues (processor.parameters);
+    auto kitName = processor.getCurrentKit().getName();
+    if (kitName.isEmpty())
+        kitName = "Untitled kit";
+
+    struct Outcome
+    {
+        juce::Array<juce::File> files;
+        juce::String error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+
+    const auto started = job.start (
+        [values, kitName, folder, outcome] (BrakkaAudioProcessor& scratch, const std::function<bool()>& shouldStop)
+        {
+            outcome->files = exportHits (values, kitName, folder, HitSettings {}, scratch, outcome->error,
+                                         [&shouldStop] (double) { return ! shouldStop(); });
+        },
+        [this, folder, outcome]
+        {
+            exporting = false;
+            showWorking();
+
+            if (outcome->files.isEmpty())
+                showMessage ("Cannot export the kit", outcome->error + ".");
+            else
+                showNote ("Kit exported", juce::String (outcome->files.size() - 1) + " samples and "
+                                              + outcome->files.getLast().getFileName() + " in "
+                                              + folder.getFullPathName() + ".");
+            if (onWorkFinished)
+                onWorkFinished();
+        });
+
+    // Its end comes later, on the message thread.
+    exporting = exporting || started;
+    showWorking();
+    return started;
+}
+
+void KitBar::showWorking()
+{
+    const auto working = job.isBusy();
+    diceButton.setEnabled (! working);
+    exportButton.setEnabled (! working);
+    exportButton.setButtonText ((working && exporting ? "Exporting" : "Export") + ellipsis);
+}
+
+void KitBar::chooseFolderToExport()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Export kit as samples: choose a folder",
+                                                   juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    juce::Component::SafePointer<KitBar> safe (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [safe] (const juce::FileChooser& fc)
+                          {
+                              if (safe != nullptr && fc.getResult() != juce::File())
+                                  safe->exportSamples (fc.getResult());
                           });
 }
 

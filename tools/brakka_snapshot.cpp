@@ -3,6 +3,7 @@
 
 #include "editor/EditHistory.h"
 #include "editor/PluginEditor.h"
+#include "offline/KitDice.h"
 #include "processor/PluginProcessor.h"
 #include "state/Numbers.h"
 #include "state/StateSanitiser.h"
@@ -14,12 +15,13 @@ using namespace brakka;
 namespace
 {
 constexpr const char* usage =
-    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID]\n"
+    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID] [--dice SEED]\n"
     "                       [--kit NAME] [--kit-b NAME] [--morph V] [output.png]\n"
     "                        (default: brakka-editor.png)\n"
     "  --scale S                 window scale, 0.75 to 2 (default 1)\n"
     "  --select DRUM             the drum whose knobs show, by name (\"Snare\"; default the first)\n"
     "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n"
+    "  --dice SEED               the Default kit after a throw of the whole kit's dice with that seed\n"
     "  --kit NAME                load a factory kit as kit A, from the kit bar\n"
     "  --kit-b NAME              choose a factory kit as kit B, from the kit bar\n"
     "  --morph V                 move the kit morph to V (0 to 1), as a step the editor can undo\n";
@@ -38,7 +40,7 @@ void forEachChildOfType (juce::Component& parent, const std::function<void (Type
 
 int main (int argc, char* argv[])
 {
-    juce::String outPath = "brakka-editor.png", showValueOf, selectName, kitA, kitB;
+    juce::String outPath = "brakka-editor.png", showValueOf, selectName, diceSeed, kitA, kitB;
     double morph = -1.0;
     double scale = 1.0;
 
@@ -63,6 +65,8 @@ int main (int argc, char* argv[])
         }
         else if (a == "--select" && hasNext)
             selectName = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--dice" && hasNext)
+            diceSeed = juce::String::fromUTF8 (argv[++i]);
         else if (a == "--show-value" && hasNext)
             showValueOf = juce::String::fromUTF8 (argv[++i]);
         else if (a == "--kit" && hasNext)
@@ -114,6 +118,18 @@ int main (int argc, char* argv[])
             std::cerr << "brakka-snapshot: error: no drum named " << selectName << "\n";
             return 2;
         }
+    }
+
+    if (diceSeed.isNotEmpty())
+    {
+        // As the kit bar's die does, with a given seed instead of a fresh one.
+        processor.loadKit (*findFactoryKit ("Default"));
+        BrakkaAudioProcessor scratch;
+        processor.setParameterValues (
+            throwDice (currentValues (processor.parameters), std::nullopt, diceSeed.getLargeIntValue(), scratch));
+        if (auto* window = dynamic_cast<BrakkaAudioProcessorEditor*> (editor.get()))
+            window->getKitBar().refresh();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
 
     if (auto* window = dynamic_cast<BrakkaAudioProcessorEditor*> (editor.get()))

@@ -207,7 +207,7 @@ TEST_F (KitBarTest, AUserKitSharingAFactoryKitsNameStaysApart)
 // away; the bar shows B's name, and the slider between A and B is the morph.
 TEST_F (KitBarTest, BsMenuChoosesKitBAndTheSliderMovesTheMorph)
 {
-    EXPECT_EQ (bar->getShownKitBName(), "B: none");
+    EXPECT_EQ (bar->getShownKitBName(), "No kit B");
     writeUserKit ("Mine", 0.7f);
 
     juce::StringArray texts;
@@ -228,10 +228,10 @@ TEST_F (KitBarTest, BsMenuChoosesKitBAndTheSliderMovesTheMorph)
     // A factory kit, then a user kit file, as B: A's values stay.
     const auto a = kitParameterValues (processor);
     bar->kitBMenuItemChosen (3);
-    EXPECT_EQ (bar->getShownKitBName(), "B: " + brakka::getFactoryKits()[2].name);
+    EXPECT_EQ (bar->getShownKitBName(), brakka::getFactoryKits()[2].name);
     EXPECT_EQ (processor.getKitB()->origin, brakka::getFactoryKits()[2].origin);
     bar->kitBMenuItemChosen ((int) brakka::getFactoryKits().size() + 1);
-    EXPECT_EQ (bar->getShownKitBName(), "B: Mine");
+    EXPECT_EQ (bar->getShownKitBName(), "Mine");
     EXPECT_FLOAT_EQ (processor.getKitB()->values.at ("KICK_DECAY"), 0.7f);
     EXPECT_EQ (kitParameterValues (processor), a);
 
@@ -240,12 +240,12 @@ TEST_F (KitBarTest, BsMenuChoosesKitBAndTheSliderMovesTheMorph)
     notAKit.replaceWithText ("<Parameters/>");
     EXPECT_FALSE (bar->chooseKitBFile (notAKit));
     EXPECT_EQ (messages.size(), 1);
-    EXPECT_EQ (bar->getShownKitBName(), "B: Mine");
+    EXPECT_EQ (bar->getShownKitBName(), "Mine");
 
     bar->morphSlider.setValue (0.75, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (value ("KIT_MORPH"), 0.75f);
 
     bar->kitBMenuItemChosen (KitBar::noKitBItemId);
     EXPECT_FALSE (processor.getKitB().has_value());
-    EXPECT_EQ (bar->getShownKitBName(), "B: none");
+    EXPECT_EQ (bar->getShownKitBName(), "No kit B");
 }

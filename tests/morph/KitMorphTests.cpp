@@ -1,7 +1,7 @@
 // Kit Morph: what the drums play between kit A (the parameters) and kit B.
 
 #include "support/TestHelpers.h"
-#include "tools/OfflineRender.h"
+#include "offline/OfflineRender.h"
 
 #include <gtest/gtest.h>
 
