@@ -120,6 +120,16 @@ struct EditHistoryTest : ::testing::Test
         throw std::runtime_error ("no kit " + std::string (name));
     }
 
+    // A throw of the dice renders off the message thread; its values land when it ends.
+    void throwAndWait (const std::function<void()>& click)
+    {
+        click();
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (bar().isWorking() && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        ASSERT_FALSE (bar().isWorking());
+    }
+
     Rig rig { 48000.0, 2, 256 };
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
