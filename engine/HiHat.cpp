@@ -1,5 +1,7 @@
 #include "HiHat.h"
 
+#include "Cymbals.h"
+
 namespace brakka
 {
 HiHat::HiHat (const ParameterSnapshot& settings)
@@ -20,7 +22,9 @@ void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numCh
 
     prepareLevel (gain, spec, setting (hiHat::level));
 
-    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, cutoffHz);
+    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, setting (hiHat::tone));
+    // Free-running, as the open hat's: a render repeats.
+    squares.resetPhases();
     prepareLimiter (limiter, spec);
 
     delay.prepare (spec);
@@ -37,6 +41,8 @@ void HiHat::updateParameters()
     delay.setDelay (setting (hiHat::delay) * sampleRate);
     delay.setLevel (setting (hiHat::delayLevel));
     delay.setNumStages ((int) setting (hiHat::delayFeedback));
+    metal = setting (hiHat::metal);
+    metalLevel = metal * setting (hiHat::noise);
 }
 
 void HiHat::beginHit (float velocity, int)
@@ -47,7 +53,8 @@ void HiHat::beginHit (float velocity, int)
     toneGenerator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (describe (DrumId::hiHat).note));
     toneGenerator.setLevel (velocity);
     // A darker hit lets more of the noise's low end through.
-    ladderFilter.setCutoffFrequencyHz (cutoffHz * currentHit.brightness);
+    ladderFilter.setCutoffFrequencyHz (setting (hiHat::tone) * currentHit.brightness);
+    squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
     toneGenerator.trigger();
 }
 
@@ -62,13 +69,34 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
 
     // The ladder runs inside the tone generator's loop (same samples, less
     // waiting), one step per sample for all channels: they carry the same signal.
-    ladderFilter.runShared (chain.getNumChannels(), [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
+    // Without metal, the noise alone, as the hat always was.
+    if (metal > 0.0f)
+        ladderFilter.runShared (chain.getNumChannels(),
+                                [&] (auto& ladder)
+                                {
+                                    toneGenerator.processThrough (context, ladder,
+                                                                  [this] (float* body, int count) noexcept
+                                                                  { mixMetal (body, count); });
+                                });
+    else
+        ladderFilter.runShared (chain.getNumChannels(),
+                                [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
     delay.process (context);
     applyLevel (gain, context.getOutputBlock());
     limiter.process (context);
 
     spreadMonoPart (block);
     addVoiceBufferTo (output, startSample, n);
+}
+
+void HiHat::mixMetal (float* body, int n) noexcept
+{
+    // The noise already carries Noise's level; the squares take the same.
+    float squareRun[FmOscillator::maxRun];
+    squares.process (squareRun, n);
+
+    for (int i = 0; i < n; ++i)
+        body[i] = (1.0f - metal) * body[i] + metalLevel * squareRun[i];
 }
 
 void HiHat::resetSource() noexcept { toneGenerator.stop(); }

@@ -104,49 +104,6 @@ juce::AudioBuffer<float> renderCase (const Case& c, double rate)
     return renderOffline (p, notes, settings);
 }
 
-/** A render's energy spectrum from one transform of the whole render: the
-    energy (the integral of the square over time) per bin, so sums over a band
-    are comparable between rates. */
-struct Spectrum
-{
-    std::vector<double> energy;
-    double binHz = 0.0;
-
-    Spectrum (const juce::AudioBuffer<float>& audio, double rate)
-    {
-        const auto length = audio.getNumSamples();
-        int order = 1;
-        while ((1 << order) < length)
-            ++order;
-
-        const auto size = 1 << order;
-        juce::dsp::FFT fft (order);
-        std::vector<float> data ((size_t) (2 * size), 0.0f);
-        std::copy (audio.getReadPointer (0), audio.getReadPointer (0) + length, data.begin());
-        fft.performFrequencyOnlyForwardTransform (data.data(), true);
-
-        binHz = rate / size;
-        energy.resize ((size_t) size / 2);
-
-        // Parseval: the sum of squares is the bins' squared magnitudes over the size.
-        for (size_t k = 0; k < energy.size(); ++k)
-            energy[k] = 2.0 * (double) data[k] * (double) data[k] / ((double) size * rate);
-    }
-
-    /** The energy between two frequencies, a bin counted where its centre falls. */
-    double between (double lowHz, double highHz) const
-    {
-        double sum = 0.0;
-        const auto first = (size_t) std::ceil (lowHz / binHz);
-        const auto last = std::min (energy.size(), (size_t) std::ceil (highHz / binHz));
-
-        for (auto k = first; k < last; ++k)
-            sum += energy[k];
-
-        return sum;
-    }
-};
-
 double dB (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1.0e-30)); }
 
 struct Measures

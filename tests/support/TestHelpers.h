@@ -162,6 +162,23 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, double sampleRa
 double toneMagnitude (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int end);
 float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+/** A render's energy spectrum (channel 0) from one transform of the whole render: the
+    energy (the integral of the square over time) per bin, so sums over a band
+    are comparable between rates. */
+struct Spectrum
+{
+    std::vector<double> energy;
+    double binHz = 0.0;
+
+    Spectrum (const juce::AudioBuffer<float>& audio, double rate);
+
+    /** The energy between two frequencies, a bin counted where its centre falls. */
+    double between (double lowHz, double highHz) const;
+
+    /** The energy-weighted mean frequency. */
+    double centroid() const;
+};
+
 /** A saved state around raw text, as the framework wraps it (magic, length,
     text, zero byte); the text need not be valid UTF-8. */
 juce::MemoryBlock wrapStateBytes (const std::string& text);

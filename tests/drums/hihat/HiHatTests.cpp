@@ -174,3 +174,111 @@ TEST (HiHat, PlaysAloneFromASnapshotOfItsOwn)
     EXPECT_GT (rms (out, 0, 0, 1200), 0.01f);
     EXPECT_LT (peak (out, 4800), 1.0e-3f * peak (out));
 }
+
+namespace
+{
+int at (double seconds) { return (int) (seconds * rate); }
+} // namespace
+
+// Tone is the high-pass's cutoff. Every hit draws the same noise, so two hits
+// that differ only in Tone differ by the filter alone: band by band, the
+// energy below the new cutoff falls at least as a two-pole high-pass's would
+// (the ladder's saturating stages round the four poles' slope off), while an
+// octave above it little changes. The spectrum's centroid moves up with it.
+TEST (HiHat, ToneMovesTheHighPassAndTheCentroidWithIt)
+{
+    const auto spectrumAt = [] (float tone)
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("HIHAT_TONE", tone);
+        rig.setParameter ("HIHAT_DECAY", 0.5f);
+        return Spectrum (rig.renderNote (42, 1.0f, at (0.6)), rate);
+    };
+
+    const auto highPassPower = [] (double hz, double cutoff, double poles)
+    {
+        const auto r = (hz / cutoff) * (hz / cutoff);
+        return std::pow (r / (1.0 + r), poles);
+    };
+
+    const auto reference = spectrumAt (500.0f);
+    double lastCentroid = reference.centroid();
+
+    for (float tone : { 2000.0f, 6000.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "tone " << tone);
+        const auto s = spectrumAt (tone);
+
+        const auto change = [&] (double hz, double poles)
+        {
+            return toDecibels (std::sqrt (highPassPower (hz, tone, poles) / highPassPower (hz, 500.0, poles)));
+        };
+
+        for (double hz : { tone / 2.0, (double) tone, tone * 2.0 })
+        {
+            const auto measured = toDecibels (std::sqrt (s.between (0.95 * hz, 1.05 * hz) / reference.between (0.95 * hz, 1.05 * hz)));
+            EXPECT_LT (measured, change (hz, 2.0) + 1.5) << hz << " Hz";
+            EXPECT_GT (measured, change (hz, 4.0) - 2.0) << hz << " Hz";
+        }
+
+        EXPECT_GT (s.centroid(), lastCentroid + 500.0);
+        lastCentroid = s.centroid();
+    }
+}
+
+// Metal mixes the open hat's six squares into the noise: their odd harmonics
+// stand out at the cymbal ratios, and their level grows with Metal as the
+// noise's falls.
+TEST (HiHat, MetalMixesTheCymbalSquaresIntoTheNoise)
+{
+    // Odd harmonics of 540 and 800 Hz with no other square's partial within 40 Hz.
+    const double partials[] = { 1620.0, 2400.0, 2700.0 };
+    double full[3] = {};
+
+    for (float metal : { 1.0f, 0.5f })
+    {
+        SCOPED_TRACE (testing::Message() << "metal " << metal);
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("HIHAT_TONE", 1000.0f);
+        rig.setParameter ("HIHAT_DECAY", 1.0f);
+        rig.setParameter ("HIHAT_METAL", metal);
+        const auto out = rig.renderNote (42, 1.0f, at (1.2));
+        ASSERT_TRUE (allFinite (out));
+
+        for (size_t k = 0; k < std::size (partials); ++k)
+        {
+            const auto f = partials[k];
+            const auto partial = toneMagnitude (out, rate, f, 0, at (1.0));
+            EXPECT_GT (partial, 4.0 * toneMagnitude (out, rate, f - 25.0, 0, at (1.0))) << f;
+            EXPECT_GT (partial, 4.0 * toneMagnitude (out, rate, f + 25.0, 0, at (1.0))) << f;
+
+            if (metal == 1.0f)
+                full[k] = partial;
+            else
+                EXPECT_NEAR (partial / full[k], 0.5, 0.1) << f;
+        }
+    }
+}
+
+// The hat and its two new controls at every extreme: finite, and the
+// squares' free-running phases start over with each preparation.
+TEST (HiHat, MetalAndToneAtTheirExtremesRepeatFromAPreparation)
+{
+    for (float tone : { 100.0f, 15000.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "tone " << tone);
+        const auto renderOnce = [tone]
+        {
+            Rig rig (44100.0, 1, 64);
+            rig.setParameter ("HIHAT_TONE", tone);
+            rig.setParameter ("HIHAT_METAL", 1.0f);
+            rig.setParameter ("HIHAT_DRIVE", 10.0f);
+            return rig.renderNote (42, 1.0f, 20000);
+        };
+
+        const auto first = renderOnce();
+        EXPECT_TRUE (allFinite (first));
+        EXPECT_GT (peak (first), 0.01f);
+        EXPECT_EQ (maxAbsDifference (first, renderOnce()), 0.0f);
+    }
+}
