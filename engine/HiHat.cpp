@@ -2,6 +2,8 @@
 
 #include "Cymbals.h"
 
+#include <utility>
+
 namespace brakka
 {
 HiHat::HiHat (const ParameterSnapshot& settings)
@@ -22,7 +24,7 @@ void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numCh
 
     prepareLevel (gain, spec, setting (hiHat::level));
 
-    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, setting (hiHat::tone));
+    prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, cutoffHz);
     // Free-running, as the open hat's: a render repeats.
     squares.resetPhases();
     prepareLimiter (limiter, spec);
@@ -53,7 +55,21 @@ void HiHat::beginHit (float velocity, int)
     toneGenerator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (describe (DrumId::hiHat).note));
     toneGenerator.setLevel (velocity);
     // A darker hit lets more of the noise's low end through.
-    ladderFilter.setCutoffFrequencyHz (setting (hiHat::tone) * currentHit.brightness);
+    ladderFilter.setCutoffFrequencyHz (cutoffHz * currentHit.brightness);
+
+    // Tone, like the cutoff, is taken at each note-on.
+    const auto tone = setting (hiHat::tone);
+    const auto wasOn = std::exchange (toneOn, tone > cutoffHz);
+
+    if (toneOn)
+    {
+        if (! wasOn)
+            toneFilter.reset();
+
+        toneFilter.set (StateVariableFilter::cutoffAsAtReferenceRate ((double) (tone * currentHit.brightness), sampleRate),
+                        0.707, sampleRate);
+    }
+
     squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
     toneGenerator.trigger();
 }
@@ -81,6 +97,18 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     else
         ladderFilter.runShared (chain.getNumChannels(),
                                 [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
+    if (toneOn)
+    {
+        auto* x = chain.getChannelPointer (0);
+        for (int i = 0; i < n; ++i)
+            x[i] = toneFilter.highPass (x[i]);
+
+        toneFilter.flushTiny();
+
+        for (size_t ch = 1; ch < chain.getNumChannels(); ++ch)
+            chain.getSingleChannelBlock (ch).copyFrom (chain.getSingleChannelBlock (0));
+    }
+
     delay.process (context);
     applyLevel (gain, context.getOutputBlock());
     limiter.process (context);
@@ -104,6 +132,7 @@ void HiHat::resetSource() noexcept { toneGenerator.stop(); }
 void HiHat::resetEffects() noexcept
 {
     ladderFilter.reset();
+    toneFilter.reset();
     delay.reset();
     gain.reset();
     limiter.reset();

@@ -9,8 +9,9 @@
 namespace brakka
 {
 /** The hi-hat: a burst of white noise on a power-curve decay, through a 24 dB
-    high-pass (Tone), its own multi-stage echo, gain and limiter. Metal mixes
-    the open hat's six squares into the noise.
+    high-pass at 500 Hz, a second, 12 dB high-pass at Tone when Tone is above
+    that, its own multi-stage echo, gain and limiter. Metal mixes the open
+    hat's six squares into the noise.
 */
 class HiHat final : public Drum
 {
@@ -47,8 +48,14 @@ private:
 
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
-    // The high-pass over the source, at Tone; a softer hit may open it lower.
+    // The high-pass over the source; a softer hit may open it lower.
+    static constexpr float cutoffHz = 500.0f;
     InlineLadder ladderFilter;
+    // Tone's high-pass: a state-variable filter, set to sound at every rate as
+    // at the reference rate (the ladder's high-pass drifts with the rate as
+    // its cutoff rises). Off at Tone's minimum, the ladder's own cutoff.
+    StateVariableFilter toneFilter;
+    bool toneOn = false;
     SquareBank<6> squares;
     float metal = 0.0f, metalLevel = 0.0f;
     InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample

@@ -50,14 +50,21 @@ const Case cases[] {
     { DrumId::snare, "extremes", { { "SNARE_NOTE", 48.0f }, { "SNARE_NOISE", 0.25f }, { "SNARE_FM", 1.0f } }, false },
     { DrumId::hiHat, "defaults", {}, false, hatEnergy },
     { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false, hatEnergy },
+    // All metal above a high Tone; and the noise alone there, where the hat's
+    // noise at the higher rates comes out short in its top third-octaves (by
+    // up to 2 dB at this Tone, more above it): not yet accounted for.
+    { DrumId::hiHat, "metal", { { "HIHAT_METAL", 1.0f }, { "HIHAT_TONE", 8000.0f } }, true, hatEnergy, 1.0, 2.5 },
+    { DrumId::hiHat, "bright", { { "HIHAT_TONE", 8000.0f } }, false, 1.2, 2.5 },
     { DrumId::wood, "defaults", {}, true, 0.5, 1.0, 1.0 },
     { DrumId::wood, "extremes", { { "WOOD_NOTE", 72.0f }, { "WOOD_FM_RATIO_M1", 16.0f }, { "WOOD_FM_RATIO_M2", 16.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::rim, "defaults", {}, false },
     { DrumId::rim, "extremes", { { "RIM_TUNE", 2.0f }, { "RIM_TONE", 5000.0f } }, false },
+    { DrumId::rim, "highest", { { "RIM_TUNE", 2.0f }, { "RIM_OCTAVE", 2.0f }, { "RIM_TONE", 5000.0f } }, false },
     { DrumId::clap, "defaults", {}, false },
     { DrumId::clap, "extremes", { { "CLAP_TONE", 5000.0f } }, false },
     { DrumId::tom, "defaults", {}, false },
     { DrumId::tom, "extremes", { { "TOM_TUNE", 400.0f }, { "TOM_NOISE", 0.5f } }, false },
+    { DrumId::tom, "highest", { { "TOM_TUNE", 400.0f }, { "TOM_OCTAVE", 2.0f }, { "TOM_TONE", 16000.0f }, { "TOM_NOISE", 0.5f } }, false },
     { DrumId::openHat, "defaults", {}, false, openHatEnergy },
     // All metal: the squares' highest partials stand alone above the high-pass,
     // where what the polyBLEP leaves of the folding shows most.

@@ -180,45 +180,39 @@ namespace
 int at (double seconds) { return (int) (seconds * rate); }
 } // namespace
 
-// Tone is the high-pass's cutoff. Every hit draws the same noise, so two hits
-// that differ only in Tone differ by the filter alone: band by band, the
-// energy below the new cutoff falls at least as a two-pole high-pass's would
-// (the ladder's saturating stages round the four poles' slope off), while an
-// octave above it little changes. The spectrum's centroid moves up with it.
-TEST (HiHat, ToneMovesTheHighPassAndTheCentroidWithIt)
+// Tone adds a two-pole (Butterworth) high-pass at its cutoff over the hat's
+// own at 500 Hz, and none at 500 Hz. Every hit draws the same noise, so two
+// hits that differ only in Tone differ by that filter alone: band by band,
+// their energies stand in its power response, r^4 / (1 + r^4) with r the
+// ratio of f to the cutoff as the bilinear transform warps them (tan (pi f /
+// rate)), about 12 dB down an octave below the cutoff and 3 dB at it. The
+// spectrum's centroid moves up with it.
+TEST (HiHat, ToneAddsAHighPassAndMovesTheCentroidWithIt)
 {
     const auto spectrumAt = [] (float tone)
     {
         Rig rig (rate, 1, 512);
         rig.setParameter ("HIHAT_TONE", tone);
         rig.setParameter ("HIHAT_DECAY", 0.5f);
+        rig.setParameter ("HIHAT_LEVEL", 0.1f); // under the limiter
         return Spectrum (rig.renderNote (42, 1.0f, at (0.6)), rate);
-    };
-
-    const auto highPassPower = [] (double hz, double cutoff, double poles)
-    {
-        const auto r = (hz / cutoff) * (hz / cutoff);
-        return std::pow (r / (1.0 + r), poles);
     };
 
     const auto reference = spectrumAt (500.0f);
     double lastCentroid = reference.centroid();
 
-    for (float tone : { 2000.0f, 6000.0f })
+    for (float tone : { 2000.0f, 6000.0f, 12000.0f })
     {
         SCOPED_TRACE (testing::Message() << "tone " << tone);
         const auto s = spectrumAt (tone);
 
-        const auto change = [&] (double hz, double poles)
+        for (double hz : { tone / 2.0, (double) tone, tone * 1.5 })
         {
-            return toDecibels (std::sqrt (highPassPower (hz, tone, poles) / highPassPower (hz, 500.0, poles)));
-        };
-
-        for (double hz : { tone / 2.0, (double) tone, tone * 2.0 })
-        {
-            const auto measured = toDecibels (std::sqrt (s.between (0.95 * hz, 1.05 * hz) / reference.between (0.95 * hz, 1.05 * hz)));
-            EXPECT_LT (measured, change (hz, 2.0) + 1.5) << hz << " Hz";
-            EXPECT_GT (measured, change (hz, 4.0) - 2.0) << hz << " Hz";
+            const auto pi = juce::MathConstants<double>::pi;
+            const auto r4 = std::pow (std::tan (pi * hz / rate) / std::tan (pi * tone / rate), 4.0);
+            const auto expected = 10.0 * std::log10 (r4 / (1.0 + r4));
+            const auto measured = 10.0 * std::log10 (s.between (0.97 * hz, 1.03 * hz) / reference.between (0.97 * hz, 1.03 * hz));
+            EXPECT_NEAR (measured, expected, 1.0) << hz << " Hz";
         }
 
         EXPECT_GT (s.centroid(), lastCentroid + 500.0);
