@@ -2,6 +2,7 @@
 
 #include "Cymbals.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace brakka
@@ -55,10 +56,11 @@ void HiHat::beginHit (float velocity, int)
     toneGenerator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (describe (DrumId::hiHat).note));
     toneGenerator.setLevel (velocity);
     // A darker hit lets more of the noise's low end through.
-    ladderFilter.setCutoffFrequencyHz (cutoffHz * currentHit.brightness);
-
-    // Tone, like the cutoff, is taken at each note-on.
+    // Tone, like the cutoff, is taken at each note-on: below the ladder's own
+    // cutoff it moves the ladder down, above it the second high-pass joins.
     const auto tone = setting (hiHat::tone);
+    ladderFilter.setCutoffFrequencyHz (std::min (tone, cutoffHz) * currentHit.brightness);
+
     const auto wasOn = std::exchange (toneOn, tone > cutoffHz);
 
     if (toneOn)

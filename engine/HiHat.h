@@ -9,8 +9,9 @@
 namespace brakka
 {
 /** The hi-hat: a burst of white noise on a power-curve decay, through a 24 dB
-    high-pass at 500 Hz, a second, 12 dB high-pass at Tone when Tone is above
-    that, its own multi-stage echo, gain and limiter. Metal mixes the open
+    high-pass at 500 Hz (at Tone, for a Tone below that), a second, 12 dB
+    high-pass at Tone for a Tone above it, its own multi-stage echo, gain and
+    limiter. Metal mixes the open
     hat's six squares into the noise.
 */
 class HiHat final : public Drum
@@ -53,7 +54,7 @@ private:
     InlineLadder ladderFilter;
     // Tone's high-pass: a state-variable filter, set to sound at every rate as
     // at the reference rate (the ladder's high-pass drifts with the rate as
-    // its cutoff rises). Off at Tone's minimum, the ladder's own cutoff.
+    // its cutoff rises). Off at and below the ladder's own cutoff.
     StateVariableFilter toneFilter;
     bool toneOn = false;
     SquareBank<6> squares;

@@ -48,10 +48,11 @@ const ParameterDeclaration hiHatParameters[] = {
 };
 
 // Appended after every other parameter (see Drums.h). At their defaults the
-// hat sounds as it did before them: no second high-pass over its own at
-// 500 Hz (Tone at its minimum), and no metal.
+// hat sounds as it did before them: its own high-pass at 500 Hz, no second
+// one over it, and no metal. Tone below 500 Hz opens the hat's own high-pass
+// lower; above, a second one brightens it.
 const ParameterDeclaration hiHatAppended[] = {
-    { "HIHAT_TONE",  "HiHat Tone",  500.0f, 15000.0f, 1.0f,  0.3f, 500.0f, U::hertz, "Tone" },
+    { "HIHAT_TONE",  "HiHat Tone",  100.0f, 15000.0f, 1.0f,  0.3f, 500.0f, U::hertz, "Tone" },
     { "HIHAT_METAL", "HiHat Metal", 0.0f,   1.0f,     0.01f, 1.0f, 0.0f,   U::none,  "Metal" },
 };
 

@@ -180,8 +180,9 @@ namespace
 int at (double seconds) { return (int) (seconds * rate); }
 } // namespace
 
-// Tone adds a two-pole (Butterworth) high-pass at its cutoff over the hat's
-// own at 500 Hz, and none at 500 Hz. Every hit draws the same noise, so two
+// Above 500 Hz, Tone adds a two-pole (Butterworth) high-pass at its cutoff
+// over the hat's own at 500 Hz, and none at 500 Hz; below, it moves the hat's
+// own down. Every hit draws the same noise, so two
 // hits that differ only in Tone differ by that filter alone: band by band,
 // their energies stand in its power response, r^4 / (1 + r^4) with r the
 // ratio of f to the cutoff as the bilinear transform warps them (tan (pi f /
@@ -200,6 +201,11 @@ TEST (HiHat, ToneAddsAHighPassAndMovesTheCentroidWithIt)
 
     const auto reference = spectrumAt (500.0f);
     double lastCentroid = reference.centroid();
+
+    // Lower: more of the low end, two octaves below 500 Hz.
+    const auto darker = spectrumAt (125.0f);
+    EXPECT_LT (darker.centroid(), lastCentroid - 100.0);
+    EXPECT_GT (darker.between (100.0, 150.0), 10.0 * reference.between (100.0, 150.0));
 
     for (float tone : { 2000.0f, 6000.0f, 12000.0f })
     {
