@@ -162,6 +162,33 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, double sampleRa
 double toneMagnitude (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int end);
 float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+/** Checks the level glides' criterion on channel 0: `glided` is the hit of
+    `steady` (played at gain `steadyGain` throughout) with its gain thrown
+    from `before` to `after` at sample `edge`; their ratio must go in a
+    straight line from one to the other over `glideSamples`, from a block
+    before the edge on, within 2 % of `steadyGain`. Samples near the steady
+    hit's zero crossings are left out; more than a glide's worth must remain. */
+void expectStraightGlide (const juce::AudioBuffer<float>& steady, const juce::AudioBuffer<float>& glided, int edge,
+                          int blockSize, double glideSamples, float steadyGain, float before, float after,
+                          const juce::String& what);
+
+/** A render's energy spectrum (channel 0) from one transform of the whole render: the
+    energy (the integral of the square over time) per bin, so sums over a band
+    are comparable between rates. */
+struct Spectrum
+{
+    std::vector<double> energy;
+    double binHz = 0.0;
+
+    Spectrum (const juce::AudioBuffer<float>& audio, double rate);
+
+    /** The energy between two frequencies, a bin counted where its centre falls. */
+    double between (double lowHz, double highHz) const;
+
+    /** The energy-weighted mean frequency. */
+    double centroid() const;
+};
+
 /** A saved state around raw text, as the framework wraps it (magic, length,
     text, zero byte); the text need not be valid UTF-8. */
 juce::MemoryBlock wrapStateBytes (const std::string& text);
