@@ -20,7 +20,7 @@ std::vector<int> searchedParameters (DrumId drum)
     const auto& d = describe (drum);
     std::vector<int> searched;
 
-    for (int p = 0; p < d.numParameters; ++p)
+    for (int p = 0; p < numSoundParameters (d); ++p)
         if (p != d.levelParameter)
             searched.push_back (p);
 
@@ -167,7 +167,7 @@ struct Space
     DrumId drum;
     std::vector<int> parameters;
 
-    const ParameterDeclaration& declaration (size_t i) const { return describe (drum).parameters[parameters[i]]; }
+    const ParameterDeclaration& declaration (size_t i) const { return soundParameter (describe (drum), parameters[i]); }
 
     float toValue (size_t i, double x) const
     {
@@ -358,7 +358,7 @@ void matchLoudness (Search& search, ParameterSnapshot& values, bool& atLimit, in
 {
     const auto drum = search.space.drum;
     const auto levelIndex = describe (drum).levelParameter;
-    const auto& declaration = describe (drum).parameters[levelIndex];
+    const auto& declaration = soundParameter (describe (drum), levelIndex);
     const auto targetEnergy = energyOf (search.aligned);
     auto& r = search.renderers[(size_t) worker];
     std::vector<float> out;
@@ -396,7 +396,7 @@ ParameterSnapshot analysedStart (const HitAnalysis& a, DrumId drum, const Parame
 
     for (auto p : searchedParameters (drum))
     {
-        const auto& declaration = d.parameters[p];
+        const auto& declaration = soundParameter (d, p);
         const juce::String caption (declaration.caption);
 
         if (declaration.unit == Unit::seconds && caption == "Decay" && a.decaySeconds > 0.0)
@@ -425,7 +425,7 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     {
         const auto li = describe (drum).levelParameter;
         if (start.get (drum, li) <= 0.0f)
-            start.set (drum, li, describe (drum).parameters[li].defaultValue);
+            start.set (drum, li, soundParameter (describe (drum), li).defaultValue);
     }
     search.base = start;
 

@@ -11,7 +11,8 @@
 namespace brakka::match
 {
 /** The drum's sound parameters the matcher searches, as indices into its own
-    parameters: every one it declares but its level, which follows loudness.
+    sound parameters (soundParameter: its first ones, then those appended
+    later): every one it declares but its level, which follows loudness.
     Read from the declarations, so parameters added later join by themselves;
     the playing controls (trigger note, choke, velocity, variation) are not
     sound parameters and stay as they are. */

@@ -225,9 +225,9 @@ int runMatchCommand (const juce::StringArray& args)
     // The matched drum's sound and level into the kit; everything else as it was.
     const auto& description = describe (result.drum);
 
-    for (int p = 0; p < description.numParameters; ++p)
+    for (int p = 0; p < numSoundParameters (description); ++p)
     {
-        const auto& declaration = description.parameters[p];
+        const auto& declaration = soundParameter (description, p);
 
         if (auto* param = processor.parameters.getParameter (declaration.id))
             param->setValueNotifyingHost (

@@ -179,13 +179,13 @@ TEST (MatchParameters, AreEverySoundParameterButTheLevelFromTheDeclarations)
     {
         const auto& d = describe (drum);
         const auto searched = match::searchedParameters (drum);
-        EXPECT_EQ ((int) searched.size(), d.numParameters - 1) << d.name;
+        EXPECT_EQ ((int) searched.size(), numSoundParameters (d) - 1) << d.name;
 
         for (auto p : searched)
         {
             EXPECT_NE (p, d.levelParameter);
             EXPECT_GE (p, 0);
-            EXPECT_LT (p, d.numParameters);
+            EXPECT_LT (p, numSoundParameters (d));
         }
 
         EXPECT_EQ (match::findDrumByName (juce::String (d.name).toUpperCase().replace (" ", "")), drum);
@@ -253,9 +253,9 @@ float recoveryDistance (DrumId drum, double budget)
     auto target = defaultKit();
     const auto& d = describe (drum);
 
-    for (int p = 0; p < d.numParameters; ++p)
+    for (int p = 0; p < numSoundParameters (d); ++p)
     {
-        const auto& declaration = d.parameters[p];
+        const auto& declaration = soundParameter (d, p);
         // On the knob's steps, as a host or the editor sets it.
         juce::NormalisableRange<float> range (declaration.minimum, declaration.maximum, declaration.interval,
                                               declaration.skew);
