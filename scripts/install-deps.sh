@@ -27,6 +27,8 @@ test_packages=(
     xvfb xauth
     # the DAW check (tests/daw/daw-check.sh) exports through headless Ardour
     ardour
+    # a locale with a decimal comma for the state tests (made in the build folder)
+    locales
     # the factory kits' loudness (ITU-R BS.1770) in the kit tests and the kits picture
     libebur128-dev
     # scripts/kits-picture.py draws docs/kits.png
