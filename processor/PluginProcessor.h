@@ -78,6 +78,13 @@ public:
     /** Sets every parameter from the kit as host gestures. Message thread only. */
     void loadKit (const Kit& kit) { currentKit.load (kit, parameters); }
 
+    /** Sets many parameters at once (by ID, in their own units), each as one
+        host gesture: what a throw of the dice does. Message thread only. */
+    void setParameterValues (const std::map<juce::String, float>& values)
+    {
+        setParametersAsGestures (parameters, values);
+    }
+
     /** Which kit was loaded last, and whether a knob has moved since. Message thread only. */
     CurrentKit& getCurrentKit() noexcept { return currentKit; }
 
