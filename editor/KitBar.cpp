@@ -1,6 +1,6 @@
 #include "KitBar.h"
 
-#include "processor/PluginProcessor.h"
+#include "processor/DrumKitControls.h"
 
 namespace brakka
 {
@@ -13,8 +13,8 @@ constexpr int fileButtonWidth = 110;
 constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
 } // namespace
 
-KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
-    : processor (p)
+KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
+    : controls (c)
     , userFolder (std::move (userKitsFolder))
 {
     saveButton.setButtonText ("Save kit" + ellipsis);
@@ -95,7 +95,7 @@ void KitBar::step (int delta)
     if (entries.empty())
         return;
 
-    const auto current = processor.getCurrentKit().getOrigin();
+    const auto current = controls.getCurrentKit().getOrigin();
     const auto size = (int) entries.size();
     int index = -1;
 
@@ -112,7 +112,7 @@ bool KitBar::load (const Entry& entry)
 {
     if (entry.factoryKit != nullptr)
     {
-        processor.loadKit (*entry.factoryKit);
+        controls.loadKit (*entry.factoryKit);
         refresh();
         return true;
     }
@@ -125,13 +125,13 @@ bool KitBar::openKitFile (const juce::File& file)
     brakka::Kit kit;
     juce::String why;
 
-    if (! brakka::readKitFile (file, processor.parameters, kit, why))
+    if (! brakka::readKitFile (file, controls.getParameterTree(), kit, why))
     {
         showMessage ("Cannot open the kit", file.getFileName() + ": " + why + ".");
         return false;
     }
 
-    processor.loadKit (kit);
+    controls.loadKit (kit);
     refresh();
     return true;
 }
@@ -141,17 +141,17 @@ bool KitBar::saveKitFile (const juce::File& chosen)
     const auto file = chosen.hasFileExtension (brakka::kitFileExtension) ? chosen
                                                                         : chosen.withFileExtension (brakka::kitFileExtension);
     const auto name = file.getFileNameWithoutExtension();
-    const auto from = processor.getCurrentKit().getName();
+    const auto from = controls.getCurrentKit().getName();
     const auto description = from.isEmpty() || from == name ? juce::String() : "Made from " + from + ".";
     juce::String why;
 
-    if (! brakka::writeKitFile (file, brakka::captureKit (processor.parameters, name, description), why))
+    if (! brakka::writeKitFile (file, brakka::captureKit (controls.getParameterTree(), name, description), why))
     {
         showMessage ("Cannot save the kit", file.getFileName() + ": " + why + ".");
         return false;
     }
 
-    processor.getCurrentKit().nameCurrentValues (name, brakka::KitOrigin::file (file), processor.parameters);
+    controls.getCurrentKit().nameCurrentValues (name, brakka::KitOrigin::file (file), controls.getParameterTree());
     refresh();
     return true;
 }
@@ -159,7 +159,7 @@ bool KitBar::saveKitFile (const juce::File& chosen)
 juce::PopupMenu KitBar::createMenu() const
 {
     const auto entries = listKits();
-    const auto current = processor.getCurrentKit().getOrigin();
+    const auto current = controls.getCurrentKit().getOrigin();
     juce::PopupMenu menu;
     bool userSection = false;
 
@@ -202,11 +202,11 @@ juce::String KitBar::getShownName() const { return menuButton.getButtonText(); }
 
 void KitBar::refresh()
 {
-    auto name = processor.getCurrentKit().getName();
+    auto name = controls.getCurrentKit().getName();
     if (name.isEmpty())
         name = "Untitled kit";
 
-    if (processor.getCurrentKit().isModified (processor.parameters))
+    if (controls.getCurrentKit().isModified (controls.getParameterTree()))
         name += modifiedMark;
 
     if (name != menuButton.getButtonText())
@@ -216,7 +216,7 @@ void KitBar::refresh()
 void KitBar::chooseFileToSave()
 {
     userFolder.createDirectory();
-    auto name = processor.getCurrentKit().getName();
+    auto name = controls.getCurrentKit().getName();
     if (name.isEmpty())
         name = "My kit";
 

@@ -6,7 +6,7 @@
 
 namespace brakka
 {
-class BrakkaAudioProcessor;
+class DrumKitControls;
 
 /** The bar across the top of the editor: the current kit's name (marked when a knob
     has moved since it loaded), previous and next, a menu of the factory and
@@ -20,7 +20,7 @@ public:
     static constexpr int buttonInset = 6; // between the bar's edges and its buttons
     static constexpr const char* modifiedMark = " *";
 
-    KitBar (BrakkaAudioProcessor&, juce::File userKitsFolder = brakka::getUserKitsFolder());
+    KitBar (DrumKitControls&, juce::File userKitsFolder = brakka::getUserKitsFolder());
     ~KitBar() override;
 
     void paint (juce::Graphics&) override;
@@ -70,7 +70,7 @@ private:
     void chooseFileToSave();
     void chooseFileToOpen();
 
-    BrakkaAudioProcessor& processor;
+    DrumKitControls& controls;
     const juce::File userFolder;
     std::unique_ptr<juce::FileChooser> chooser;
 

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EditorSettings.h"
-#include "processor/PluginProcessor.h"
+#include "processor/DrumKitControls.h"
 
 namespace brakka
 {
@@ -33,17 +33,17 @@ juce::String makeHints()
 
 const std::array<float, 5> BrakkaAudioProcessorEditor::menuScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
-BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
+BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (juce::AudioProcessor& p, DrumKitControls& c)
     : juce::AudioProcessorEditor (p)
-    , brakkaProcessor (p)
-    , kitBar (p)
+    , controls (c)
+    , kitBar (c)
     , sizeButton ("Size")
     , hints (makeHints())
-    , globalPanel (p.parameters, PanelDescription::forGlobalEffects())
+    , globalPanel (c.getParameterTree(), PanelDescription::forGlobalEffects())
 {
     // What screen readers and hosts that show a window title read: the product
     // and the framework it was built on.
-    setTitle (BrakkaAudioProcessor::getAboutText());
+    setTitle (DrumKitControls::getAboutText());
     setLookAndFeel (&look);
     setWantsKeyboardFocus (true);
 
@@ -59,11 +59,11 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     for (int d = 0; d < numDrums; ++d)
     {
         const auto drum = allDrums[(size_t) d];
-        strips.push_back (std::make_unique<DrumStrip> (p, p.parameters, drum, keyFor (d)));
+        strips.push_back (std::make_unique<DrumStrip> (c, c.getParameterTree(), drum, keyFor (d)));
         strips.back()->onSelect = [this, drum] { selectDrum (drum); };
         content.addAndMakeVisible (*strips.back());
 
-        drumPanels.push_back (std::make_unique<KnobPanel> (p.parameters, PanelDescription::forDrum (drum)));
+        drumPanels.push_back (std::make_unique<KnobPanel> (c.getParameterTree(), PanelDescription::forDrum (drum)));
         drumPanels.back()->onLearn = [this, drum] { learnTriggerNote (drum); };
         content.addChildComponent (*drumPanels.back());
     }
@@ -73,14 +73,14 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
 
     // Read before the limits below first size the window.
     for (int d = 0; d < numDrums; ++d)
-        hitsSeen[(size_t) d] = p.getHitCount ((DrumId) d);
+        hitsSeen[(size_t) d] = c.getHitCount ((DrumId) d);
 
     updateOutputMarks();
 
     // The lights poll only while the editor is open; the audio thread just counts.
     startTimerHz (lightsPerSecond);
 
-    const auto saved = p.getEditorScale();
+    const auto saved = c.getEditorScale();
     const auto initialScale = saved > 0.0f ? saved : brakka::EditorSettings::getDefaultScale();
 
     // Hosts that size the window themselves get sizes of the same shape.
@@ -125,7 +125,7 @@ void BrakkaAudioProcessorEditor::setScale (float newScale)
 void BrakkaAudioProcessorEditor::resized()
 {
     scale = juce::jlimit (minimumScale, maximumScale, (float) getWidth() / (float) baseWidth);
-    brakkaProcessor.setEditorScale (scale);
+    controls.setEditorScale (scale);
 
     // Everything is laid out at 100 % and drawn through one scale, so fonts
     // and vectors stay sharp at every size.
@@ -171,7 +171,7 @@ void BrakkaAudioProcessorEditor::learnTriggerNote (DrumId drum)
         return;
 
     learning = drum;
-    notesSeenBeforeLearning = brakkaProcessor.getLastNoteReceived().count;
+    notesSeenBeforeLearning = controls.getLastNoteReceived().count;
     drumPanels[(size_t) drum]->setLearning (true);
 }
 
@@ -180,12 +180,12 @@ void BrakkaAudioProcessorEditor::updateLearning()
     if (! learning)
         return;
 
-    const auto received = brakkaProcessor.getLastNoteReceived();
+    const auto received = controls.getLastNoteReceived();
 
     if (received.count == notesSeenBeforeLearning || received.note < 0)
         return;
 
-    if (auto* parameter = brakkaProcessor.parameters.getParameter (playParameters (*learning)[play::triggerNote].id))
+    if (auto* parameter = controls.getParameterTree().getParameter (playParameters (*learning)[play::triggerNote].id))
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
@@ -236,7 +236,7 @@ bool BrakkaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     {
         auto& held = heldKeys[(size_t) drum];
         if (held == 0)
-            brakkaProcessor.triggerDrum (allDrums[(size_t) drum]);
+            controls.triggerDrum (allDrums[(size_t) drum]);
 
         held = key.getKeyCode();
         return true;
@@ -279,12 +279,12 @@ void BrakkaAudioProcessorEditor::updateHitLights()
         const auto drum = strip->getDrum();
         auto& light = strip->getHitLight();
         auto& seen = hitsSeen[(size_t) drum];
-        const auto count = brakkaProcessor.getHitCount (drum);
+        const auto count = controls.getHitCount (drum);
 
         if (count != seen)
         {
             seen = count;
-            light.flash (brakkaProcessor.getLastHitVelocity (drum), now);
+            light.flash (controls.getLastHitVelocity (drum), now);
         }
         else
         {
@@ -295,13 +295,8 @@ void BrakkaAudioProcessorEditor::updateHitLights()
 
 void BrakkaAudioProcessorEditor::updateOutputMarks()
 {
-    // The drums' outputs follow the main one, in drum order; a format without
-    // them (the standalone) has the main output only.
     for (auto& strip : strips)
-    {
-        const auto* bus = brakkaProcessor.getBus (false, 1 + (int) strip->getDrum());
-        strip->setOwnOutput (bus != nullptr && bus->isEnabled());
-    }
+        strip->setOwnOutput (controls.hasOwnOutput (strip->getDrum()));
 }
 
 void BrakkaAudioProcessorEditor::chooseScale (float newScale)

@@ -56,8 +56,7 @@ Engine::Engine (const ParameterSnapshot& snapshot) : globalEffects (snapshot), v
     applySilenceLimits();
 }
 
-void Engine::prepare (double sampleRate, int maximumBlockSize, const juce::AudioProcessor::BusesLayout& layout,
-                      OutputRouting::Mode mode)
+void Engine::prepare (double sampleRate, int maximumBlockSize, const OutputLayout& layout, OutputRouting::Mode mode)
 {
     routing.update (layout, mode);
     applySilenceLimits();
@@ -68,7 +67,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const juce::Audio
     for (auto drum : allDrums)
     {
         auto& d = getDrum (drum);
-        d.prepareToPlay (sampleRate, preparedBlockSize, routing.getDrumChannels ((int) drum));
+        d.prepareToPlay (sampleRate, preparedBlockSize, routing.getDrumChannels (drum));
         // A host that deactivated and reactivates the plug-in hears nothing from before.
         d.silence();
     }
@@ -88,7 +87,7 @@ void Engine::applySilenceLimits() noexcept
     // Drums in the main mix count as silent against a limit that follows the
     // global chain's gain; a drum on its own output has no chain after it.
     for (auto drum : allDrums)
-        getDrum (drum).setSilenceLimit (routing.isInMainMix ((int) drum) ? globalEffects.getVoiceSilenceLimit()
+        getDrum (drum).setSilenceLimit (routing.isInMainMix (drum) ? globalEffects.getVoiceSilenceLimit()
                                                                          : nullptr);
 }
 
@@ -211,9 +210,9 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& 
         }
 
         anyDrumSounded = anyDrumSounded || (hitDrums & bit) != 0 || ! d.isIdle();
-        auto target = routing.targetFor ((int) drum, buffer);
+        auto target = routing.targetFor (drum, buffer);
         renderDrumBlock (drum, target, midi);
-        routing.copyToMain ((int) drum, buffer);
+        routing.copyToMain (drum, buffer);
     }
 
     triggeredDrums = 0;

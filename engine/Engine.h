@@ -2,6 +2,7 @@
 
 #include "Drum.h"
 #include "OutputRouting.h"
+#include "ReceivedNote.h"
 #include "effects/GlobalEffects.h"
 
 #include <array>
@@ -24,15 +25,7 @@ class Engine final
 public:
     explicit Engine (const ParameterSnapshot& settings);
 
-    /** The last note-on received that the engine listened to (its MIDI channel's),
-        with a count that moves on at each one, so that a reader on another
-        thread sees every new note, the same note again included. Lock-free. */
-    struct ReceivedNote
-    {
-        juce::uint32 count = 0; // 0: none yet
-        int note = -1;
-    };
-
+    /** The last note-on received that the engine listened to (its MIDI channel's). Lock-free. */
     ReceivedNote getLastNoteReceived() const noexcept
     {
         const auto packed = lastNoteReceived.load (std::memory_order_acquire);
@@ -41,8 +34,7 @@ public:
 
     /** Prepares every drum for its output's channels, and the global chain for
         the main output's. Ends every hit and clears every tail. */
-    void prepare (double sampleRate, int maximumBlockSize, const juce::AudioProcessor::BusesLayout& layout,
-                  OutputRouting::Mode mode);
+    void prepare (double sampleRate, int maximumBlockSize, const OutputLayout& layout, OutputRouting::Mode mode);
 
     /** Switches between copies and separate drums on their own outputs, for the
         same layout (no channel count changes). */

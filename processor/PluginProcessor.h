@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Engine.h"
-#include "instrument/ParameterSnapshot.h"
+#include "processor/ParameterSource.h"
 #include "kits/CurrentKit.h"
 #include "processor/DrumKitControls.h"
 
@@ -40,12 +40,6 @@ public:
 
     const juce::String getName() const override { return BRAKKA_PRODUCT_NAME; }
 
-    /** Name, version and the framework version this build was made with. */
-    static juce::String getAboutText()
-    {
-        return juce::String (BRAKKA_PRODUCT_NAME) + " " + BRAKKA_VERSION_STRING + " by Velloran Audio, built on "
-               + juce::SystemStats::getJUCEVersion();
-    }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -70,27 +64,17 @@ public:
     /** True once every drum and the global chain have gone quiet and stopped working. */
     bool isIdle() const { return engine.isIdle(); }
 
-    /** The editor's window scale, kept in the saved state beside the parameters
-        (0 when the state holds none). Safe from any thread. */
-    float getEditorScale() const;
-    void setEditorScale (float scale);
-
-    /** Sets every parameter from the kit as host gestures. Message thread only. */
-    void loadKit (const Kit& kit) { currentKit.load (kit, parameters); }
-
-    /** Which kit was loaded last, and whether a knob has moved since. Message thread only. */
-    CurrentKit& getCurrentKit() noexcept { return currentKit; }
-
     // DrumKitControls
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
     void triggerDrum (DrumId drum) noexcept override { engine.trigger (drum); }
     juce::uint32 getHitCount (DrumId drum) const noexcept override { return engine.getHitCount (drum); }
     float getLastHitVelocity (DrumId drum) const noexcept override { return engine.getLastHitVelocity (drum); }
-    ReceivedNote getLastNoteReceived() const noexcept override
-    {
-        const auto received = engine.getLastNoteReceived();
-        return { received.count, received.note };
-    }
+    ReceivedNote getLastNoteReceived() const noexcept override { return engine.getLastNoteReceived(); }
+    bool hasOwnOutput (DrumId drum) const override;
+    float getEditorScale() const override;
+    void setEditorScale (float scale) override;
+    CurrentKit& getCurrentKit() noexcept override { return currentKit; }
+    void loadKit (const Kit& kit) override { currentKit.load (kit, parameters); }
 
     /** Rates outside this range leave the processor unprepared and silent. */
     static constexpr double minimumSampleRate = 8000.0;

@@ -1,4 +1,5 @@
 #include "drums/DrumTestSupport.h"
+#include "processor/ParameterSource.h"
 
 using namespace brakka;
 using namespace brakka::test;
