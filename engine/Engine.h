@@ -11,6 +11,11 @@
 
 namespace brakka
 {
+class Kick;
+class Snare;
+class HiHat;
+class Wood;
+
 /** The sound engine: the drums in a table indexed by drum, and the global
     chain after them. For each block it splits the MIDI per drum, renders each
     drum up to each of its own events at that event's sample, and runs the
@@ -72,6 +77,12 @@ public:
     void seedNoise (juce::int64 seed);
 
     Drum& getDrum (DrumId drum) noexcept { return *drums[(size_t) drum]; }
+
+    /** The first four drums as their own classes, for tests that examine their inner parts. */
+    Kick& getKick() noexcept { return *kick; }
+    Snare& getSnare() noexcept { return *snare; }
+    HiHat& getHiHat() noexcept { return *hiHat; }
+    Wood& getWood() noexcept { return *wood; }
     GlobalEffects& getGlobalEffects() noexcept { return globalEffects; }
     const OutputRouting& getRouting() const noexcept { return routing; }
 
@@ -87,6 +98,10 @@ private:
     void runGlobalChain (juce::AudioBuffer<float>& buffer, bool mainIsSilence);
 
     std::array<std::unique_ptr<Drum>, numDrums> drums;
+    Kick* kick = nullptr;
+    Snare* snare = nullptr;
+    HiHat* hiHat = nullptr;
+    Wood* wood = nullptr;
     GlobalEffects globalEffects;
     OutputRouting routing;
     int preparedBlockSize = 0;

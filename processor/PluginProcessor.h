@@ -87,11 +87,20 @@ public:
     /** Where each drum plays, as read from the bus layout at the last preparation. */
     const OutputRouting& getRouting() const noexcept { return engine.getRouting(); }
 
+    /** The engine, for tests and benchmarks that examine or time one drum or
+        the global chain alone. Not for the editor, and never from another
+        thread while audio runs. */
+    Engine& getEngine() noexcept { return engine; }
+
+    /** Brings the snapshot the drums read up to the parameters, as a block does. */
+    void readParameters() noexcept { parameterSource.read (snapshot); }
+
+    /** Parameter values a host set to NaN or infinity, played as their defaults. */
+    juce::uint32 getNonFiniteParameters() const noexcept { return nonFiniteParameters.load (std::memory_order_relaxed); }
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    friend struct BrakkaAudioProcessorInternals;
-
     /** The main stereo output, then one stereo output per drum, off by default. */
     static BusesProperties makeBuses();
     OutputRouting::Mode routingModeFor (const ParameterSnapshot&) const noexcept;

@@ -105,7 +105,7 @@ TEST (Kit, OtherNotesAndNoteOffsNeitherStartNorCutAHit)
         auto plainSnare = [] (Rig& rig) -> BrakkaAudioProcessor&
         {
             rig.setParameter ("SNARE_NOISE", 0.0f);
-            drumOf<Snare> (rig.processor(), DrumId::snare).getToneGenerator().getTransientOscillator().setAmplitude (0.0f);
+            rig.processor().getEngine().getSnare().getToneGenerator().getTransientOscillator().setAmplitude (0.0f);
             return rig.processor();
         };
 

@@ -114,7 +114,7 @@ TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
             if (drum == owner)
                 EXPECT_GT (peak (b), 1e-3f) << "note " << note;
             else
-                EXPECT_TRUE (BrakkaAudioProcessorInternals::drum (rig.processor(), drum).isIdle())
+                EXPECT_TRUE (rig.processor().getEngine().getDrum (drum).isIdle())
                     << "note " << note << " reached " << describe (drum).name;
 
             EXPECT_EQ (rig.processor().getHitCount (drum), drum == owner ? 1u : 0u) << "note " << note;
@@ -132,11 +132,11 @@ TEST (Processor, PreparingAgainAtAnotherRateRetunesEveryVoice)
     rig.prepare (48000.0, 2, 256);
     rig.render (256, { { 0, 36, 1.0f }, { 0, 42, 1.0f } });
 
-    auto& kick = drumOf<Kick> (rig.processor(), DrumId::kick);
-    auto& hat = drumOf<HiHat> (rig.processor(), DrumId::hiHat);
+    auto& kick = rig.processor().getEngine().getKick();
+    auto& hat = rig.processor().getEngine().getHiHat();
     EXPECT_EQ (kick.getToneGenerator().getMainLength(), 12000);
     EXPECT_EQ (hat.getToneGenerator().getMainLength(), 7200);
-    EXPECT_EQ (BrakkaAudioProcessorInternals::globalEffects (rig.processor()).getSampleRate(), 48000);
+    EXPECT_EQ (rig.processor().getEngine().getGlobalEffects().getSampleRate(), 48000);
 }
 
 TEST (Processor, TheAllocationCounterSeesBuffersThatGrow)

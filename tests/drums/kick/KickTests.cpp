@@ -8,7 +8,7 @@ using namespace brakka::test;
 
 namespace
 {
-Kick& kickVoice (BrakkaAudioProcessor& p) { return drumOf<Kick> (p, DrumId::kick); }
+Kick& kickVoice (BrakkaAudioProcessor& p) { return p.getEngine().getKick(); }
 
 // Renders only the kick, so other drums never mix in.
 juce::AudioBuffer<float> renderKickOnly (Rig& rig, int numSamples, const std::vector<NoteEvent>& notes)
