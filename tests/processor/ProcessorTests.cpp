@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace brakka;
 using namespace brakka::test;
@@ -28,13 +29,27 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
                                        "GLOBAL_DELAY", "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK",
                                        "GLOBAL_CUTOFF", "GLOBAL_RES", "GLOBAL_SATURATION_LEVEL", "DRUM_OUTPUTS" };
 
+    // The first sections' IDs, pinned: old projects find their values by them.
     for (int i = 0; i < expected.size(); ++i)
-    {
         EXPECT_EQ (params[(size_t) i]->getParameterID(), expected[i]) << i;
-        EXPECT_EQ (params[(size_t) i]->getVersionHint(), 1);
-        // Every sound control is automatable; the routing setting is not.
-        EXPECT_EQ (params[(size_t) i]->isAutomatable(), expected[i] != "DRUM_OUTPUTS") << expected[i];
+
+    // Every parameter: in its declaration's place, with its ID and name used by
+    // no other, and automatable unless it is one of the settings hosts leave alone.
+    std::set<juce::String> ids, names;
+
+    for (const auto& entry : allParameterEntries())
+    {
+        const auto& param = *params[(size_t) entry.index];
+        const auto& declared = *entry.declaration;
+        EXPECT_EQ (param.getParameterID(), juce::String (declared.id)) << entry.index;
+        EXPECT_TRUE (ids.insert (param.getParameterID()).second) << "ID used twice: " << declared.id;
+        EXPECT_TRUE (names.insert (param.getName (100)).second) << "name used twice: " << param.getName (100);
+        EXPECT_EQ (param.getVersionHint(), 1) << declared.id;
+        EXPECT_EQ (param.isAutomatable(), declared.automatable) << declared.id;
     }
+
+    EXPECT_EQ (ids.size(), params.size());
+    EXPECT_FALSE (params[(size_t) findParameterIndex ("DRUM_OUTPUTS")]->isAutomatable());
 }
 
 TEST (Processor, KickParametersMatchTheirDefinitions)
