@@ -29,7 +29,7 @@ test_packages=(
     ardour
     # the factory kits' loudness (ITU-R BS.1770) in the kit tests and the kits picture
     libebur128-dev
-    # scripts/kits-picture.py draws docs/kits.png
+    # scripts/kits-picture.py draws docs/kits.png; scripts/rate-table.py measures the rates
     python3-matplotlib python3-numpy
 )
 
