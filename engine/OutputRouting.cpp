@@ -34,8 +34,7 @@ juce::AudioBuffer<float> OutputRouting::targetFor (DrumId drum, juce::AudioBuffe
     // that many only.
     if (! fits (route, buffer))
         return { buffer.getArrayOfWritePointers(),
-                 juce::jmin (mainChannels, buffer.getNumChannels(), getDrumChannels (drum)),
-                 buffer.getNumSamples() };
+                 juce::jmin (mainChannels, buffer.getNumChannels(), getDrumChannels (drum)), buffer.getNumSamples() };
 
     return { buffer.getArrayOfWritePointers() + route.firstChannel, route.numChannels, buffer.getNumSamples() };
 }

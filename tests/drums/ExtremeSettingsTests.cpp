@@ -26,7 +26,8 @@ TEST_P (ExtremeSettings, EveryControlOfTheDrumAtEitherEndStaysFiniteWithoutDenor
     {
         SCOPED_TRACE (useMax ? "all at maximum" : "all at minimum");
         Rig rig (44100.0);
-        const auto atEnd = [&] (const ParameterDeclaration& d) { rig.setParameter (d.id, useMax ? d.maximum : d.minimum); };
+        const auto atEnd = [&] (const ParameterDeclaration& d)
+        { rig.setParameter (d.id, useMax ? d.maximum : d.minimum); };
 
         for (int i = 0; i < description.numParameters; ++i)
             if (i != description.levelParameter)

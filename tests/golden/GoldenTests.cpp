@@ -68,8 +68,8 @@ TEST (Golden, FullGrooveMatchesTheStoredRender)
     std::vector<Hit> hits;
     for (const auto* event : brakka::makeFullGroove())
         if (event->message.isNoteOn())
-            hits.push_back ({ event->message.getTimeStamp(), event->message.getNoteNumber(),
-                              event->message.getFloatVelocity() });
+            hits.push_back (
+                { event->message.getTimeStamp(), event->message.getNoteNumber(), event->message.getFloatVelocity() });
 
     auto p = makeProcessor ({ true, true }, 2, rate, 256, {});
     expectGolden (render (*p, hits, 9.5, rate, 256), "full-groove-48k.f32");

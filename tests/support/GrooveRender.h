@@ -22,24 +22,32 @@ struct Hit
 using Settings = std::vector<std::pair<const char*, float>>;
 
 // The hi-hat echo on, the reverbs at their defaults, the global chain filtering.
-inline const Settings drumEffects { { "HIHAT_DELAY", 0.12f }, { "HIHAT_DELAY_LEVEL", 0.6f }, { "HIHAT_DELAY_FEEDBACK", 3.0f },
-                             { "GLOBAL_CUTOFF", 9000.0f }, { "KICK_DRIVE", 3.0f } };
+inline const Settings drumEffects { { "HIHAT_DELAY", 0.12f },
+                                    { "HIHAT_DELAY_LEVEL", 0.6f },
+                                    { "HIHAT_DELAY_FEEDBACK", 3.0f },
+                                    { "GLOBAL_CUTOFF", 9000.0f },
+                                    { "KICK_DRIVE", 3.0f } };
 
 // All of that and the global echo and saturation, which can raise a steady residue.
-inline const Settings everything { { "HIHAT_DELAY", 0.12f },        { "HIHAT_DELAY_LEVEL", 0.6f },
-                            { "HIHAT_DELAY_FEEDBACK", 3.0f }, { "GLOBAL_CUTOFF", 9000.0f },
-                            { "KICK_DRIVE", 3.0f },           { "GLOBAL_DELAY", 0.2f },
-                            { "GLOBAL_DELAY_LEVEL", 0.3f },   { "GLOBAL_DELAY_FEEDBACK", 2.0f },
-                            { "GLOBAL_SATURATION_LEVEL", 0.3f }, { "SNARE_REVERB", 0.5f } };
+inline const Settings everything { { "HIHAT_DELAY", 0.12f },
+                                   { "HIHAT_DELAY_LEVEL", 0.6f },
+                                   { "HIHAT_DELAY_FEEDBACK", 3.0f },
+                                   { "GLOBAL_CUTOFF", 9000.0f },
+                                   { "KICK_DRIVE", 3.0f },
+                                   { "GLOBAL_DELAY", 0.2f },
+                                   { "GLOBAL_DELAY_LEVEL", 0.3f },
+                                   { "GLOBAL_DELAY_FEEDBACK", 2.0f },
+                                   { "GLOBAL_SATURATION_LEVEL", 0.3f },
+                                   { "SNARE_REVERB", 0.5f } };
 
 // A processor with given options and settings (its noise repeats from every preparation).
 inline std::unique_ptr<BrakkaAudioProcessor> makeProcessor (RenderOptions options, int channels, double rate, int block,
-                                                     const Settings& settings = everything)
+                                                            const Settings& settings = everything)
 {
     auto p = std::make_unique<BrakkaAudioProcessor>();
     auto layout = p->getBusesLayout();
-    layout.outputBuses.getReference (0) = channels == 1 ? juce::AudioChannelSet::mono()
-                                                        : juce::AudioChannelSet::stereo();
+    layout.outputBuses.getReference (0) =
+        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     p->setBusesLayout (layout);
     p->setRenderOptions (options);
 
@@ -55,8 +63,8 @@ inline std::unique_ptr<BrakkaAudioProcessor> makeProcessor (RenderOptions option
 
 /** Renders the hits over the given length, calling between (if set) at each
     block start so a test can act in the middle of a render. */
-inline juce::AudioBuffer<float> render (BrakkaAudioProcessor& p, const std::vector<Hit>& hits, double seconds, double rate,
-                                 int block, const std::function<void (int)>& between = {})
+inline juce::AudioBuffer<float> render (BrakkaAudioProcessor& p, const std::vector<Hit>& hits, double seconds,
+                                        double rate, int block, const std::function<void (int)>& between = {})
 {
     const auto total = (int) (seconds * rate);
     const auto channels = p.getTotalNumOutputChannels();
