@@ -1,6 +1,7 @@
 #include "Wood.h"
 
 #include "dsp/PowerCurve.h"
+#include "dsp/VelocityCurve.h"
 
 namespace brakka
 {
@@ -70,7 +71,7 @@ void Wood::updateParameters()
 void Wood::beginHit (float velocity, int)
 {
     // The level stage carries the hit's level: by default every hit is full.
-    hitLevel = std::pow (velocity, 1.25f);
+    hitLevel = levelForVelocity (velocity);
     noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz ((int) setting (wood::note)) * currentHit.pitch;
 
     oscillator1->setFrequency (noteFrequency);
