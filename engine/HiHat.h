@@ -2,6 +2,7 @@
 
 #include "Drum.h"
 #include "dsp/InlineLadder.h"
+#include "dsp/InlineLimiter.h"
 #include "dsp/MultiStageDelay.h"
 #include "dsp/ToneGenerator.h"
 

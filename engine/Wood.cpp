@@ -48,7 +48,7 @@ void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
     reverbParameters = reverbSettings (setting (wood::reverbSize), setting (wood::reverb));
     reverb.setParameters (reverbParameters);
     reverb.setSampleRate (sampleRate);
-    reverbGlide.start (reverbGlideSamples());
+    reverbGlide.start (reverbGlideSamples (preparedRate));
 }
 
 void Wood::updateParameters()
@@ -65,7 +65,7 @@ void Wood::updateParameters()
     modulator1->setRatio (setting (wood::fmRatioM1));
     modulator2->setRatio (setting (wood::fmRatioM2));
 
-    moveReverb (reverb, reverbParameters, reverbGlide, setting (wood::reverbSize), setting (wood::reverb));
+    moveReverb (reverb, reverbParameters, reverbGlide, reverbGlideSamples (preparedRate), setting (wood::reverbSize), setting (wood::reverb));
 }
 
 void Wood::beginHit (float velocity, int)
@@ -174,7 +174,8 @@ void Wood::wakeEffects() noexcept
 {
     updateParameters();
     ladderFilter.reset();
-    glideReverbAfterSleep (parametersAtSleep, reverbParameters, [this] (int n)
+    glideReverbAfterSleep (parametersAtSleep, reverbParameters, reverbGlideSamples (preparedRate), voiceBuffer,
+                           [this] (int n)
     {
         if (voiceBuffer.getNumChannels() >= 2)
             reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);
