@@ -11,7 +11,7 @@
 // of audio rendered per second of CPU time (the loop does not use real time,
 // so time lost to other processes on a busy machine is not counted).
 
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "PluginHost.h"
 #include "dsp/LeanReverb.h"
 #include "effects/GlobalEffects.h"

@@ -34,11 +34,11 @@ inline int reverbGlideSamples (double sampleRate) noexcept { return (int) std::c
 /** Moves a reverb to a new room size and wet level; when either changed, its
     gains glide there, and glide counts the samples the drum stays awake for. */
 template <typename Reverb>
-void moveReverb (Reverb& reverb, juce::Reverb::Parameters& current, GlideCountdown& glide, int glideSamples,
+void moveReverb (Reverb& reverb, juce::Reverb::Parameters& current, GlideCountdown& glide, double sampleRate,
                  float roomSize, float wetLevel) noexcept
 {
     if (! juce::exactlyEqual (wetLevel, current.wetLevel) || ! juce::exactlyEqual (roomSize, current.roomSize))
-        glide.start (glideSamples);
+        glide.start (reverbGlideSamples (sampleRate));
 
     current.roomSize = roomSize;
     current.wetLevel = wetLevel;

@@ -92,7 +92,9 @@ void FmOscillator::processRun (float* out, const float* pitchFactors, int numSam
     {
         // juce::Random::nextDouble() stepped here, draw for draw, without a call per sample.
         auto seed = (std::uint64_t) random.getSeed();
-        const auto noiseLevel = (float) (amplitude * noiseGain);
+        // Above the reference rate the band and its mapping work on noise of
+        // unit amplitude, and the amplitude comes after them.
+        const auto noiseLevel = (float) ((noiseBand.active ? 1.0 : amplitude) * noiseGain);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -105,7 +107,7 @@ void FmOscillator::processRun (float* out, const float* pitchFactors, int numSam
 
         if (noiseBand.active)
             for (int i = 0; i < numSamples; ++i)
-                out[i] = noiseBand.process (out[i]);
+                out[i] = noiseBand.uniformise (noiseBand.process (out[i])) * gain;
 
         return;
     }

@@ -1,6 +1,7 @@
 #include "InlineLadder.h"
 
 #include <cmath>
+#include <complex>
 
 namespace brakka
 {
@@ -70,8 +71,52 @@ void InlineLadder::setMode (Mode newMode) noexcept
     for (auto& a : A)
         a *= outputGain;
 
+    modeWeights = A;
     mode = newMode;
+    updateOutputWeights();
     reset();
+}
+
+void InlineLadder::updateOutputWeights() noexcept
+{
+    const auto highPass = mode == Mode::HPF12 || mode == Mode::HPF24;
+
+    if (! highPass || ! matchingAnotherRate())
+    {
+        stage.A = modeWeights;
+        return;
+    }
+
+    // The high-pass's level as at the reference rate for the same cutoff.
+    const auto scaledResonance = (double) juce::jmap (resonance, 0.1f, 1.0f);
+    const auto reference = highPassLevel (
+        mode, std::exp (-2.0 * juce::MathConstants<double>::pi * (double) cutoffFreqHz / referenceSampleRate),
+        scaledResonance, referenceSampleRate);
+    const auto here =
+        highPassLevel (mode, (double) cutoffTransformSmoother.getTargetValue(), scaledResonance, (double) preparedRate);
+    const auto correction = here > 0.0 ? (float) (reference / here) : 1.0f;
+
+    for (size_t i = 0; i < modeWeights.size(); ++i)
+        stage.A[i] = modeWeights[i] * correction;
+}
+
+double InlineLadder::highPassLevel (Mode mode, double pole, double scaledResonance, double sampleRate) noexcept
+{
+    // Read at 12 kHz (or lower at a low rate): far above the cutoffs the
+    // high-pass modes are used at, below the top octave.
+    const auto w = 2.0 * juce::MathConstants<double>::pi * std::fmin (12000.0, 0.4 * sampleRate) / sampleRate;
+    const auto delay = std::polar (1.0, -w);
+    const auto g = 1.0 - pole;
+    const auto stageGain = g * (0.76923076923 + 0.23076923076 * delay) / (1.0 - pole * delay);
+
+    // The feedback reads the last pole a sample late; the high-pass modes
+    // leave the input out of it (no compensation).
+    const auto h4 = stageGain * stageGain * stageGain * stageGain;
+    const auto input = 1.0 / (1.0 + 4.0 * scaledResonance * h4 * delay);
+
+    const auto oneMinus = 1.0 - stageGain;
+    const auto out = mode == Mode::HPF24 ? oneMinus * oneMinus * oneMinus * oneMinus : oneMinus * oneMinus;
+    return std::abs (out * input);
 }
 
 void InlineLadder::prepare (const juce::dsp::ProcessSpec& spec)

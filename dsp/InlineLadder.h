@@ -63,6 +63,13 @@ public:
         (or at 12 kHz for a cutoff above it). */
     static float poleMatchingReferenceRate (float cutoffHz, double sampleRate) noexcept;
 
+    /** A high-pass mode's level well above its cutoff, relative to the
+        input's, for a stage pole at a rate (resonance scaled as the ladder
+        scales it). The stages' real part leaks into the high-pass sum, so the
+        level depends on the pole: at another rate the matched pole alone
+        would leave the high-pass louder than at the reference rate. */
+    static double highPassLevel (Mode mode, double pole, double scaledResonance, double sampleRate) noexcept;
+
     void setResonance (float newResonance) noexcept;
     void setDrive (float newDrive) noexcept;
 
@@ -374,16 +381,29 @@ private:
     }
 
     void setSampleRate (float newValue) noexcept;
+    bool matchingAnotherRate() const noexcept
+    {
+        return matchesReferenceRate && ! juce::exactlyEqual ((double) preparedRate, referenceSampleRate);
+    }
     void updateCutoffFreq() noexcept
     {
-        if (matchesReferenceRate && ! juce::exactlyEqual ((double) preparedRate, referenceSampleRate))
+        if (matchingAnotherRate())
             cutoffTransformSmoother.setTargetValue (poleMatchingReferenceRate (cutoffFreqHz, preparedRate));
         else
             cutoffTransformSmoother.setTargetValue (std::exp (cutoffFreqHz * cutoffFreqScaler));
+
+        updateOutputWeights();
     }
-    void updateResonance() noexcept { scaledResonanceSmoother.setTargetValue (juce::jmap (resonance, 0.1f, 1.0f)); }
+    void updateResonance() noexcept
+    {
+        scaledResonanceSmoother.setTargetValue (juce::jmap (resonance, 0.1f, 1.0f));
+        updateOutputWeights();
+    }
+    void updateOutputWeights() noexcept;
 
     Stage stage;
+    // The mode's output weights, before any correction of the high-pass level.
+    std::array<float, 5> modeWeights {};
     std::vector<std::array<float, 5>> state;
     juce::SmoothedValue<float> cutoffTransformSmoother, scaledResonanceSmoother;
     Coefficients current {};

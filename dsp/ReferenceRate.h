@@ -25,7 +25,7 @@ inline double noiseGainForRate (double sampleRate) noexcept
 struct ReferenceBand
 {
     bool active = false;
-    float g = 0.0f, k1 = 0.0f, k2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float g = 0.0f, k1 = 0.0f, k2 = 0.0f, a1 = 0.0f, a2 = 0.0f, spread = 1.0f;
     float s[4] {};
 
     void set (double sampleRate) noexcept
@@ -42,7 +42,28 @@ struct ReferenceBand
         k2 = 1.0f / 1.3065630f;
         a1 = 1.0f / (1.0f + g * (g + k1));
         a2 = 1.0f / (1.0f + g * (g + k2));
+
+        // The spread of the band's output for uniform noise in [-gain, gain]
+        // at its input, from the energy of its impulse response.
+        double energy = 0.0;
+        for (int i = 0; i < 4096; ++i)
+        {
+            const auto h = (double) process (i == 0 ? 1.0f : 0.0f);
+            energy += h * h;
+        }
+
+        for (auto& v : s)
+            v = 0.0f;
+
+        const auto gain = noiseGainForRate (sampleRate);
+        spread = (float) (gain * std::sqrt (energy / 3.0));
     }
+
+    /** Band-limited uniform noise from process() (uniform in [-gain, gain] at
+        its input) is close to Gaussian; this maps it back to uniform noise of
+        the same spread, as the reference rate's samples are, so that a
+        saturating stage after it sees the values it sees at the reference rate. */
+    float uniformise (float x) const noexcept { return spread * 1.7320508f * std::erf (x * (0.70710678f / spread)); }
 
     float process (float x) noexcept { return stage (stage (x, k1, a1, s[0], s[1]), k2, a2, s[2], s[3]); }
 

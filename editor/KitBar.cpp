@@ -1,6 +1,8 @@
 #include "KitBar.h"
 
-#include "processor/DrumKitControls.h"
+#include "Look.h"
+#include "offline/HitExport.h"
+#include "processor/PluginProcessor.h"
 
 namespace brakka
 {
@@ -10,14 +12,28 @@ const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 constexpr int margin = KitBar::buttonInset;
 constexpr int stepButtonWidth = 32;
 constexpr int fileButtonWidth = 110;
+constexpr int exportButtonWidth = 190;
+constexpr int diceButtonWidth = 36;
 constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
+
+std::function<void (const juce::String&, const juce::String&)> alertWith (juce::MessageBoxIconType icon)
+{
+    return [icon] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (
+            juce::MessageBoxOptions().withIconType (icon).withTitle (title).withMessage (message).withButton ("OK"),
+            nullptr);
+    };
+}
 } // namespace
 
 KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
-    : controls (c)
+    : diceButton ("the whole kit", palette::accent)
+    , controls (c)
     , userFolder (std::move (userKitsFolder))
 {
     saveButton.setButtonText ("Save kit" + ellipsis);
+    exportButton.setTooltip ("Write each drum's hit as a WAV file, and an SFZ file that plays them");
     openButton.setButtonText ("Open kit" + ellipsis);
     previousButton.setTooltip ("Previous kit");
     nextButton.setTooltip ("Next kit");
@@ -27,6 +43,8 @@ KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
     nextButton.onClick = [this] { step (1); };
     saveButton.onClick = [this] { chooseFileToSave(); };
     openButton.onClick = [this] { chooseFileToOpen(); };
+    exportButton.onClick = [this] { chooseFolderToExport(); };
+    diceButton.onClick = [this] { throwDice (std::nullopt); };
     menuButton.onClick = [this]
     {
         juce::Component::SafePointer<KitBar> safe (this);
@@ -40,20 +58,15 @@ KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
                             });
     };
 
-    showMessage = [] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle (title)
-                                          .withMessage (message)
-                                          .withButton ("OK"),
-                                      nullptr);
-    };
+    showMessage = alertWith (juce::MessageBoxIconType::WarningIcon);
+    showNote = alertWith (juce::MessageBoxIconType::InfoIcon);
 
-    for (auto* b : { &previousButton, &nextButton, &menuButton, &saveButton, &openButton })
+    for (auto* b : std::initializer_list<juce::Button*> { &previousButton, &nextButton, &menuButton, &diceButton,
+                                                          &exportButton, &saveButton, &openButton })
         addAndMakeVisible (*b);
 
     refresh();
+    showWorking();
     // The mark follows knob moves from the editor, the host and automation alike.
     startTimerHz (10);
 }
@@ -72,6 +85,10 @@ void KitBar::resized()
     openButton.setBounds (area.removeFromRight (fileButtonWidth));
     area.removeFromRight (margin);
     saveButton.setBounds (area.removeFromRight (fileButtonWidth));
+    area.removeFromRight (margin);
+    exportButton.setBounds (area.removeFromRight (exportButtonWidth));
+    area.removeFromRight (margin);
+    diceButton.setBounds (area.removeFromRight (diceButtonWidth));
     area.removeFromRight (margin);
     menuButton.setBounds (area);
 }
@@ -229,6 +246,95 @@ void KitBar::chooseFileToSave()
                           {
                               if (safe != nullptr && fc.getResult() != juce::File())
                                   safe->saveKitFile (fc.getResult());
+                          });
+}
+
+bool KitBar::throwDice (std::optional<DrumId> drum)
+{
+    const auto before = currentValues (controls.getParameterTree());
+    const auto seed = juce::Random::getSystemRandom().nextInt64();
+    auto thrown = std::make_shared<ParameterValues>();
+
+    const auto started = job.start (
+        [before, drum, seed, thrown] (BrakkaAudioProcessor& scratch, const std::function<bool()>&)
+        { *thrown = brakka::throwDice (before, drum, seed, scratch); },
+        [this, before, thrown]
+        {
+            // Only what the dice changed, so the host records only those edits.
+            ParameterValues changed;
+            for (const auto& [id, value] : *thrown)
+                if (! juce::exactlyEqual (before.at (id), value))
+                    changed[id] = value;
+
+            controls.setParameterValues (changed);
+            showWorking();
+            if (onWorkFinished)
+                onWorkFinished();
+        });
+
+    showWorking();
+    return started;
+}
+
+bool KitBar::exportSamples (const juce::File& folder)
+{
+    const auto values = currentValues (controls.getParameterTree());
+    auto kitName = controls.getCurrentKit().getName();
+    if (kitName.isEmpty())
+        kitName = "Untitled kit";
+
+    struct Outcome
+    {
+        juce::Array<juce::File> files;
+        juce::String error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+
+    const auto started = job.start (
+        [values, kitName, folder, outcome] (BrakkaAudioProcessor& scratch, const std::function<bool()>& shouldStop)
+        {
+            outcome->files = exportHits (values, kitName, folder, HitSettings {}, scratch, outcome->error,
+                                         [&shouldStop] (double) { return ! shouldStop(); });
+        },
+        [this, folder, outcome]
+        {
+            exporting = false;
+            showWorking();
+
+            if (outcome->files.isEmpty())
+                showMessage ("Cannot export the kit", outcome->error + ".");
+            else
+                showNote ("Kit exported", juce::String (outcome->files.size() - 1) + " samples and "
+                                              + outcome->files.getLast().getFileName() + " in "
+                                              + folder.getFullPathName() + ".");
+            if (onWorkFinished)
+                onWorkFinished();
+        });
+
+    // Its end comes later, on the message thread.
+    exporting = exporting || started;
+    showWorking();
+    return started;
+}
+
+void KitBar::showWorking()
+{
+    const auto working = job.isBusy();
+    diceButton.setEnabled (! working);
+    exportButton.setEnabled (! working);
+    exportButton.setButtonText ((working && exporting ? "Exporting" : "Export kit as samples") + ellipsis);
+}
+
+void KitBar::chooseFolderToExport()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Export kit as samples: choose a folder",
+                                                   juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    juce::Component::SafePointer<KitBar> safe (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [safe] (const juce::FileChooser& fc)
+                          {
+                              if (safe != nullptr && fc.getResult() != juce::File())
+                                  safe->exportSamples (fc.getResult());
                           });
 }
 

@@ -1,7 +1,9 @@
 #include "PluginEditor.h"
 
 #include "EditorSettings.h"
-#include "processor/DrumKitControls.h"
+#include "offline/HitExport.h"
+#include "offline/OfflineRender.h"
+#include "processor/PluginProcessor.h"
 
 namespace brakka
 {
@@ -27,7 +29,8 @@ juce::String makeHints()
     const auto dot = juce::String::fromUTF8 ("   \xc2\xb7   ");
     return "Keys " + keys.joinIntoString (" ").trim() + " play the drums" + dot
            + juce::String::fromUTF8 ("\xe2\x86\x90 \xe2\x86\x92 choose one") + dot
-           + "double-click a caption to type a value, a knob to reset it" + dot + "shift-drag for fine steps";
+           + "double-click a caption to type a value, a knob to reset it" + dot + "shift-drag for fine steps" + dot
+           + "drag a pad out for its sample";
 }
 } // namespace
 
@@ -61,10 +64,12 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (juce::AudioProcessor& p,
         const auto drum = allDrums[(size_t) d];
         strips.push_back (std::make_unique<DrumStrip> (c, c.getParameterTree(), drum, keyFor (d)));
         strips.back()->onSelect = [this, drum] { selectDrum (drum); };
+        strips.back()->makeHitFile = [this, drum] { return writeHitForDrag (drum); };
         content.addAndMakeVisible (*strips.back());
 
         drumPanels.push_back (std::make_unique<KnobPanel> (c.getParameterTree(), PanelDescription::forDrum (drum)));
         drumPanels.back()->onLearn = [this, drum] { learnTriggerNote (drum); };
+        drumPanels.back()->onDice = [this, drum] { kitBar.throwDice (drum); };
         content.addChildComponent (*drumPanels.back());
     }
 
@@ -195,6 +200,27 @@ void BrakkaAudioProcessorEditor::updateLearning()
     learnTriggerNote (*learning);
 }
 
+juce::File BrakkaAudioProcessorEditor::writeHitForDrag (DrumId drum)
+{
+    BrakkaAudioProcessor scratch;
+    const HitSettings settings;
+    const auto hit = renderHit (currentValues (controls.getParameterTree()), drum, settings, scratch);
+
+    auto kit = controls.getCurrentKit().getName();
+    if (kit.isEmpty())
+        kit = BRAKKA_PRODUCT_NAME;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Brakka hits");
+    const auto file =
+        folder.getChildFile (juce::File::createLegalFileName (kit + " " + describe (drum).name) + ".wav");
+    juce::String error;
+
+    if (! folder.createDirectory() || ! writeWavFile (file, hit, settings.sampleRate, error, 24))
+        return {};
+
+    return file;
+}
+
 void BrakkaAudioProcessorEditor::selectDrum (DrumId drum)
 {
     if (learning && *learning != drum)
@@ -268,6 +294,11 @@ void BrakkaAudioProcessorEditor::timerCallback()
 
     for (auto& strip : strips)
         strip->updateNoteLabel();
+
+    // One piece of offline work at a time: the drums' dice wait while the kit bar's run.
+    for (auto& panel : drumPanels)
+        if (auto* dice = panel->getDiceButton())
+            dice->setEnabled (! kitBar.isWorking());
 }
 
 void BrakkaAudioProcessorEditor::updateHitLights()

@@ -14,6 +14,7 @@ void OpenHat::startSound (float hitGain, int)
 {
     squares.tune (metalFrequencies, currentHit.pitch, rate());
     envelope.start (hitGain, setting (openHat::decay) * currentHit.decay, rate());
+    attack.start (1.0f, attackSeconds, rate());
 }
 
 void OpenHat::renderSound (float* out, int n) noexcept
@@ -24,13 +25,14 @@ void OpenHat::renderSound (float* out, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const auto source = metal * out[i] + (1.0f - metal) * noise.next();
-        out[i] = highPass.highPass (envelope.next() * source);
+        out[i] = highPass.highPass (envelope.next() * (1.0f - attack.next()) * source);
     }
 }
 
 void OpenHat::resetSound() noexcept
 {
     envelope.stop();
+    attack.stop();
     highPass.reset();
 }
 

@@ -14,6 +14,12 @@ class OpenHat final : public SynthDrum
 public:
     static constexpr double chokeSeconds = 0.003;
 
+    /** The hit rises to full in a fraction of a millisecond: a hit that
+        started at full level would be a step, whose spectrum folds back
+        between the partials at 48 kHz however well the squares are
+        band-limited. */
+    static constexpr double attackSeconds = 0.0005;
+
     explicit OpenHat (const ParameterSnapshot& settings) : SynthDrum (DrumId::openHat, settings) {}
 
     void choke() noexcept override { envelope.setTime (chokeSeconds, rate()); }
@@ -29,7 +35,7 @@ private:
     void resetOscillators() noexcept override { squares.resetPhases(); }
 
     SquareBank<6> squares;
-    Decay envelope;
+    Decay envelope, attack;
     StateVariableFilter highPass;
     float metal = 0.0f;
 };

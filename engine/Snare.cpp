@@ -56,7 +56,8 @@ void Snare::updateParameters()
     gain.setGainLinear (setting (snare::level));
     ladderFilter.setDrive (setting (snare::drive));
 
-    moveReverb (reverb, reverbParameters, reverbGlide, reverbGlideSamples (preparedRate), setting (snare::reverbSize), setting (snare::reverb));
+    moveReverb (reverb, reverbParameters, reverbGlide, preparedRate, setting (snare::reverbSize),
+                setting (snare::reverb));
 
     toneGenerator.setTransientDecay (setting (snare::impact) * currentHit.decay);
 }

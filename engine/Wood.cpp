@@ -65,7 +65,8 @@ void Wood::updateParameters()
     modulator1->setRatio (setting (wood::fmRatioM1));
     modulator2->setRatio (setting (wood::fmRatioM2));
 
-    moveReverb (reverb, reverbParameters, reverbGlide, reverbGlideSamples (preparedRate), setting (wood::reverbSize), setting (wood::reverb));
+    moveReverb (reverb, reverbParameters, reverbGlide, preparedRate, setting (wood::reverbSize),
+                setting (wood::reverb));
 }
 
 void Wood::beginHit (float velocity, int)

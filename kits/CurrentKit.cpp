@@ -24,20 +24,7 @@ void CurrentKit::load (const Kit& kit, juce::AudioProcessorValueTreeState& tree)
         loadedValues = values;
     }
 
-    for (auto* p : tree.processor.getParameters())
-    {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (param == nullptr)
-            continue;
-
-        const auto found = values.find (param->getParameterID());
-        if (found == values.end())
-            continue;
-
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (param->convertTo0to1 (found->second));
-        param->endChangeGesture();
-    }
+    setParametersAsGestures (tree, values);
 }
 
 juce::String CurrentKit::getName() const

@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 namespace brakka
 {
 /** What the editor may use of the processor, and all it uses: the parameters,
@@ -49,6 +51,10 @@ public:
 
     /** Sets every parameter from the kit as host gestures. */
     virtual void loadKit (const Kit& kit) = 0;
+
+    /** Sets many parameters at once (by ID, in their own units), each as one
+        host gesture: what a throw of the dice does. */
+    virtual void setParameterValues (const std::map<juce::String, float>& values) = 0;
 
     /** Name, version and the framework version this build was made with. */
     static juce::String getAboutText()

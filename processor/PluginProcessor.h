@@ -75,6 +75,10 @@ public:
     void setEditorScale (float scale) override;
     CurrentKit& getCurrentKit() noexcept override { return currentKit; }
     void loadKit (const Kit& kit) override { currentKit.load (kit, parameters); }
+    void setParameterValues (const std::map<juce::String, float>& values) override
+    {
+        setParametersAsGestures (parameters, values);
+    }
 
     /** Rates outside this range leave the processor unprepared and silent. */
     static constexpr double minimumSampleRate = 8000.0;

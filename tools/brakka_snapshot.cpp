@@ -2,6 +2,7 @@
 // a PNG of it. Needs an X display (a virtual one such as Xvfb will do).
 
 #include "editor/PluginEditor.h"
+#include "offline/KitDice.h"
 #include "processor/PluginProcessor.h"
 #include "state/Numbers.h"
 #include "state/StateSanitiser.h"
@@ -13,11 +14,12 @@ using namespace brakka;
 namespace
 {
 constexpr const char* usage =
-    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID] [output.png]\n"
+    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID] [--dice SEED] [output.png]\n"
     "                        (default: brakka-editor.png)\n"
     "  --scale S                 window scale, 0.75 to 2 (default 1)\n"
     "  --select DRUM             the drum whose knobs show, by name (\"Snare\"; default the first)\n"
-    "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n";
+    "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n"
+    "  --dice SEED               the Default kit after a throw of the whole kit's dice with that seed\n";
 
 template <typename Type>
 void forEachChildOfType (juce::Component& parent, const std::function<void (Type&)>& action)
@@ -33,7 +35,7 @@ void forEachChildOfType (juce::Component& parent, const std::function<void (Type
 
 int main (int argc, char* argv[])
 {
-    juce::String outPath = "brakka-editor.png", showValueOf, selectName;
+    juce::String outPath = "brakka-editor.png", showValueOf, selectName, diceSeed;
     double scale = 1.0;
 
     for (int i = 1; i < argc; ++i)
@@ -57,6 +59,8 @@ int main (int argc, char* argv[])
         }
         else if (a == "--select" && hasNext)
             selectName = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--dice" && hasNext)
+            diceSeed = juce::String::fromUTF8 (argv[++i]);
         else if (a == "--show-value" && hasNext)
             showValueOf = juce::String::fromUTF8 (argv[++i]);
         else if (a.startsWith ("-"))
@@ -96,6 +100,18 @@ int main (int argc, char* argv[])
             std::cerr << "brakka-snapshot: error: no drum named " << selectName << "\n";
             return 2;
         }
+    }
+
+    if (diceSeed.isNotEmpty())
+    {
+        // As the kit bar's die does, with a given seed instead of a fresh one.
+        processor.loadKit (*findFactoryKit ("Default"));
+        BrakkaAudioProcessor scratch;
+        processor.setParameterValues (
+            throwDice (currentValues (processor.parameters), std::nullopt, diceSeed.getLargeIntValue(), scratch));
+        if (auto* window = dynamic_cast<BrakkaAudioProcessorEditor*> (editor.get()))
+            window->getKitBar().refresh();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
 
     if (showValueOf.isNotEmpty())

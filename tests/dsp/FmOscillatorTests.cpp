@@ -287,6 +287,37 @@ TEST (FmOscillator, NoisePowerFollowsTheRate)
     }
 }
 
+// Band-limited above 48 kHz, noise would come out close to Gaussian, with
+// larger samples than 48 kHz's for the same level, which a saturating stage
+// after it squashes more. Its samples spread as 48 kHz's do at every rate:
+// bounded by the amplitude, with a uniform distribution's fourth moment.
+TEST (FmOscillator, NoiseSamplesSpreadAsAtTheReferenceRate)
+{
+    for (auto rate : { 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        FmOscillator osc (1.0f, 0.5f, FmOscillator::Waveform::Noise);
+        osc.prepare ({ rate, 64, 1 });
+        osc.seedNoise (5);
+        double sumSq = 0.0, sumFourth = 0.0;
+        float largest = 0.0f;
+        constexpr int n = 100000;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = (double) osc.processSample (1.0f);
+            sumSq += x * x;
+            sumFourth += x * x * x * x;
+            largest = std::max (largest, (float) std::abs (x));
+        }
+
+        const auto m2 = sumSq / n;
+        EXPECT_LE (largest, 0.5f * 1.02f) << rate;
+        EXPECT_GT (largest, 0.5f * 0.95f) << rate;
+        // 1.8 for uniform noise, 3 for Gaussian.
+        EXPECT_NEAR (sumFourth / n / (m2 * m2), 1.8, 0.1) << rate;
+    }
+}
+
 TEST (FmOscillator, ModulatorRunsAtTheCarrierFrequencyTimesItsRatio)
 {
     auto* carrier = new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine);

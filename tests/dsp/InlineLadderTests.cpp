@@ -219,3 +219,52 @@ TEST (InlineLadder, NonFiniteInputComesOutNonFinite)
             EXPECT_EQ (std::isfinite (b.getSample (0, i)), ! std::isnan (bad)) << "sample " << i;
     }
 }
+
+// Matched to the reference rate, a high-pass passes its band at the level it
+// has at 48 kHz: the stage poles alone would leave it up to half a decibel
+// louder above 48 kHz (the stages' real part leaks into the high-pass sum).
+TEST (InlineLadder, HighPassPassesItsBandAtTheReferenceRatesLevelAtEveryRate)
+{
+    const auto passedLevel = [] (Mode mode, float cutoff, double rate, double hz)
+    {
+        InlineLadder ladder;
+        ladder.setMatchesReferenceRate (true);
+        ladder.prepare ({ rate, 1, 1 });
+        ladder.setMode (mode);
+        ladder.setDrive (1.0f);
+        ladder.setResonance (0.0f);
+        ladder.setCutoffFrequencyHz (cutoff);
+        ladder.reset();
+
+        // Small enough for the saturation to stay linear; the second half is steady.
+        const auto length = (int) (0.2 * rate);
+        double sumSq = 0.0;
+
+        for (int i = 0; i < length; ++i)
+        {
+            ladder.advance();
+            const auto y =
+                ladder.filter (0.01f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate), 0);
+            if (i >= length / 2)
+                sumSq += (double) y * y;
+        }
+
+        return 10.0 * std::log10 (sumSq / (length - length / 2));
+    };
+
+    const struct
+    {
+        Mode mode;
+        float cutoff;
+    } cases[] { { Mode::HPF24, 500.0f }, { Mode::HPF12, 150.0f }, { Mode::HPF24, 2000.0f } };
+
+    for (const auto& c : cases)
+        for (auto hz : { 5000.0, 10000.0 })
+        {
+            const auto reference = passedLevel (c.mode, c.cutoff, 48000.0, hz);
+
+            for (auto rate : { 44100.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+                EXPECT_NEAR (passedLevel (c.mode, c.cutoff, rate, hz), reference, 0.05)
+                    << (c.mode == Mode::HPF24 ? "HPF24 " : "HPF12 ") << c.cutoff << " Hz, " << hz << " Hz at " << rate;
+        }
+}

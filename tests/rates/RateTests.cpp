@@ -5,7 +5,7 @@
 
 #include "support/TestHelpers.h"
 
-#include "tools/OfflineRender.h"
+#include "offline/OfflineRender.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +33,11 @@ struct Case
     double energyLimit = 0.5, bandsLimit = 1.0, aliasingLimit = unchecked;
 };
 
-// The hi-hat's noise goes through its ladder's saturating input stage,
-// which the noise's other distribution of sample values above 48 kHz (it is
-// band-limited there) drives a little differently.
-constexpr double hatEnergy = 0.8;
-
-// The open hat's noise comes out a little quieter at the higher rates, its
-// metal a little louder; not yet accounted for.
+// The open hat's energy lies mostly between 6 and 12 kHz, where the global
+// chain's 20 kHz low-pass is up to 0.7 dB quieter above 48 kHz than at it:
+// its stages' poles match the reference rate's response at one frequency,
+// but the reference rate's stage zeros shape its top octave in a way no
+// single pole reproduces. Not yet fixed.
 constexpr double openHatEnergy = 1.0;
 
 // Each drum at its defaults and at its extremes: highest tune, all metal, most noise.
@@ -48,8 +46,8 @@ const Case cases[] {
     { DrumId::kick, "extremes", { { "KICK_NOTE", 36.0f }, { "KICK_NOISE", 0.25f }, { "KICK_IMPACT", 1.0f }, { "KICK_FM", 1.0f } }, false },
     { DrumId::snare, "defaults", {}, false },
     { DrumId::snare, "extremes", { { "SNARE_NOTE", 48.0f }, { "SNARE_NOISE", 0.25f }, { "SNARE_FM", 1.0f } }, false },
-    { DrumId::hiHat, "defaults", {}, false, hatEnergy },
-    { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false, hatEnergy },
+    { DrumId::hiHat, "defaults", {}, false },
+    { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false },
     { DrumId::wood, "defaults", {}, true, 0.5, 1.0, 1.0 },
     { DrumId::wood, "extremes", { { "WOOD_NOTE", 72.0f }, { "WOOD_FM_RATIO_M1", 16.0f }, { "WOOD_FM_RATIO_M2", 16.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::rim, "defaults", {}, false },
@@ -60,8 +58,8 @@ const Case cases[] {
     { DrumId::tom, "extremes", { { "TOM_TUNE", 400.0f }, { "TOM_NOISE", 0.5f } }, false },
     { DrumId::openHat, "defaults", {}, false, openHatEnergy },
     // All metal: the squares' highest partials stand alone above the high-pass,
-    // where what the polyBLEP leaves of the folding shows most.
-    { DrumId::openHat, "extremes", { { "OPENHAT_METAL", 1.0f } }, true, 0.5, 1.0, 2.5 },
+    // where anything that folds back at 48 kHz (a hit's onset too) shows most.
+    { DrumId::openHat, "extremes", { { "OPENHAT_METAL", 1.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::crash, "defaults", {}, false },
     { DrumId::crash, "extremes", { { "CRASH_TUNE", 2.0f } }, false, 0.5, 1.0, 1.0 },
     { DrumId::ride, "defaults", {}, false },
