@@ -1,5 +1,6 @@
 #include "KitBar.h"
 
+#include "EditHistory.h"
 #include "Look.h"
 #include "offline/HitExport.h"
 #include "processor/PluginProcessor.h"
@@ -11,10 +12,44 @@ namespace
 const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
 constexpr int margin = KitBar::buttonInset;
 constexpr int stepButtonWidth = 32;
-constexpr int fileButtonWidth = 110;
-constexpr int exportButtonWidth = 190;
+constexpr int fileButtonWidth = 84;
+constexpr int exportButtonWidth = 84;
 constexpr int diceButtonWidth = 36;
+constexpr int morphWidth = 88;
+constexpr int kitBWidth = 120;
+constexpr int historyButtonWidth = 30;
 constexpr int noUserKitsItemId = 1 << 20; // never chosen: the item is disabled
+constexpr const char* morphId = "KIT_MORPH";
+
+// The factory kits, then the user's, each ticked when it is the one given.
+void addKitItems (juce::PopupMenu& menu, const std::vector<KitBar::Entry>& entries,
+                  const std::optional<KitOrigin>& ticked)
+{
+    bool userSection = false;
+    menu.addSectionHeader ("Factory kits");
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& e = entries[i];
+
+        if (e.factoryKit == nullptr && ! userSection)
+        {
+            menu.addSectionHeader ("Your kits");
+            userSection = true;
+        }
+
+        juce::PopupMenu::Item item (e.name);
+        item.itemID = (int) i + 1;
+        item.isTicked = ticked && e.origin == *ticked;
+        menu.addItem (item);
+    }
+
+    if (! userSection)
+    {
+        menu.addSectionHeader ("Your kits");
+        menu.addItem (juce::PopupMenu::Item ("(none saved yet)").setEnabled (false).setID (noUserKitsItemId));
+    }
+}
 
 std::function<void (const juce::String&, const juce::String&)> alertWith (juce::MessageBoxIconType icon)
 {
@@ -37,7 +72,30 @@ KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
     openButton.setButtonText ("Open kit" + ellipsis);
     previousButton.setTooltip ("Previous kit");
     nextButton.setTooltip ("Next kit");
-    menuButton.setTooltip ("Choose a kit");
+    menuButton.setTooltip ("Choose a kit (kit A)");
+    kitBButton.setTooltip ("Choose kit B, which the morph blends towards");
+#if JUCE_MAC
+    const juce::String command ("Cmd");
+#else
+    const juce::String command ("Ctrl");
+#endif
+    undoButton.setButtonText (juce::String::fromUTF8 ("\xe2\x86\xb6"));
+    redoButton.setButtonText (juce::String::fromUTF8 ("\xe2\x86\xb7"));
+    undoButton.setTitle ("Undo");
+    redoButton.setTitle ("Redo");
+    undoButton.setTooltip ("Undo (" + command + "+Z)");
+    redoButton.setTooltip ("Redo (" + command + "+Shift+Z)");
+
+    // The morph between A's name and B's: a slider bound to "Kit Morph".
+    morphSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    morphSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    morphSlider.setColour (juce::Slider::trackColourId, palette::accent);
+    morphSlider.setTitle ("Kit Morph");
+    morphSlider.setTooltip ("Kit Morph: from kit A (left) to kit B (right)");
+    morphAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (c.getParameterTree(), morphId, morphSlider);
+    morphSlider.onDragStart = [this] { controls.getEditHistory().beginGesture (morphId); };
+    morphSlider.onDragEnd = [this] { controls.getEditHistory().endGesture (morphId); };
 
     previousButton.onClick = [this] { step (-1); };
     nextButton.onClick = [this] { step (1); };
@@ -46,24 +104,29 @@ KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
     exportButton.onClick = [this] { chooseFolderToExport(); };
     diceButton.onClick = [this] { throwDice (std::nullopt); };
     menuButton.onClick = [this]
+    { showMenu (createMenu(), menuButton, [] (KitBar& bar, int id) { bar.menuItemChosen (id); }); };
+    kitBButton.onClick = [this]
+    { showMenu (createKitBMenu(), kitBButton, [] (KitBar& bar, int id) { bar.kitBMenuItemChosen (id); }); };
+    undoButton.onClick = [this]
     {
-        juce::Component::SafePointer<KitBar> safe (this);
-        auto menu = createMenu();
-        menu.setLookAndFeel (&getLookAndFeel());
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton),
-                            [safe] (int id)
-                            {
-                                if (safe != nullptr)
-                                    safe->menuItemChosen (id);
-                            });
+        controls.getEditHistory().undo();
+        refresh();
+    };
+    redoButton.onClick = [this]
+    {
+        controls.getEditHistory().redo();
+        refresh();
     };
 
     showMessage = alertWith (juce::MessageBoxIconType::WarningIcon);
     showNote = alertWith (juce::MessageBoxIconType::InfoIcon);
 
-    for (auto* b : std::initializer_list<juce::Button*> { &previousButton, &nextButton, &menuButton, &diceButton,
-                                                          &exportButton, &saveButton, &openButton })
+    for (auto* b : std::initializer_list<juce::Button*> { &previousButton, &nextButton, &menuButton, &kitBButton,
+                                                          &diceButton, &exportButton, &saveButton, &openButton,
+                                                          &undoButton, &redoButton })
         addAndMakeVisible (*b);
+
+    addAndMakeVisible (morphSlider);
 
     refresh();
     showWorking();
@@ -73,20 +136,52 @@ KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
 
 KitBar::~KitBar() = default;
 
-void KitBar::paint (juce::Graphics&) {}
+void KitBar::showMenu (juce::PopupMenu menu, juce::Button& target, std::function<void (KitBar&, int)> chosen)
+{
+    juce::Component::SafePointer<KitBar> safe (this);
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [safe, chosen] (int id)
+                        {
+                            if (safe != nullptr)
+                                chosen (*safe, id);
+                        });
+}
+
+void KitBar::paint (juce::Graphics& g)
+{
+    // "A" and "B" at the ends of the morph.
+    const auto area = morphSlider.getBounds();
+    g.setColour (findColour (juce::Label::textColourId).withMultipliedAlpha (0.6f));
+    g.setFont (juce::FontOptions (12.0f, juce::Font::bold));
+    g.drawText ("A", area.withX (area.getX() - 12).withWidth (12), juce::Justification::centred, false);
+    g.drawText ("B", area.withX (area.getRight()).withWidth (12), juce::Justification::centred, false);
+}
 
 void KitBar::resized()
 {
+    // Kit A (previous, next, its menu, its dice), the morph to kit B and B's
+    // menu, then the files, then the history.
     auto area = getLocalBounds().reduced (margin);
     previousButton.setBounds (area.removeFromLeft (stepButtonWidth));
     area.removeFromLeft (margin);
     nextButton.setBounds (area.removeFromLeft (stepButtonWidth));
     area.removeFromLeft (margin);
+
+    redoButton.setBounds (area.removeFromRight (historyButtonWidth));
+    area.removeFromRight (margin);
+    undoButton.setBounds (area.removeFromRight (historyButtonWidth));
+    area.removeFromRight (2 * margin);
     openButton.setBounds (area.removeFromRight (fileButtonWidth));
     area.removeFromRight (margin);
     saveButton.setBounds (area.removeFromRight (fileButtonWidth));
     area.removeFromRight (margin);
     exportButton.setBounds (area.removeFromRight (exportButtonWidth));
+    area.removeFromRight (2 * margin);
+
+    kitBButton.setBounds (area.removeFromRight (kitBWidth));
+    area.removeFromRight (margin);
+    morphSlider.setBounds (area.removeFromRight (morphWidth).reduced (12, 0));
     area.removeFromRight (margin);
     diceButton.setBounds (area.removeFromRight (diceButtonWidth));
     area.removeFromRight (margin);
@@ -129,7 +224,7 @@ bool KitBar::load (const Entry& entry)
 {
     if (entry.factoryKit != nullptr)
     {
-        controls.loadKit (*entry.factoryKit);
+        controls.getEditHistory().perform ([&] { controls.loadKit (*entry.factoryKit); });
         refresh();
         return true;
     }
@@ -138,6 +233,11 @@ bool KitBar::load (const Entry& entry)
 }
 
 bool KitBar::openKitFile (const juce::File& file)
+{
+    return withKitFile (file, [this] (const brakka::Kit& kit) { controls.loadKit (kit); });
+}
+
+bool KitBar::withKitFile (const juce::File& file, const std::function<void (const brakka::Kit&)>& use)
 {
     brakka::Kit kit;
     juce::String why;
@@ -148,9 +248,24 @@ bool KitBar::openKitFile (const juce::File& file)
         return false;
     }
 
-    controls.loadKit (kit);
+    controls.getEditHistory().perform ([&] { use (kit); });
     refresh();
     return true;
+}
+
+bool KitBar::chooseKitB (const Entry* entry)
+{
+    if (entry != nullptr && entry->factoryKit == nullptr)
+        return chooseKitBFile (entry->file);
+
+    controls.getEditHistory().perform ([&] { controls.setKitB (entry != nullptr ? entry->factoryKit : nullptr); });
+    refresh();
+    return true;
+}
+
+bool KitBar::chooseKitBFile (const juce::File& file)
+{
+    return withKitFile (file, [this] (const brakka::Kit& kit) { controls.setKitB (&kit); });
 }
 
 bool KitBar::saveKitFile (const juce::File& chosen)
@@ -175,37 +290,35 @@ bool KitBar::saveKitFile (const juce::File& chosen)
 
 juce::PopupMenu KitBar::createMenu() const
 {
-    const auto entries = listKits();
-    const auto current = controls.getCurrentKit().getOrigin();
     juce::PopupMenu menu;
-    bool userSection = false;
-
-    menu.addSectionHeader ("Factory kits");
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto& e = entries[i];
-
-        if (e.factoryKit == nullptr && ! userSection)
-        {
-            menu.addSectionHeader ("Your kits");
-            userSection = true;
-        }
-
-        juce::PopupMenu::Item item (e.name);
-        item.itemID = (int) i + 1;
-        item.isTicked = e.origin == current;
-        menu.addItem (item);
-    }
-
-    if (! userSection)
-    {
-        menu.addSectionHeader ("Your kits");
-        menu.addItem (juce::PopupMenu::Item ("(none saved yet)").setEnabled (false).setID (noUserKitsItemId));
-    }
-
+    addKitItems (menu, listKits(), controls.getCurrentKit().getOrigin());
     return menu;
 }
+
+juce::PopupMenu KitBar::createKitBMenu() const
+{
+    const auto b = controls.getKitB();
+    juce::PopupMenu menu;
+    addKitItems (menu, listKits(), b ? std::optional<KitOrigin> (b->origin) : std::nullopt);
+    menu.addSeparator();
+    menu.addItem (openKitBItemId, "Open kit as B" + ellipsis);
+    menu.addItem (noKitBItemId, "No kit B", b.has_value(), ! b.has_value());
+    return menu;
+}
+
+void KitBar::kitBMenuItemChosen (int itemId)
+{
+    const auto entries = listKits();
+
+    if (itemId >= 1 && itemId <= (int) entries.size())
+        chooseKitB (&entries[(size_t) itemId - 1]);
+    else if (itemId == openKitBItemId)
+        chooseFileForKitB();
+    else if (itemId == noKitBItemId)
+        chooseKitB (nullptr);
+}
+
+juce::String KitBar::getShownKitBName() const { return kitBButton.getButtonText(); }
 
 void KitBar::menuItemChosen (int itemId)
 {
@@ -228,6 +341,14 @@ void KitBar::refresh()
 
     if (name != menuButton.getButtonText())
         menuButton.setButtonText (name);
+
+    const auto b = controls.getKitB();
+    const auto bName = b ? (b->name.isNotEmpty() ? b->name : juce::String ("Untitled kit")) : juce::String ("No kit B");
+    if (bName != kitBButton.getButtonText())
+        kitBButton.setButtonText (bName);
+
+    undoButton.setEnabled (controls.getEditHistory().canUndo());
+    redoButton.setEnabled (controls.getEditHistory().canRedo());
 }
 
 void KitBar::chooseFileToSave()
@@ -266,7 +387,7 @@ bool KitBar::throwDice (std::optional<DrumId> drum)
                 if (! juce::exactlyEqual (before.at (id), value))
                     changed[id] = value;
 
-            controls.setParameterValues (changed);
+            controls.getEditHistory().perform ([&] { controls.setParameterValues (changed); });
             showWorking();
             if (onWorkFinished)
                 onWorkFinished();
@@ -322,7 +443,7 @@ void KitBar::showWorking()
     const auto working = job.isBusy();
     diceButton.setEnabled (! working);
     exportButton.setEnabled (! working);
-    exportButton.setButtonText ((working && exporting ? "Exporting" : "Export kit as samples") + ellipsis);
+    exportButton.setButtonText ((working && exporting ? "Exporting" : "Export") + ellipsis);
 }
 
 void KitBar::chooseFolderToExport()
@@ -338,16 +459,26 @@ void KitBar::chooseFolderToExport()
                           });
 }
 
+void KitBar::chooseFileForKitB()
+{
+    chooseFileToOpen ("Open kit as B", [] (KitBar& bar, const juce::File& file) { bar.chooseKitBFile (file); });
+}
+
 void KitBar::chooseFileToOpen()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Open kit", userFolder.isDirectory() ? userFolder : juce::File(),
+    chooseFileToOpen ("Open kit", [] (KitBar& bar, const juce::File& file) { bar.openKitFile (file); });
+}
+
+void KitBar::chooseFileToOpen (const juce::String& title, std::function<void (KitBar&, const juce::File&)> chosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, userFolder.isDirectory() ? userFolder : juce::File(),
                                                    juce::String ("*") + brakka::kitFileExtension);
     juce::Component::SafePointer<KitBar> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe] (const juce::FileChooser& fc)
+                          [safe, chosen] (const juce::FileChooser& fc)
                           {
                               if (safe != nullptr && fc.getResult() != juce::File())
-                                  safe->openKitFile (fc.getResult());
+                                  chosen (*safe, fc.getResult());
                           });
 }
 } // namespace brakka

@@ -15,10 +15,13 @@ class DrumKitControls;
 
 /** The bar across the top of the editor: the current kit's name (marked when a knob
     has moved since it loaded), previous and next, a menu of the factory and
-    user kits, the whole kit's dice, exporting the kit as samples, and saving
-    and opening kit files. Loading runs on the message thread and reaches the
-    audio thread only through the parameters; the dice and the export render
-    on a thread of their own. */
+    user kits and the whole kit's dice; the A/B control (the morph from kit A,
+    the one loaded, to kit B, with B's own menu); exporting the kit as
+    samples, saving and opening kit files; undo and redo. Loading runs on the
+    message thread and reaches the audio thread only through the parameters
+    (and B through the processor's morph); the dice and the export render on
+    a thread of their own. Every load, every choice of B, every move of the
+    morph and every throw of the dice is a step of the editor's history. */
 class KitBar final : public juce::Component
     , private juce::Timer
 {
@@ -78,6 +81,19 @@ public:
     juce::PopupMenu createMenu() const;
     void menuItemChosen (int itemId);
 
+    /** B's menu: the same kits, then opening a kit file as B and no B. */
+    juce::PopupMenu createKitBMenu() const;
+    void kitBMenuItemChosen (int itemId);
+    static constexpr int openKitBItemId = 1 << 21;
+    static constexpr int noKitBItemId = openKitBItemId + 1;
+
+    /** Makes an entry of listKits(), or a kit file, B (nullptr / none: no B). */
+    bool chooseKitB (const Entry* entry);
+    bool chooseKitBFile (const juce::File&);
+
+    /** What B's menu button shows now. */
+    juce::String getShownKitBName() const;
+
     /** What the name field shows now. */
     juce::String getShownName() const;
 
@@ -89,17 +105,25 @@ public:
 
     juce::TextButton previousButton { "<" }, nextButton { ">" }, menuButton, saveButton, openButton, exportButton;
     DiceButton diceButton;
+    juce::TextButton kitBButton, undoButton, redoButton;
+    juce::Slider morphSlider;
 
 private:
     void timerCallback() override { refresh(); }
     void chooseFileToSave();
     void chooseFileToOpen();
+    void chooseFileForKitB();
+    /** Reads a kit file and uses it as one step of the history; tells the user why when it cannot. */
+    bool withKitFile (const juce::File&, const std::function<void (const brakka::Kit&)>& use);
+    void chooseFileToOpen (const juce::String& title, std::function<void (KitBar&, const juce::File&)> chosen);
+    void showMenu (juce::PopupMenu, juce::Button& target, std::function<void (KitBar&, int)> chosen);
     void chooseFolderToExport();
     void showWorking();
 
     DrumKitControls& controls;
     const juce::File userFolder;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> morphAttachment;
     OfflineJob job;
     bool exporting = false; // the job at work is an export
 

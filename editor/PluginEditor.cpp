@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "EditHistory.h"
 #include "EditorSettings.h"
 #include "offline/HitExport.h"
 #include "offline/OfflineRender.h"
@@ -191,11 +192,13 @@ void BrakkaAudioProcessorEditor::updateLearning()
         return;
 
     if (auto* parameter = controls.getParameterTree().getParameter (playParameters (*learning)[play::triggerNote].id))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
-        parameter->endChangeGesture();
-    }
+        controls.getEditHistory().perform (
+            [&]
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
+                parameter->endChangeGesture();
+            });
 
     learnTriggerNote (*learning);
 }
@@ -237,7 +240,18 @@ void BrakkaAudioProcessorEditor::selectDrum (DrumId drum)
 
 bool BrakkaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    // Shortcuts with a command key belong to the host.
+    // Undo and redo (Cmd on macOS); every other shortcut with a command key belongs to the host.
+    const auto command = juce::ModifierKeys::commandModifier;
+
+    if (key == juce::KeyPress ('z', command, 0)
+        || key == juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0))
+    {
+        auto& history = controls.getEditHistory();
+        key.getModifiers().isShiftDown() ? history.redo() : history.undo();
+        kitBar.refresh();
+        return true;
+    }
+
     if (key.getModifiers().isCtrlDown() || key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
         return false;
 

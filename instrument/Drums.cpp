@@ -191,6 +191,13 @@ const ParameterDeclaration settingsDeclarations[] = {
 };
 static_assert (std::size (settingsDeclarations) == settings::numParameters);
 
+// Not in kits: a kit file stays one sound, and loading one leaves the blend alone.
+const ParameterDeclaration morphDeclarations[] = {
+    { "KIT_MORPH", "Kit Morph", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, U::none, "Morph", K::real, nullptr, true, false,
+      false },
+};
+static_assert (std::size (morphDeclarations) == morph::numParameters);
+
 /** Every drum plays through the same five controls; their IDs and names are
     the drum's own ("KICK_TRIGGER_NOTE", "Kick Trigger Note"), so they are
     made once, here, from the drum's description. */
@@ -257,7 +264,7 @@ const std::array<PlayDeclarations, numDrums>& allPlayDeclarations()
                 p.names[i] = name + " " + shape.name;
                 p.declarations[i] = { p.ids[i].c_str(), p.names[i].c_str(), shape.minimum, shape.maximum,
                                       shape.interval, 1.0f, shape.defaultValue, shape.unit, shape.caption,
-                                      shape.kind, shape.choices, shape.automatable, true };
+                                      shape.kind, shape.choices, shape.automatable, true, false };
             }
         }
 
@@ -275,4 +282,6 @@ const ParameterDeclaration* globalParameters() noexcept { return globalDeclarati
 const ParameterDeclaration* playParameters (DrumId drum) { return allPlayDeclarations()[(size_t) drum].declarations.data(); }
 
 const ParameterDeclaration* settingsParameters() noexcept { return settingsDeclarations; }
+
+const ParameterDeclaration* morphParameters() noexcept { return morphDeclarations; }
 } // namespace brakka

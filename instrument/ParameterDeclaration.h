@@ -69,6 +69,7 @@ struct ParameterDeclaration
     const char* const* choices = nullptr; // a choice's names, as many as maximum + 1
     bool automatable = true;
     bool inKits = true; // false for the plug-in's own settings, which no kit changes
+    bool morphs = true; // Kit Morph blends it from kit A to kit B: false for how a drum is played
     DiceRange dice {};
 };
 

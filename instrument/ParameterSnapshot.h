@@ -64,6 +64,7 @@ public:
 
 private:
     friend class ParameterSource;
+    friend class KitMorph;
 
     static juce::uint32 freshVersion() noexcept
     {

@@ -106,4 +106,18 @@ void CurrentKit::restored (const Saved& saved, const juce::AudioProcessorValueTr
     origin = factory->origin;
     loadedValues = std::move (values);
 }
+
+CurrentKit::Memento CurrentKit::remember() const
+{
+    const juce::ScopedLock sl (lock);
+    return { name, origin, loadedValues };
+}
+
+void CurrentKit::putBack (const Memento& memento)
+{
+    const juce::ScopedLock sl (lock);
+    name = memento.name;
+    origin = memento.origin;
+    loadedValues = memento.loadedValues;
+}
 } // namespace brakka

@@ -7,9 +7,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
+#include <optional>
 
 namespace brakka
 {
+class EditHistory;
+
 /** What the editor may use of the processor, and all it uses: the parameters,
     a trigger that never waits for the audio thread, counts of hits for the
     lights, the notes received, where each drum plays, the window's scale and
@@ -55,6 +58,15 @@ public:
     /** Sets many parameters at once (by ID, in their own units), each as one
         host gesture: what a throw of the dice does. */
     virtual void setParameterValues (const std::map<juce::String, float>& values) = 0;
+
+    /** Chooses kit B, which "Kit Morph" blends towards, or none (nullptr). */
+    virtual void setKitB (const Kit* kit) = 0;
+
+    /** Kit B with every kit value, or nothing. */
+    virtual std::optional<Kit> getKitB() const = 0;
+
+    /** The editor's undo and redo, kept while the instance lives. */
+    virtual EditHistory& getEditHistory() = 0;
 
     /** Name, version and the framework version this build was made with. */
     static juce::String getAboutText()

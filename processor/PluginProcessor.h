@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "instrument/KitMorph.h"
 #include "processor/ParameterSource.h"
 #include "kits/CurrentKit.h"
+#include "kits/KitB.h"
 #include "processor/DrumKitControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,6 +13,8 @@
 
 namespace brakka
 {
+class EditHistory;
+
 /** The plug-in: the thin shell between the host and the engine. It owns the
     parameters, reads them into a snapshot once per block, hands the block to
     the engine, and keeps the saved state and the current kit. The editor
@@ -64,6 +68,18 @@ public:
     /** True once every drum and the global chain have gone quiet and stopped working. */
     bool isIdle() const { return engine.isIdle(); }
 
+    /** Chooses kit B, which "Kit Morph" blends towards, or none (nullptr: the
+        morph then plays A whatever its amount). Its values are resolved as a
+        kit load resolves them. Never on the audio thread. */
+    void setKitB (const Kit* kit) override;
+
+    /** Kit B with every kit value, or nothing. */
+    std::optional<Kit> getKitB() const override { return kitB.get(); }
+
+    /** The editor's undo and redo, kept while the instance lives, so closing
+        the window loses nothing. Made on first use. Message thread only. */
+    EditHistory& getEditHistory() override;
+
     // DrumKitControls
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
     void triggerDrum (DrumId drum) noexcept override { engine.trigger (drum); }
@@ -96,8 +112,12 @@ public:
         thread while audio runs. */
     Engine& getEngine() noexcept { return engine; }
 
-    /** Brings the snapshot the drums read up to the parameters, as a block does. */
-    void readParameters() noexcept { parameterSource.read (snapshot); }
+    /** Brings the snapshot the drums read up to the parameters (kit A blended
+        towards kit B), as a block does. */
+    void readParameters() noexcept { readSnapshot(); }
+
+    /** What the drums play now (kit A blended towards kit B), as of the last block. */
+    const ParameterSnapshot& getPlayedSettings() const noexcept { return snapshot; }
 
     /** Parameter values a host set to NaN or infinity, played as their defaults. */
     juce::uint32 getNonFiniteParameters() const noexcept { return nonFiniteParameters.load (std::memory_order_relaxed); }
@@ -109,10 +129,19 @@ private:
     static BusesProperties makeBuses();
     OutputRouting::Mode routingModeFor (const ParameterSnapshot&) const noexcept;
 
+    /** Reads the parameters (kit A) and blends them towards kit B into the
+        snapshot the drums play. Returns how many values were not finite. */
+    int readSnapshot() noexcept;
+
     ParameterSource parameterSource;
-    ParameterSnapshot snapshot;
+    ParameterSnapshot parameterValues; // kit A, as the parameters hold it
+    KitMorph kitMorph;
+    ParameterSnapshot snapshot; // what plays: A blended towards B
     Engine engine;
     CurrentKit currentKit;
+    juce::CriticalSection kitBLock; // one writer of B at a time
+    KitB kitB;
+    std::unique_ptr<EditHistory> editHistory;
     bool prepared = false;
     std::atomic<float> editorScale { 0.0f };
     std::atomic<juce::uint32> nonFiniteParameters { 0 };

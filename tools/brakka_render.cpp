@@ -29,7 +29,7 @@ namespace
 struct Options
 {
     brakka::RenderSettings render;
-    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut, pluginPath, kit, exportHits;
+    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut, pluginPath, kit, kitB, exportHits;
     std::optional<juce::int64> randomiseSeed;
     std::vector<std::pair<juce::String, juce::String>> sets;
     bool quiet = false;
@@ -55,6 +55,7 @@ constexpr const char* usage =
     "  --length SECONDS       render length before the tail (default: the MIDI's length)\n"
     "  --tail SECONDS         extra time after the length (default 2)\n"
     "  --kit NAME|FILE        start from a factory kit or a .brakkakit file (before any --set)\n"
+    "  --kit-b NAME|FILE      kit B, which KIT_MORPH blends towards (in process only)\n"
     "  --list-kits            print the factory kits with their descriptions and exit\n"
     "  --randomise SEED       throw the whole kit's dice (after --kit, before any --set): the\n"
     "                         same seed gives the same kit, which stays under full scale\n"
@@ -128,6 +129,11 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         {
             if (! next (o.kit) || o.kit.trim().isEmpty())
                 return "--kit needs a factory kit's name or a kit file";
+        }
+        else if (a == "--kit-b")
+        {
+            if (! next (o.kitB) || o.kitB.trim().isEmpty())
+                return "--kit-b needs a factory kit's name or a kit file";
         }
         else if (a == "--randomise" || a == "--randomize")
         {
@@ -223,6 +229,10 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         else
             return "more than one MIDI file given";
     }
+
+    // B is no parameter: a host has no way to hand it to a loaded plug-in.
+    if (o.kitB.isNotEmpty() && o.pluginPath.isNotEmpty())
+        return "--kit-b renders in process only, not through --plugin";
 
     return {};
 }
@@ -410,22 +420,30 @@ int main (int argc, char* argv[])
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
-    if (o.kit.isNotEmpty())
+    // A file that exists wins over a factory kit of the same name.
+    auto findKit = [&reference] (const juce::String& nameOrFile, brakka::Kit& kit) -> juce::String
     {
-        // A file that exists wins over a factory kit of the same name.
-        brakka::Kit kit;
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.kit);
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
 
         if (file.existsAsFile())
         {
             juce::String why;
             if (! brakka::readKitFile (file, reference.parameters, kit, why))
-                return fail ("cannot use kit " + o.kit + ": " + why);
+                return "cannot use kit " + nameOrFile + ": " + why;
         }
-        else if (const auto* factory = brakka::findFactoryKit (o.kit))
+        else if (const auto* factory = brakka::findFactoryKit (nameOrFile))
             kit = *factory;
         else
-            return fail ("no factory kit or kit file named " + o.kit + " (see --list-kits)");
+            return "no factory kit or kit file named " + nameOrFile + " (see --list-kits)";
+
+        return {};
+    };
+
+    if (o.kit.isNotEmpty())
+    {
+        brakka::Kit kit;
+        if (const auto error = findKit (o.kit, kit); error.isNotEmpty())
+            return fail (error);
 
         // In process, the kit is loaded as the editor loads it, so a saved
         // state names it; a hosted plug-in is told each value.
@@ -448,6 +466,15 @@ int main (int argc, char* argv[])
                 brakka::setHostedValue (*param, *own, value);
             }
         }
+    }
+
+    if (o.kitB.isNotEmpty())
+    {
+        brakka::Kit kit;
+        if (const auto error = findKit (o.kitB, kit); error.isNotEmpty())
+            return fail (error);
+
+        reference.setKitB (&kit);
     }
 
     if (o.randomiseSeed.has_value())

@@ -4,6 +4,7 @@
 // components off-screen but need an X display (Xvfb will do); without one
 // they are skipped.
 
+#include "EditorTestSupport.h"
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
 #include "offline/HitExport.h"
@@ -25,18 +26,6 @@ using namespace brakka::test;
 
 namespace
 {
-bool displayAvailable()
-{
-    static const bool available = []
-    {
-        const auto* name = std::getenv ("DISPLAY");
-        if (name == nullptr || *name == 0)
-            return false;
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    }();
-    return available;
-}
-
 /** Every descendant of the type, depth first, in child order. */
 template <typename Type>
 std::vector<Type*> allOfType (juce::Component& parent)
@@ -99,23 +88,6 @@ juce::StringArray parametersMovedBy (juce::Slider& knob, BrakkaAudioProcessor& p
 float plainValue (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
 /** What a parameter tells the host: gestures begun and ended, and changes. */
-struct GestureLog final : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureLog() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { changesOutside += open ? 0 : 1; }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        (starting ? begins : ends) += 1;
-        open = starting;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, changesOutside = 0;
-    bool open = false;
-};
-
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {},
                           juce::Point<float> downAt = {}, int clicks = 1)
 {
@@ -1366,7 +1338,8 @@ TEST_F (EditorTest, ExportKitAsSamplesWritesTheHitsOnAThreadAndSaysWhere)
     EXPECT_TRUE (bar.exportButton.getButtonText().startsWith ("Exporting"));
     EXPECT_FALSE (bar.diceButton.isEnabled());
     ASSERT_TRUE (waitForOfflineWork (bar));
-    EXPECT_TRUE (bar.exportButton.getButtonText().startsWith ("Export kit as samples"));
+    EXPECT_TRUE (bar.exportButton.getButtonText().startsWith ("Export"));
+    EXPECT_FALSE (bar.exportButton.getButtonText().startsWith ("Exporting"));
 
     ASSERT_EQ (notes.size(), 1) << problems.joinIntoString ("\n");
     EXPECT_TRUE (notes[0].contains ("11 samples and Default.sfz")) << notes[0];

@@ -3,6 +3,7 @@
 #include "kits/KitFile.h"
 #include "offline/KitDice.h"
 #include "support/TestHelpers.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -132,6 +133,82 @@ TEST_F (KitOption, UnknownOrBadKitsFailWithoutWritingAWav)
     }
 
     EXPECT_NE (run ({ "--kit" }).exitCode, 0);
+}
+
+namespace
+{
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> audio;
+
+    if (reader != nullptr)
+    {
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+
+    return audio;
+}
+} // namespace
+
+// --kit-b chooses B and KIT_MORPH blends: at 1 the render is B's, at 0 A's,
+// and the state written names B with its values.
+TEST_F (KitOption, KitBAndTheMorphRenderAAtZeroAndBAtOne)
+{
+    const juce::StringArray common { "--quiet", "--groove", "full", "--length", "2", "--tail", "0.2" };
+    auto render = [&] (const char* name, juce::StringArray extra)
+    {
+        auto args = common;
+        args.addArray (extra);
+        args.addArray ({ "--out", path (name) });
+        const auto out = run (args);
+        EXPECT_EQ (out.exitCode, 0) << out.text;
+        return readWav (dir.getChildFile (name));
+    };
+
+    const auto a = render ("a.wav", { "--kit", "Tight Dry" });
+    const auto b = render ("b.wav", { "--kit", "Deep Long" });
+    const auto atZero = render ("zero.wav", { "--kit", "Tight Dry", "--kit-b", "Deep Long" });
+    const auto atOne = render ("one.wav", { "--kit", "Tight Dry", "--kit-b", "deep long", "--set", "KIT_MORPH=1",
+                                            "--state-out", path ("one.state") });
+    const auto between =
+        render ("half.wav", { "--kit", "Tight Dry", "--kit-b", "Deep Long", "--set", "KIT_MORPH=0.5" });
+
+    ASSERT_GT (a.getNumSamples(), 0);
+    EXPECT_EQ (brakka::test::maxAbsDifference (atZero, a), 0.0f);
+    EXPECT_EQ (brakka::test::maxAbsDifference (atOne, b), 0.0f);
+    EXPECT_GT (brakka::test::maxAbsDifference (between, a), 0.01f);
+    EXPECT_GT (brakka::test::maxAbsDifference (between, b), 0.01f);
+
+    juce::MemoryBlock block;
+    dir.getChildFile ("one.state").loadFileAsData (block);
+    BrakkaAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (restored.getKitB().has_value());
+    EXPECT_EQ (restored.getKitB()->name, "Deep Long");
+    EXPECT_EQ (restored.getKitB()->values,
+               brakka::resolveKitValues (*brakka::findFactoryKit ("Deep Long"), restored.parameters));
+}
+
+TEST_F (KitOption, ABadKitBFailsWithoutWritingAWav)
+{
+    for (const auto& [args, message] :
+         { std::pair<juce::StringArray, const char*> { { "--kit-b", "No Such Kit" },
+                                                       "no factory kit or kit file named No Such Kit" },
+           { { "--kit-b", "Deep Long", "--plugin", "/nonexistent.vst3" }, "in process only" },
+           { { "--kit-b" }, "--kit-b needs" },
+           { { "--set", "KIT_MORPH=2" }, "outside" } })
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        juce::StringArray all { "--quiet", "--length", "0", "--tail", "0.1", "--out", path ("x.wav") };
+        all.addArray (args);
+        const auto out = run (all);
+        EXPECT_NE (out.exitCode, 0);
+        EXPECT_TRUE (out.text.contains (message)) << out.text;
+        EXPECT_FALSE (dir.getChildFile ("x.wav").exists());
+    }
 }
 
 // The dice come after the kit and before every --set, wherever they stand on
