@@ -291,7 +291,9 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
             next = 0;
     }
 
-    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    // A copy: Google Benchmark 1.9 (Debian 13) deprecates DoNotOptimize of a const reference.
+    auto lastSample = buffer.getReadPointer (0)[0];
+    benchmark::DoNotOptimize (lastSample);
 
     if (c.pattern != Pattern::none && ! playedTheNotes (state, *processor, blocks, blockSize, c.echo))
         return;
@@ -386,7 +388,8 @@ void partBenchmark (benchmark::State& state, Part part)
             next = 0;
     }
 
-    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    auto lastSample = buffer.getReadPointer (0)[0];
+    benchmark::DoNotOptimize (lastSample);
 
     reportRate (state, blockSize);
 }
@@ -421,7 +424,8 @@ void reverbBenchmark (benchmark::State& state)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
     }
 
-    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    auto lastSample = buffer.getReadPointer (0)[0];
+    benchmark::DoNotOptimize (lastSample);
     reportRate (state, blockSize);
 }
 
