@@ -16,7 +16,6 @@
 #include "dsp/LeanReverb.h"
 #include "effects/GlobalEffects.h"
 #include "processor/PluginProcessor.h"
-#include "processor/ProcessorInternals.h"
 #include "engine/HiHat.h"
 #include "engine/Kick.h"
 #include "engine/Snare.h"
@@ -327,7 +326,6 @@ void partBenchmark (benchmark::State& state, Part part)
     setParameter (*processor, "GLOBAL_DELAY_FEEDBACK", 3.0f);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    using Internals = BrakkaAudioProcessorInternals;
     const auto drum = part == Part::kick    ? DrumId::kick
                       : part == Part::snare ? DrumId::snare
                       : part == Part::hiHat ? DrumId::hiHat
@@ -347,7 +345,10 @@ void partBenchmark (benchmark::State& state, Part part)
         buffer.clear();
 
         for (auto d : { DrumId::kick, DrumId::snare, DrumId::hiHat, DrumId::wood })
-            Internals::renderDrum (*processor, d, buffer, blocks[(size_t) i]);
+        {
+            processor->readParameters();
+            processor->getEngine().renderDrum (d, buffer, blocks[(size_t) i]);
+        }
 
         for (int ch = 0; ch < numChannels; ++ch)
             drumMix.copyFrom (ch, i * blockSize, buffer, ch, 0, blockSize);
@@ -359,8 +360,8 @@ void partBenchmark (benchmark::State& state, Part part)
             buffer.copyFrom (ch, 0, drumMix, ch, blockIndex * blockSize, blockSize);
 
         juce::dsp::AudioBlock<float> audio (buffer);
-        Internals::globalEffects (*processor).updateParameters();
-        Internals::globalEffects (*processor).process (juce::dsp::ProcessContextReplacing<float> (audio));
+        processor->getEngine().getGlobalEffects().updateParameters();
+        processor->getEngine().getGlobalEffects().process (juce::dsp::ProcessContextReplacing<float> (audio));
     };
 
     if (! isDrum)
@@ -375,7 +376,8 @@ void partBenchmark (benchmark::State& state, Part part)
         if (isDrum)
         {
             buffer.clear(); // as processBlock does before the drums
-            Internals::renderDrum (*processor, drum, buffer, fresh.of (blocks[(size_t) next]));
+            processor->readParameters();
+            processor->getEngine().renderDrum (drum, buffer, fresh.of (blocks[(size_t) next]));
         }
         else
         {

@@ -79,7 +79,7 @@ TEST_F (State, RoundTripRestoresAll42Values)
     // On the restored channel and trigger note, which are saved values too.
     midi.addEvent (juce::MidiMessage::noteOn (juce::jmax (1, (int) saved["MIDI_CHANNEL"]), (int) saved["WOOD_TRIGGER_NOTE"], 1.0f), 0);
     target.processBlock (buffer, midi);
-    auto& wood = drumOf<Wood> (target, DrumId::wood);
+    auto& wood = target.getEngine().getWood();
     // Within the restored variation's pitch range of the restored note.
     const auto cents = 1200.0 * std::log2 (wood.getNoteFrequency() / juce::MidiMessage::getMidiNoteInHertz ((int) saved["WOOD_NOTE"]));
     EXPECT_LE (std::abs (cents), 30.0 * saved["WOOD_VARIATION"] + 1.0e-3);
