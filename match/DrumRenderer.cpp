@@ -12,8 +12,8 @@ void DrumRenderer::render (DrumId drum, int numSamples, std::vector<float>& out,
     const int channels = stereo ? 2 : 1;
 
     // Only the main output: the drum plays in the main mix, through the global chain.
-    juce::AudioProcessor::BusesLayout layout;
-    layout.outputBuses.add (channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono());
+    OutputLayout layout;
+    layout.mainChannels = channels;
     engine.prepare (sampleRate, blockSize, layout, OutputRouting::Mode::exclusive);
     preparedChannels = channels;
 
