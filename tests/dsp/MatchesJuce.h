@@ -61,12 +61,14 @@ void setEach (Set&& set, Processors&... processors)
     (set (processors), ...);
 }
 
-/** Feeds JUCE's processor and ours the same blocks and checks every sample
-    of ours against JUCE's. Before each block, beforeBlock may move settings or
-    reset both; input gives each sample of the block, channel by channel. */
+/** Writes a block's input: the first n samples of every channel. */
+using BlockFill = std::function<void (int block, juce::AudioBuffer<float>& samples, int n, juce::Random&)>;
+
+/** Feeds JUCE's processor (or any reference) and ours the same blocks and
+    checks every sample of ours against the reference's. Before each block,
+    beforeBlock may move settings or reset both; fill writes the block's input. */
 inline void expectSameAsJuce (const BlockRun& run, const std::function<void (int block, juce::Random&)>& beforeBlock,
-                              const std::function<float (int block, juce::Random&)>& input, const BlockStep& reference,
-                              const BlockStep& ours)
+                              const BlockFill& fill, const BlockStep& reference, const BlockStep& ours)
 {
     juce::Random random (run.seed);
     juce::AudioBuffer<float> expected (run.channels, run.maxBlock), got (run.channels, run.maxBlock);
@@ -79,10 +81,7 @@ inline void expectSameAsJuce (const BlockRun& run, const std::function<void (int
 
         const auto n = 1 + random.nextInt (run.maxBlock);
 
-        for (int ch = 0; ch < run.channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                expected.setSample (ch, i, input (block, random));
-
+        fill (block, expected, n, random);
         got.makeCopyOf (expected);
         reference (expected, n);
         ours (got, n);
@@ -100,6 +99,22 @@ inline void expectSameAsJuce (const BlockRun& run, const std::function<void (int
 
         position += n;
     }
+}
+
+/** The same, with input giving each sample of the block, channel by channel. */
+inline void expectSameAsJuce (const BlockRun& run, const std::function<void (int block, juce::Random&)>& beforeBlock,
+                              const std::function<float (int block, juce::Random&)>& input, const BlockStep& reference,
+                              const BlockStep& ours)
+{
+    expectSameAsJuce (run, beforeBlock,
+                      BlockFill (
+                          [&input] (int block, juce::AudioBuffer<float>& samples, int n, juce::Random& random)
+                          {
+                              for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+                                  for (int i = 0; i < n; ++i)
+                                      samples.setSample (ch, i, input (block, random));
+                          }),
+                      reference, ours);
 }
 
 /** Noise at full loudness in every fourth block and quiet otherwise, so an
