@@ -11,7 +11,7 @@
 // of audio rendered per second of CPU time (the loop does not use real time,
 // so time lost to other processes on a busy machine is not counted).
 
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "PluginHost.h"
 #include "dsp/LeanReverb.h"
 #include "effects/GlobalEffects.h"
@@ -518,6 +518,48 @@ void grooveBenchmark (benchmark::State& state, bool throughBinary, bool wholeKit
     reportRate (state, blockSize);
 }
 
+// The whole kit's groove with "Kit Morph" automated: moved every block, from 0
+// to 1 and back over the loop, towards a B of the same sound but for its
+// tones (so the level and the work stay the groove's). The blend is made
+// every block.
+void morphingGrooveBenchmark (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    Player player (false, blockSize);
+    auto& p = *player.own;
+
+    auto b = brakka::captureKit (p.parameters, "B");
+    for (auto& [id, value] : b.values)
+        if (id.endsWith ("_TONE"))
+            value *= 0.9f;
+    p.setKitB (&b);
+
+    auto blocks = makeBlocks (brakka::makeFullGroove (bpm), blockSize, 2 * loopSamples);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    auto* morph = p.parameters.getParameter ("KIT_MORPH");
+    const auto half = (float) blocks.size() / 2.0f;
+
+    render (p, buffer, blocks, (int) blocks.size());
+
+    size_t next = 0;
+    FreshEvents fresh;
+
+    for (auto _ : state)
+    {
+        morph->setValueNotifyingHost (1.0f - std::abs ((float) next - half) / half);
+        p.processBlock (buffer, fresh.of (blocks[next]));
+
+        if (++next == blocks.size())
+            next = 0;
+    }
+
+    morph->setValueNotifyingHost (0.0f);
+    if (! playedTheNotes (state, p, blocks, blockSize, true))
+        return;
+
+    reportRate (state, blockSize);
+}
+
 double threadCpuMicroseconds()
 {
     timespec t {};
@@ -742,6 +784,17 @@ int main (int argc, char** argv)
         benchmark::RegisterBenchmark (("worst_block_60s/" + where).toRawUTF8(), worstBlockBenchmark, binary, true)
             ->Iterations (1)
             ->Unit (benchmark::kMillisecond);
+    }
+
+    // Counted with --steady, as the full groove in process is.
+    for (auto* steadyCase :
+         { benchmark::RegisterBenchmark ("full_groove_morphing/in_process", morphingGrooveBenchmark),
+           benchmark::RegisterBenchmark ("full_groove_steady/in_process", grooveBenchmark, false, true) })
+    {
+        steadyCase->Arg (128)->Unit (benchmark::kMicrosecond);
+
+        if (fixedBlocks > 0)
+            steadyCase->Iterations ((benchmark::IterationCount) fixedBlocks);
     }
 
     benchmark::RegisterBenchmark ("worst_block_60s/in_process_plain", worstBlockBenchmark, false, false)

@@ -96,6 +96,9 @@ DrumStrip::DrumStrip (DrumKitControls& c, juce::AudioProcessorValueTreeState& tr
         addAndMakeVisible (child);
 
     addMouseListener (this, true);
+
+    dragFileOut = [this] (const juce::File& file)
+    { juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, pad.get()); };
 }
 
 void DrumStrip::updateNoteLabel()
@@ -167,6 +170,24 @@ void DrumStrip::mouseDown (const juce::MouseEvent&)
     if (onSelect != nullptr)
         onSelect();
 }
+
+// A pad dragged out of the window drops the drum's hit as a WAV file, once per press.
+void DrumStrip::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != pad.get() || draggedOut || makeHitFile == nullptr || dragFileOut == nullptr)
+        return;
+
+    auto* window = getTopLevelComponent();
+    if (window->getLocalBounds().toFloat().contains (e.getEventRelativeTo (window).position))
+        return;
+
+    draggedOut = true;
+
+    if (const auto file = makeHitFile(); file.existsAsFile())
+        dragFileOut (file);
+}
+
+void DrumStrip::mouseUp (const juce::MouseEvent&) { draggedOut = false; }
 
 void DrumStrip::setSelected (bool shouldBe)
 {

@@ -22,6 +22,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     DrumId getDrum() const noexcept { return drum; }
     juce::Colour getColour() const noexcept { return colour; }
@@ -45,6 +47,14 @@ public:
     /** Called when a click lands anywhere on the strip. */
     std::function<void()> onSelect;
 
+    /** Writes the drum's hit to a file, for a drag of the pad out of the
+        window to drop (an empty file: no drag). */
+    std::function<juce::File()> makeHitFile;
+
+    /** Drags the file out of the window: JUCE's external drag and drop, which
+        tests replace. */
+    std::function<void (const juce::File&)> dragFileOut;
+
     static constexpr int width = 96;
     static constexpr int height = 236;
 
@@ -65,7 +75,7 @@ private:
     std::unique_ptr<Pad> pad;
     std::unique_ptr<HitLight> hitLight;
     std::unique_ptr<LabeledSlider> levelKnob;
-    bool selected = false, ownOutput = false;
+    bool selected = false, ownOutput = false, draggedOut = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumStrip)
 };

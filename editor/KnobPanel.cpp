@@ -73,6 +73,18 @@ KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& tree, PanelDescription
     for (const auto& group : description.groups)
         if (group.learnsNote)
             addAndMakeVisible (learnButton);
+
+    if (description.drum.has_value())
+    {
+        diceButton = std::make_unique<DiceButton> ("the " + juce::String (describe (*description.drum).title).toLowerCase(),
+                                                   description.colour);
+        diceButton->onClick = [this]
+        {
+            if (onDice)
+                onDice();
+        };
+        addAndMakeVisible (*diceButton);
+    }
 }
 
 void KnobPanel::setLearning (bool shouldShowLearning)
@@ -114,6 +126,10 @@ void KnobPanel::paint (juce::Graphics& g)
 void KnobPanel::resized()
 {
     auto area = getLocalBounds().reduced (padding, 0);
+
+    if (diceButton != nullptr)
+        diceButton->setBounds (area.withHeight (headingHeight).removeFromRight (diceSize).withSizeKeepingCentre (diceSize, diceSize));
+
     area.removeFromTop (headingHeight);
     groupTitleAreas.clear();
 

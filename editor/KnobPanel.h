@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DiceButton.h"
 #include "LabeledSlider.h"
 #include "instrument/Drums.h"
 
@@ -63,6 +64,12 @@ public:
     /** Called when the Learn button is clicked. */
     std::function<void()> onLearn;
 
+    /** The drum's dice, at the right of its heading (a drum's panel only, else nullptr). */
+    DiceButton* getDiceButton() noexcept { return diceButton.get(); }
+
+    /** Called when the drum's dice are clicked. */
+    std::function<void()> onDice;
+
     /** Shows whether the panel waits for a note to learn. */
     void setLearning (bool shouldShowLearning);
 
@@ -71,6 +78,7 @@ public:
     static constexpr int knobWidth = 74;
     static constexpr int knobHeight = 88;
     static constexpr int padding = 14;
+    static constexpr int diceSize = 28;
 
     /** The height a panel needs for this many rows of knobs in all. */
     static constexpr int heightFor (int numGroups, int numRows)
@@ -83,6 +91,7 @@ private:
     std::vector<std::unique_ptr<LabeledSlider>> knobs;
     std::vector<juce::Rectangle<int>> groupTitleAreas;
     juce::TextButton learnButton { "Learn" };
+    std::unique_ptr<DiceButton> diceButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobPanel)
 };

@@ -1,6 +1,8 @@
 #include "LabeledSlider.h"
 
+#include "EditHistory.h"
 #include "Look.h"
+#include "processor/PluginProcessor.h"
 
 namespace brakka
 {
@@ -124,14 +126,25 @@ LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTre
     // to the host as one gesture, and keeps the two in step both ways.
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterIdToUse, slider);
 
+    // Every gesture on the knob (a drag, a wheel notch, a typed value, a
+    // reset) comes between a drag start and its end: one step of the history.
+    if (auto* owner = dynamic_cast<BrakkaAudioProcessor*> (&tree.processor))
+        history = &owner->getEditHistory();
+
     slider.onValueChange = [this] { showCaptionOrValue(); };
     slider.onDragStart = [this]
     {
+        if (history != nullptr)
+            history->beginGesture (parameterId);
+
         dragging = true;
         showCaptionOrValue();
     };
     slider.onDragEnd = [this]
     {
+        if (history != nullptr)
+            history->endGesture (parameterId);
+
         dragging = false;
         showCaptionOrValue();
     };

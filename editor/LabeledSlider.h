@@ -6,6 +6,8 @@
 
 namespace brakka
 {
+class EditHistory;
+
 /** A rotary knob bound to one parameter of the tree, with its caption below:
     the caption takes the bottom captionHeight pixels and the knob the rest.
 
@@ -63,6 +65,7 @@ private:
     juce::Label label;
     const juce::String captionText, parameterId;
     juce::RangedAudioParameter* parameter = nullptr;
+    EditHistory* history = nullptr; // the processor's, when the tree is a Brakka's
     const Unit unit;
     bool alwaysShowValue = false, hovering = false, dragging = false;
     // Declared last so the knob lets go of its parameter before it is destroyed.

@@ -1,6 +1,9 @@
 #include "PluginEditor.h"
 
+#include "EditHistory.h"
 #include "EditorSettings.h"
+#include "offline/HitExport.h"
+#include "offline/OfflineRender.h"
 #include "processor/PluginProcessor.h"
 
 namespace brakka
@@ -27,7 +30,8 @@ juce::String makeHints()
     const auto dot = juce::String::fromUTF8 ("   \xc2\xb7   ");
     return "Keys " + keys.joinIntoString (" ").trim() + " play the drums" + dot
            + juce::String::fromUTF8 ("\xe2\x86\x90 \xe2\x86\x92 choose one") + dot
-           + "double-click a caption to type a value, a knob to reset it" + dot + "shift-drag for fine steps";
+           + "double-click a caption to type a value, a knob to reset it" + dot + "shift-drag for fine steps" + dot
+           + "drag a pad out for its sample";
 }
 } // namespace
 
@@ -61,10 +65,12 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
         const auto drum = allDrums[(size_t) d];
         strips.push_back (std::make_unique<DrumStrip> (p, p.parameters, drum, keyFor (d)));
         strips.back()->onSelect = [this, drum] { selectDrum (drum); };
+        strips.back()->makeHitFile = [this, drum] { return writeHitForDrag (drum); };
         content.addAndMakeVisible (*strips.back());
 
         drumPanels.push_back (std::make_unique<KnobPanel> (p.parameters, PanelDescription::forDrum (drum)));
         drumPanels.back()->onLearn = [this, drum] { learnTriggerNote (drum); };
+        drumPanels.back()->onDice = [this, drum] { kitBar.throwDice (drum); };
         content.addChildComponent (*drumPanels.back());
     }
 
@@ -186,13 +192,36 @@ void BrakkaAudioProcessorEditor::updateLearning()
         return;
 
     if (auto* parameter = brakkaProcessor.parameters.getParameter (playParameters (*learning)[play::triggerNote].id))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
-        parameter->endChangeGesture();
-    }
+        brakkaProcessor.getEditHistory().perform (
+            [&]
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) received.note));
+                parameter->endChangeGesture();
+            });
 
     learnTriggerNote (*learning);
+}
+
+juce::File BrakkaAudioProcessorEditor::writeHitForDrag (DrumId drum)
+{
+    BrakkaAudioProcessor scratch;
+    const HitSettings settings;
+    const auto hit = renderHit (currentValues (brakkaProcessor.parameters), drum, settings, scratch);
+
+    auto kit = brakkaProcessor.getCurrentKit().getName();
+    if (kit.isEmpty())
+        kit = BRAKKA_PRODUCT_NAME;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Brakka hits");
+    const auto file =
+        folder.getChildFile (juce::File::createLegalFileName (kit + " " + describe (drum).name) + ".wav");
+    juce::String error;
+
+    if (! folder.createDirectory() || ! writeWavFile (file, hit, settings.sampleRate, error, 24))
+        return {};
+
+    return file;
 }
 
 void BrakkaAudioProcessorEditor::selectDrum (DrumId drum)
@@ -211,7 +240,18 @@ void BrakkaAudioProcessorEditor::selectDrum (DrumId drum)
 
 bool BrakkaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    // Shortcuts with a command key belong to the host.
+    // Undo and redo (Cmd on macOS); every other shortcut with a command key belongs to the host.
+    const auto command = juce::ModifierKeys::commandModifier;
+
+    if (key == juce::KeyPress ('z', command, 0)
+        || key == juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0))
+    {
+        auto& history = brakkaProcessor.getEditHistory();
+        key.getModifiers().isShiftDown() ? history.redo() : history.undo();
+        kitBar.refresh();
+        return true;
+    }
+
     if (key.getModifiers().isCtrlDown() || key.getModifiers().isCommandDown() || key.getModifiers().isAltDown())
         return false;
 
@@ -268,6 +308,11 @@ void BrakkaAudioProcessorEditor::timerCallback()
 
     for (auto& strip : strips)
         strip->updateNoteLabel();
+
+    // One piece of offline work at a time: the drums' dice wait while the kit bar's run.
+    for (auto& panel : drumPanels)
+        if (auto* dice = panel->getDiceButton())
+            dice->setEnabled (! kitBar.isWorking());
 }
 
 void BrakkaAudioProcessorEditor::updateHitLights()

@@ -93,6 +93,11 @@ public:
     /** Takes a note that arrived while learning; the timer calls it. */
     void updateLearning();
 
+    /** Writes the drum's hit (as brakka-render --export-hits writes it) to a
+        WAV file in a temporary folder, for a drag of its pad out of the
+        window. Renders at once, on the message thread: one hit takes a moment. */
+    juce::File writeHitForDrag (DrumId);
+
 private:
     void timerCallback() override;
     void showSizeMenu();

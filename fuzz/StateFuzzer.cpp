@@ -1,9 +1,9 @@
 // Restores every input as a saved state, as a host restoring a damaged
 // project would, and reads it as a kit file, as "Open kit..." would. Stops on
 // anything a user must never see: a crash, a sanitizer report, a restore or
-// kit read slower than 100 ms (more under a sanitizer), a parameter left
-// outside its range or not finite, or a kit accepted with such a value or a
-// parameter the plug-in does not have.
+// kit read slower than 100 ms (more under a sanitizer), a parameter (or a
+// value of kit B) left outside its range or not finite, or a kit accepted
+// with such a value or a parameter the plug-in does not have.
 
 #include "processor/PluginProcessor.h"
 #include "tests/kits/KitFuzzCheck.h"
@@ -83,6 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! std::isfinite (value) || value < range.start || value > range.end)
             fault ("parameter out of range or not finite:", id + " = " + juce::String (value));
     }
+
+    if (const auto b = p.getKitB())
+        for (const auto& [id, value] : b->values)
+        {
+            const auto* ranged = p.parameters.getParameter (id);
+            if (ranged == nullptr || ! isKitParameter (id))
+                fault ("kit B holds a value of no kit parameter:", id);
+
+            const auto& range = ranged->getNormalisableRange();
+            if (! std::isfinite (value) || value < range.start || value > range.end)
+                fault ("kit B value out of range or not finite:", id + " = " + juce::String (value));
+        }
 
     // The same bytes as a kit file: the kit reader keeps the same rules.
     const auto kitFault = brakka::test::checkKitInput (reinterpret_cast<const char*> (data), size, p.parameters);

@@ -23,10 +23,10 @@ for line in listing.splitlines():
     if m:
         params.append((m.group(1), float(m.group(2)), float(m.group(3)), float(m.group(4))))
 
-def write_state(name, settings):
+def write_state(name, settings, options=()):
     with tempfile.TemporaryDirectory() as tmp:
         args = [render, "--quiet", "--length", "0", "--tail", "0", "--out", f"{tmp}/x.wav",
-                "--state-out", str(states / name)]
+                "--state-out", str(states / name), *options]
         for pid, value in settings:
             args += ["--set", f"{pid}={value:g}"]
         subprocess.run(args, check=True)
@@ -38,3 +38,4 @@ write_state("defaults.state", [])
 for i in range(1, 4):
     write_state(f"random-{i}.state", [(p, rng.uniform(lo, hi)) for p, lo, hi, _ in params])
 write_state("all-changed.state", [(p, hi if d - lo < hi - d else lo) for p, lo, hi, d in params])
+write_state("kit-b-morph.state", [("KIT_MORPH", 0.4)], ["--kit", "Tight Dry", "--kit-b", "Deep Long"])

@@ -11,115 +11,117 @@ using U = Unit;
 
 // clang-format off
 // id, name, minimum, maximum, interval, skew, default, unit, caption[, kind]
+// drawnFrom (low, high, ...): the range the dice draw a sound control from,
+// kept to musical values (no silent drums, decays that end, tunes in tune).
 const ParameterDeclaration kickParameters[] = {
-    { "KICK_DECAY",  "Kick Decay",  0.01f,   1.0f,  0.01f,    1.0f,  0.25f, U::seconds, "Decay" },
-    { "KICK_SHAPE",  "Kick Shape",  1.0f,    5.0f,  0.1f,     1.0f,  1.0f,  U::none,    "Shape" },
-    { "KICK_LEVEL",  "Kick Level",  0.0f,    1.0f,  0.01f,    0.4f,  0.5f,  U::none,    "Level" },
-    { "KICK_DRIVE",  "Kick Drive",  1.0f,    10.0f, 1.0f,     1.0f,  1.0f,  U::none,    "Drive" },
-    { "KICK_NOISE",  "Kick Noise",  0.0f,    0.25f, 0.00001f, 0.2f,  0.01f, U::radians, "Noise" },
-    { "KICK_NOTE",   "Kick Note",   24.0f,   36.0f, 1.0f,     1.0f,  33.0f, U::note,    "Tune", K::whole },
-    { "KICK_IMPACT", "Kick Impact", 0.0001f, 1.0f,  0.0001f,  0.25f, 0.05f, U::none,    "Impact" },
-    { "KICK_FM",     "Kick FM",     0.0f,    1.0f,  0.001f,   0.25f, 0.5f,  U::radians, "FM" },
+    drawnFrom (0.12f, 0.8f,        { "KICK_DECAY",  "Kick Decay",  0.01f,   1.0f,  0.01f,    1.0f,  0.25f, U::seconds, "Decay" }),
+    drawnFrom (1.0f, 3.5f,         { "KICK_SHAPE",  "Kick Shape",  1.0f,    5.0f,  0.1f,     1.0f,  1.0f,  U::none,    "Shape" }),
+    drawnFrom (0.06f, 0.25f,       { "KICK_LEVEL",  "Kick Level",  0.0f,    1.0f,  0.01f,    0.4f,  0.5f,  U::none,    "Level" }),
+    drawnFrom (1.0f, 5.0f,         { "KICK_DRIVE",  "Kick Drive",  1.0f,    10.0f, 1.0f,     1.0f,  1.0f,  U::none,    "Drive" }),
+    drawnFrom (0.0f, 0.05f,        { "KICK_NOISE",  "Kick Noise",  0.0f,    0.25f, 0.00001f, 0.2f,  0.01f, U::radians, "Noise" }),
+    drawnFrom (26.0f, 36.0f,       { "KICK_NOTE",   "Kick Note",   24.0f,   36.0f, 1.0f,     1.0f,  33.0f, U::note,    "Tune", K::whole }),
+    drawnFrom (0.01f, 0.4f,        { "KICK_IMPACT", "Kick Impact", 0.0001f, 1.0f,  0.0001f,  0.25f, 0.05f, U::none,    "Impact" }),
+    drawnFrom (0.1f, 0.9f,         { "KICK_FM",     "Kick FM",     0.0f,    1.0f,  0.001f,   0.25f, 0.5f,  U::radians, "FM" }),
 };
 
 const ParameterDeclaration snareParameters[] = {
-    { "SNARE_DECAY",          "Snare Decay",          0.01f,   0.5f,  0.01f,    1.0f,  0.25f,  U::seconds,  "Decay" },
-    { "SNARE_SHAPE",          "Snare Shape",          1.0f,    5.0f,  0.1f,     1.0f,  1.0f,   U::none,     "Shape" },
-    { "SNARE_LEVEL",          "Snare Level",          0.0f,    1.0f,  0.01f,    0.4f,  0.3f,   U::none,     "Level" },
-    { "SNARE_DRIVE",          "Snare Drive",          1.0f,    10.0f, 1.0f,     1.0f,  2.0f,   U::none,     "Drive" },
-    { "SNARE_NOISE",          "Snare Noise",          0.0f,    0.25f, 0.00001f, 0.2f,  0.01f,  U::radians,  "Noise" },
-    { "SNARE_REVERB",         "Snare Reverb",         0.0f,    1.0f,  0.01f,    1.0f,  0.3f,   U::none,     "Verb" },
-    { "SNARE_REVERB_SIZE",    "Snare Reverb Size",    0.0f,    1.0f,  0.01f,    1.0f,  0.3f,   U::none,     "Verb Size" },
-    { "SNARE_GATE_THRESHOLD", "Snare Gate Threshold", -50.0f,  -1.0f, 0.1f,     0.3f,  -40.0f, U::decibels, "Gate" },
-    { "SNARE_NOTE",           "Snare Note",           36.0f,   48.0f, 1.0f,     1.0f,  45.0f,  U::note,     "Tune", K::whole },
-    { "SNARE_IMPACT",         "Snare Impact",         0.0001f, 1.0f,  0.0001f,  0.25f, 0.05f,  U::seconds,  "Impact" },
-    { "SNARE_FM",             "Snare FM",             0.0f,    1.0f,  0.001f,   0.25f, 0.5f,   U::radians,  "FM" },
+    drawnFrom (0.06f, 0.4f,        { "SNARE_DECAY",          "Snare Decay",          0.01f,   0.5f,  0.01f,    1.0f,  0.25f,  U::seconds,  "Decay" }),
+    drawnFrom (1.0f, 3.0f,         { "SNARE_SHAPE",          "Snare Shape",          1.0f,    5.0f,  0.1f,     1.0f,  1.0f,   U::none,     "Shape" }),
+    drawnFrom (0.04f, 0.2f,        { "SNARE_LEVEL",          "Snare Level",          0.0f,    1.0f,  0.01f,    0.4f,  0.3f,   U::none,     "Level" }),
+    drawnFrom (1.0f, 6.0f,         { "SNARE_DRIVE",          "Snare Drive",          1.0f,    10.0f, 1.0f,     1.0f,  2.0f,   U::none,     "Drive" }),
+    drawnFrom (0.005f, 0.2f,       { "SNARE_NOISE",          "Snare Noise",          0.0f,    0.25f, 0.00001f, 0.2f,  0.01f,  U::radians,  "Noise" }),
+    drawnFrom (0.0f, 0.5f,         { "SNARE_REVERB",         "Snare Reverb",         0.0f,    1.0f,  0.01f,    1.0f,  0.3f,   U::none,     "Verb" }),
+    drawnFrom (0.1f, 0.8f,         { "SNARE_REVERB_SIZE",    "Snare Reverb Size",    0.0f,    1.0f,  0.01f,    1.0f,  0.3f,   U::none,     "Verb Size" }),
+    drawnFrom (-50.0f, -20.0f,     { "SNARE_GATE_THRESHOLD", "Snare Gate Threshold", -50.0f,  -1.0f, 0.1f,     0.3f,  -40.0f, U::decibels, "Gate" }),
+    drawnFrom (38.0f, 48.0f,       { "SNARE_NOTE",           "Snare Note",           36.0f,   48.0f, 1.0f,     1.0f,  45.0f,  U::note,     "Tune", K::whole }),
+    drawnFrom (0.005f, 0.1f,       { "SNARE_IMPACT",         "Snare Impact",         0.0001f, 1.0f,  0.0001f,  0.25f, 0.05f,  U::seconds,  "Impact" }),
+    drawnFrom (0.2f, 0.9f,         { "SNARE_FM",             "Snare FM",             0.0f,    1.0f,  0.001f,   0.25f, 0.5f,   U::radians,  "FM" }),
 };
 
 const ParameterDeclaration hiHatParameters[] = {
-    { "HIHAT_DECAY",          "HiHat Decay",          0.01f, 1.0f,  0.01f, 1.0f, 0.15f, U::seconds, "Decay" },
-    { "HIHAT_LEVEL",          "HiHat Level",          0.0f,  1.0f,  0.01f, 0.4f, 0.6f,  U::none,    "Level" },
-    { "HIHAT_SHAPE",          "HiHat Shape",          1.0f,  5.0f,  0.1f,  1.0f, 2.0f,  U::none,    "Shape" },
-    { "HIHAT_DRIVE",          "HiHat Drive",          1.0f,  10.0f, 1.0f,  1.0f, 1.0f,  U::none,    "Drive" },
-    { "HIHAT_NOISE",          "HiHat Noise",          0.0f,  1.0f,  0.01f, 1.0f, 0.8f,  U::none,    "Noise" },
-    { "HIHAT_DELAY",          "HiHat Delay",          0.0f,  1.0f,  0.01f, 1.0f, 0.0f,  U::seconds, "Delay" },
-    { "HIHAT_DELAY_LEVEL",    "HiHat Delay Level",    0.0f,  1.0f,  0.01f, 0.4f, 0.0f,  U::none,    "Delay Level" },
-    { "HIHAT_DELAY_FEEDBACK", "HiHat Delay Feedback", 0.0f,  10.0f, 1.0f,  1.0f, 1.0f,  U::none,    "Delay Feedback", K::whole },
+    drawnFrom (0.03f, 0.3f,        { "HIHAT_DECAY",          "HiHat Decay",          0.01f, 1.0f,  0.01f, 1.0f, 0.15f, U::seconds, "Decay" }),
+    drawnFrom (0.06f, 0.3f,        { "HIHAT_LEVEL",          "HiHat Level",          0.0f,  1.0f,  0.01f, 0.4f, 0.6f,  U::none,    "Level" }),
+    drawnFrom (1.5f, 4.0f,         { "HIHAT_SHAPE",          "HiHat Shape",          1.0f,  5.0f,  0.1f,  1.0f, 2.0f,  U::none,    "Shape" }),
+    drawnFrom (1.0f, 4.0f,         { "HIHAT_DRIVE",          "HiHat Drive",          1.0f,  10.0f, 1.0f,  1.0f, 1.0f,  U::none,    "Drive" }),
+    drawnFrom (0.5f, 1.0f,         { "HIHAT_NOISE",          "HiHat Noise",          0.0f,  1.0f,  0.01f, 1.0f, 0.8f,  U::none,    "Noise" }),
+    drawnFrom (0.05f, 0.4f,        { "HIHAT_DELAY",          "HiHat Delay",          0.0f,  1.0f,  0.01f, 1.0f, 0.0f,  U::seconds, "Delay" }),
+    drawnFrom (0.0f, 0.2f,         { "HIHAT_DELAY_LEVEL",    "HiHat Delay Level",    0.0f,  1.0f,  0.01f, 0.4f, 0.0f,  U::none,    "Delay Level" }),
+    drawnFrom (1.0f, 3.0f,         { "HIHAT_DELAY_FEEDBACK", "HiHat Delay Feedback", 0.0f,  10.0f, 1.0f,  1.0f, 1.0f,  U::none,    "Delay Feedback", K::whole }),
 };
 
 // The note's default was once declared below its range, which hosts saw as
 // the range's minimum: 60 is what every instance has always started at.
 const ParameterDeclaration woodParameters[] = {
-    { "WOOD_DECAY",       "Wood Decay",         0.01f, 0.5f,    0.01f, 1.0f, 0.25f,   U::seconds, "Decay" },
-    { "WOOD_SHAPE",       "Wood Shape",         1.0f,  5.0f,    0.1f,  1.0f, 1.0f,    U::none,    "Shape" },
-    { "WOOD_LEVEL",       "Wood Level",         0.0f,  1.0f,    0.01f, 0.4f, 0.3f,    U::none,    "Level" },
-    { "WOOD_CUTOFF",      "Wood Filter Cutoff", 10.0f, 7500.0f, 10.0f, 0.3f, 7500.0f, U::hertz,   "Filter Cutoff" },
-    { "WOOD_FM_RATIO_M1", "Wood FM Ratio M1",   0.5f,  16.0f,   0.5f,  1.0f, 5.0f,    U::none,    "FM M1 Ratio" },
-    { "WOOD_FM_RATIO_M2", "Wood FM Ratio M2",   0.5f,  16.0f,   0.5f,  1.0f, 0.5f,    U::none,    "FM M2 Ratio" },
-    { "WOOD_REVERB",      "Wood Reverb",        0.0f,  1.0f,    0.01f, 1.0f, 0.3f,    U::none,    "Reverb" },
-    { "WOOD_REVERB_SIZE", "Wood Reverb Size",   0.0f,  1.0f,    0.01f, 1.0f, 0.3f,    U::none,    "Reverb Size" },
-    { "WOOD_NOTE",        "Wood Note",          60.0f, 72.0f,   1.0f,  1.0f, 60.0f,   U::note,    "Tune", K::whole },
+    drawnFrom (0.03f, 0.35f,       { "WOOD_DECAY",       "Wood Decay",         0.01f, 0.5f,    0.01f, 1.0f, 0.25f,   U::seconds, "Decay" }),
+    drawnFrom (1.0f, 2.5f,         { "WOOD_SHAPE",       "Wood Shape",         1.0f,  5.0f,    0.1f,  1.0f, 1.0f,    U::none,    "Shape" }),
+    drawnFrom (0.04f, 0.18f,       { "WOOD_LEVEL",       "Wood Level",         0.0f,  1.0f,    0.01f, 0.4f, 0.3f,    U::none,    "Level" }),
+    drawnFrom (1500.0f, 7500.0f,   { "WOOD_CUTOFF",      "Wood Filter Cutoff", 10.0f, 7500.0f, 10.0f, 0.3f, 7500.0f, U::hertz,   "Filter Cutoff" }),
+    drawnFrom (1.0f, 12.0f,        { "WOOD_FM_RATIO_M1", "Wood FM Ratio M1",   0.5f,  16.0f,   0.5f,  1.0f, 5.0f,    U::none,    "FM M1 Ratio" }),
+    drawnFrom (0.5f, 4.0f,         { "WOOD_FM_RATIO_M2", "Wood FM Ratio M2",   0.5f,  16.0f,   0.5f,  1.0f, 0.5f,    U::none,    "FM M2 Ratio" }),
+    drawnFrom (0.0f, 0.4f,         { "WOOD_REVERB",      "Wood Reverb",        0.0f,  1.0f,    0.01f, 1.0f, 0.3f,    U::none,    "Reverb" }),
+    drawnFrom (0.1f, 0.7f,         { "WOOD_REVERB_SIZE", "Wood Reverb Size",   0.0f,  1.0f,    0.01f, 1.0f, 0.3f,    U::none,    "Reverb Size" }),
+    drawnFrom (60.0f, 72.0f,       { "WOOD_NOTE",        "Wood Note",          60.0f, 72.0f,   1.0f,  1.0f, 60.0f,   U::note,    "Tune", K::whole }),
 };
 
 const ParameterDeclaration rimParameters[] = {
-    { "RIM_LEVEL", "Rim Level", 0.0f,   1.0f,    0.01f,  0.4f,  0.4f,   U::none,    "Level" },
-    { "RIM_TUNE",  "Rim Tune",  0.5f,   2.0f,    0.01f,  0.63f, 1.0f,   U::none,    "Tune" },
-    { "RIM_DECAY", "Rim Decay", 0.005f, 0.2f,    0.001f, 0.5f,  0.03f,  U::seconds, "Decay" },
-    { "RIM_TONE",  "Rim Tone",  200.0f, 5000.0f, 1.0f,   0.3f,  500.0f, U::hertz,   "Tone" },
+    drawnFrom (0.05f, 0.2f,        { "RIM_LEVEL", "Rim Level", 0.0f,   1.0f,    0.01f,  0.4f,  0.4f,   U::none,    "Level" }),
+    drawnFrom (0.7f, 1.5f,         { "RIM_TUNE",  "Rim Tune",  0.5f,   2.0f,    0.01f,  0.63f, 1.0f,   U::none,    "Tune" }),
+    drawnFrom (0.01f, 0.06f,       { "RIM_DECAY", "Rim Decay", 0.005f, 0.2f,    0.001f, 0.5f,  0.03f,  U::seconds, "Decay" }),
+    drawnFrom (300.0f, 2000.0f,    { "RIM_TONE",  "Rim Tone",  200.0f, 5000.0f, 1.0f,   0.3f,  500.0f, U::hertz,   "Tone" }),
 };
 
 const ParameterDeclaration clapParameters[] = {
-    { "CLAP_LEVEL",  "Clap Level",  0.0f,   1.0f,    0.01f,   0.4f, 0.4f,    U::none,    "Level" },
-    { "CLAP_TONE",   "Clap Tone",   500.0f, 5000.0f, 1.0f,    0.3f, 1200.0f, U::hertz,   "Tone" },
-    { "CLAP_DECAY",  "Clap Decay",  0.05f,  1.0f,    0.01f,   0.5f, 0.2f,    U::seconds, "Decay" },
-    { "CLAP_SPREAD", "Clap Spread", 0.003f, 0.03f,   0.0005f, 0.6f, 0.01f,   U::seconds, "Spread" },
+    drawnFrom (0.05f, 0.2f,        { "CLAP_LEVEL",  "Clap Level",  0.0f,   1.0f,    0.01f,   0.4f, 0.4f,    U::none,    "Level" }),
+    drawnFrom (800.0f, 2500.0f,    { "CLAP_TONE",   "Clap Tone",   500.0f, 5000.0f, 1.0f,    0.3f, 1200.0f, U::hertz,   "Tone" }),
+    drawnFrom (0.08f, 0.5f,        { "CLAP_DECAY",  "Clap Decay",  0.05f,  1.0f,    0.01f,   0.5f, 0.2f,    U::seconds, "Decay" }),
+    drawnFrom (0.005f, 0.015f,     { "CLAP_SPREAD", "Clap Spread", 0.003f, 0.03f,   0.0005f, 0.6f, 0.01f,   U::seconds, "Spread" }),
 };
 
 const ParameterDeclaration tomParameters[] = {
-    { "TOM_LEVEL", "Tom Level", 0.0f,  1.0f,   0.01f,  0.4f, 0.5f,   U::none,    "Level" },
-    { "TOM_TUNE",  "Tom Tune",  40.0f, 400.0f, 0.1f,   0.4f, 120.0f, U::hertz,   "Tune" },
-    { "TOM_DECAY", "Tom Decay", 0.05f, 2.0f,   0.01f,  0.4f, 0.4f,   U::seconds, "Decay" },
-    { "TOM_BEND",  "Tom Bend",  0.0f,  1.0f,   0.01f,  1.0f, 0.3f,   U::none,    "Bend" },
-    { "TOM_NOISE", "Tom Noise", 0.0f,  0.5f,   0.001f, 0.5f, 0.05f,  U::none,    "Noise" },
+    drawnFrom (0.06f, 0.22f,       { "TOM_LEVEL", "Tom Level", 0.0f,  1.0f,   0.01f,  0.4f, 0.5f,   U::none,    "Level" }),
+    drawnFrom (70.0f, 220.0f,      { "TOM_TUNE",  "Tom Tune",  40.0f, 400.0f, 0.1f,   0.4f, 120.0f, U::hertz,   "Tune" }),
+    drawnFrom (0.15f, 1.0f,        { "TOM_DECAY", "Tom Decay", 0.05f, 2.0f,   0.01f,  0.4f, 0.4f,   U::seconds, "Decay" }),
+    drawnFrom (0.1f, 0.6f,         { "TOM_BEND",  "Tom Bend",  0.0f,  1.0f,   0.01f,  1.0f, 0.3f,   U::none,    "Bend" }),
+    drawnFrom (0.01f, 0.1f,        { "TOM_NOISE", "Tom Noise", 0.0f,  0.5f,   0.001f, 0.5f, 0.05f,  U::none,    "Noise" }),
 };
 
 const ParameterDeclaration openHatParameters[] = {
-    { "OPENHAT_LEVEL", "Open Hat Level", 0.0f,    1.0f,     0.01f, 0.4f, 0.5f,    U::none,    "Level" },
-    { "OPENHAT_DECAY", "Open Hat Decay", 0.1f,    3.0f,     0.01f, 0.4f, 0.6f,    U::seconds, "Decay" },
-    { "OPENHAT_TONE",  "Open Hat Tone",  1000.0f, 15000.0f, 1.0f,  0.4f, 6000.0f, U::hertz,   "Tone" },
-    { "OPENHAT_METAL", "Open Hat Metal", 0.0f,    1.0f,     0.01f, 1.0f, 0.3f,    U::none,    "Metal" },
+    drawnFrom (0.05f, 0.2f,        { "OPENHAT_LEVEL", "Open Hat Level", 0.0f,    1.0f,     0.01f, 0.4f, 0.5f,    U::none,    "Level" }),
+    drawnFrom (0.2f, 1.5f,         { "OPENHAT_DECAY", "Open Hat Decay", 0.1f,    3.0f,     0.01f, 0.4f, 0.6f,    U::seconds, "Decay" }),
+    drawnFrom (3000.0f, 11000.0f,  { "OPENHAT_TONE",  "Open Hat Tone",  1000.0f, 15000.0f, 1.0f,  0.4f, 6000.0f, U::hertz,   "Tone" }),
+    drawnFrom (0.1f, 0.7f,         { "OPENHAT_METAL", "Open Hat Metal", 0.0f,    1.0f,     0.01f, 1.0f, 0.3f,    U::none,    "Metal" }),
 };
 
 const ParameterDeclaration crashParameters[] = {
-    { "CRASH_LEVEL", "Crash Level", 0.0f,    1.0f,     0.01f, 0.4f,  0.5f,    U::none,    "Level" },
-    { "CRASH_TUNE",  "Crash Tune",  0.5f,    2.0f,     0.01f, 0.63f, 1.0f,    U::none,    "Tune" },
-    { "CRASH_DECAY", "Crash Decay", 0.2f,    6.0f,     0.01f, 0.4f,  1.5f,    U::seconds, "Decay" },
-    { "CRASH_TONE",  "Crash Tone",  1000.0f, 15000.0f, 1.0f,  0.4f,  5000.0f, U::hertz,   "Tone" },
+    drawnFrom (0.04f, 0.17f,       { "CRASH_LEVEL", "Crash Level", 0.0f,    1.0f,     0.01f, 0.4f,  0.5f,    U::none,    "Level" }),
+    drawnFrom (0.7f, 1.4f,         { "CRASH_TUNE",  "Crash Tune",  0.5f,    2.0f,     0.01f, 0.63f, 1.0f,    U::none,    "Tune" }),
+    drawnFrom (0.6f, 3.5f,         { "CRASH_DECAY", "Crash Decay", 0.2f,    6.0f,     0.01f, 0.4f,  1.5f,    U::seconds, "Decay" }),
+    drawnFrom (3000.0f, 9000.0f,   { "CRASH_TONE",  "Crash Tone",  1000.0f, 15000.0f, 1.0f,  0.4f,  5000.0f, U::hertz,   "Tone" }),
 };
 
 const ParameterDeclaration rideParameters[] = {
-    { "RIDE_LEVEL", "Ride Level", 0.0f,    1.0f,     0.01f, 0.4f,  0.4f,    U::none,    "Level" },
-    { "RIDE_TUNE",  "Ride Tune",  0.5f,    2.0f,     0.01f, 0.63f, 1.0f,    U::none,    "Tune" },
-    { "RIDE_DECAY", "Ride Decay", 0.2f,    6.0f,     0.01f, 0.4f,  1.0f,    U::seconds, "Decay" },
-    { "RIDE_TONE",  "Ride Tone",  1000.0f, 15000.0f, 1.0f,  0.4f,  7000.0f, U::hertz,   "Tone" },
+    drawnFrom (0.04f, 0.15f,       { "RIDE_LEVEL", "Ride Level", 0.0f,    1.0f,     0.01f, 0.4f,  0.4f,    U::none,    "Level" }),
+    drawnFrom (0.8f, 1.5f,         { "RIDE_TUNE",  "Ride Tune",  0.5f,    2.0f,     0.01f, 0.63f, 1.0f,    U::none,    "Tune" }),
+    drawnFrom (0.5f, 2.5f,         { "RIDE_DECAY", "Ride Decay", 0.2f,    6.0f,     0.01f, 0.4f,  1.0f,    U::seconds, "Decay" }),
+    drawnFrom (4000.0f, 11000.0f,  { "RIDE_TONE",  "Ride Tone",  1000.0f, 15000.0f, 1.0f,  0.4f,  7000.0f, U::hertz,   "Tone" }),
 };
 
 const ParameterDeclaration cowbellParameters[] = {
-    { "COWBELL_LEVEL", "Cowbell Level", 0.0f,   1.0f,    0.01f, 0.4f,  0.4f,    U::none,    "Level" },
-    { "COWBELL_TUNE",  "Cowbell Tune",  0.5f,   2.0f,    0.01f, 0.63f, 1.0f,    U::none,    "Tune" },
-    { "COWBELL_DECAY", "Cowbell Decay", 0.05f,  1.5f,    0.01f, 0.5f,  0.3f,    U::seconds, "Decay" },
-    { "COWBELL_TONE",  "Cowbell Tone",  500.0f, 8000.0f, 1.0f,  0.4f,  2600.0f, U::hertz,   "Tone" },
+    drawnFrom (0.04f, 0.15f,       { "COWBELL_LEVEL", "Cowbell Level", 0.0f,   1.0f,    0.01f, 0.4f,  0.4f,    U::none,    "Level" }),
+    drawnFrom (0.7f, 1.5f,         { "COWBELL_TUNE",  "Cowbell Tune",  0.5f,   2.0f,    0.01f, 0.63f, 1.0f,    U::none,    "Tune" }),
+    drawnFrom (0.08f, 0.6f,        { "COWBELL_DECAY", "Cowbell Decay", 0.05f,  1.5f,    0.01f, 0.5f,  0.3f,    U::seconds, "Decay" }),
+    drawnFrom (1500.0f, 4000.0f,   { "COWBELL_TONE",  "Cowbell Tone",  500.0f, 8000.0f, 1.0f,  0.4f,  2600.0f, U::hertz,   "Tone" }),
 };
 
 const char* const drumOutputChoices[] = { "Copies", "Separate" };
 
 const ParameterDeclaration globalDeclarations[] = {
-    { "GLOBAL_DELAY",            "Global Delay",            0.0f, 1.0f,     0.01f, 0.4f, 0.0f,     U::seconds, "Delay" },
-    { "GLOBAL_DELAY_LEVEL",      "Global Delay Level",      0.0f, 1.0f,     0.01f, 0.3f, 0.0f,     U::none,    "Delay Level" },
-    { "GLOBAL_DELAY_FEEDBACK",   "Global Delay Feedback",   0.0f, 10.0f,    1.0f,  1.0f, 1.0f,     U::none,    "Delay Feedback", K::whole },
-    { "GLOBAL_CUTOFF",           "Global Filter Cutoff",    1.0f, 20000.0f, 1.0f,  0.3f, 20000.0f, U::hertz,   "Cutoff" },
-    { "GLOBAL_RES",              "Global Filter Resonance", 0.0f, 1.0f,     0.01f, 1.0f, 0.0f,     U::none,    "Resonance" },
-    { "GLOBAL_SATURATION_LEVEL", "Global Saturation",       0.0f, 1.0f,     0.01f, 0.4f, 0.0f,     U::none,    "Saturation" },
+    drawnFrom (0.1f, 0.5f,         { "GLOBAL_DELAY",            "Global Delay",            0.0f, 1.0f,     0.01f, 0.4f, 0.0f,     U::seconds, "Delay" }),
+    drawnFrom (0.0f, 0.2f,         { "GLOBAL_DELAY_LEVEL",      "Global Delay Level",      0.0f, 1.0f,     0.01f, 0.3f, 0.0f,     U::none,    "Delay Level" }),
+    drawnFrom (1.0f, 4.0f,         { "GLOBAL_DELAY_FEEDBACK",   "Global Delay Feedback",   0.0f, 10.0f,    1.0f,  1.0f, 1.0f,     U::none,    "Delay Feedback", K::whole }),
+    drawnFrom (4000.0f, 20000.0f,  { "GLOBAL_CUTOFF",           "Global Filter Cutoff",    1.0f, 20000.0f, 1.0f,  0.3f, 20000.0f, U::hertz,   "Cutoff" }),
+    drawnFrom (0.0f, 0.3f,         { "GLOBAL_RES",              "Global Filter Resonance", 0.0f, 1.0f,     0.01f, 1.0f, 0.0f,     U::none,    "Resonance" }),
+    drawnFrom (0.0f, 0.5f,         { "GLOBAL_SATURATION_LEVEL", "Global Saturation",       0.0f, 1.0f,     0.01f, 0.4f, 0.0f,     U::none,    "Saturation" }),
     // Where the LV2's drums play when a host maps every port: copies beside
     // the whole kit in the main pair, or each drum on its own pair alone.
     { "DRUM_OUTPUTS",            "Drum Outputs",            0.0f, 1.0f,     1.0f,  1.0f, 0.0f,     U::none,    "Drum Outputs",
@@ -189,6 +191,13 @@ const ParameterDeclaration settingsDeclarations[] = {
 };
 static_assert (std::size (settingsDeclarations) == settings::numParameters);
 
+// Not in kits: a kit file stays one sound, and loading one leaves the blend alone.
+const ParameterDeclaration morphDeclarations[] = {
+    { "KIT_MORPH", "Kit Morph", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, U::none, "Morph", K::real, nullptr, true, false,
+      false },
+};
+static_assert (std::size (morphDeclarations) == morph::numParameters);
+
 /** Every drum plays through the same five controls; their IDs and names are
     the drum's own ("KICK_TRIGGER_NOTE", "Kick Trigger Note"), so they are
     made once, here, from the drum's description. */
@@ -255,7 +264,7 @@ const std::array<PlayDeclarations, numDrums>& allPlayDeclarations()
                 p.names[i] = name + " " + shape.name;
                 p.declarations[i] = { p.ids[i].c_str(), p.names[i].c_str(), shape.minimum, shape.maximum,
                                       shape.interval, 1.0f, shape.defaultValue, shape.unit, shape.caption,
-                                      shape.kind, shape.choices, shape.automatable, true };
+                                      shape.kind, shape.choices, shape.automatable, true, false };
             }
         }
 
@@ -273,4 +282,6 @@ const ParameterDeclaration* globalParameters() noexcept { return globalDeclarati
 const ParameterDeclaration* playParameters (DrumId drum) { return allPlayDeclarations()[(size_t) drum].declarations.data(); }
 
 const ParameterDeclaration* settingsParameters() noexcept { return settingsDeclarations; }
+
+const ParameterDeclaration* morphParameters() noexcept { return morphDeclarations; }
 } // namespace brakka

@@ -244,8 +244,11 @@ const ParameterDeclaration* globalParameters() noexcept;
     to tone, variation), in layout order, named after the drum. */
 const ParameterDeclaration* playParameters (DrumId drum);
 
-/** The plug-in's settings that come after everything else (the MIDI channel). */
+/** The plug-in's settings that come after the drums' playing ones (the MIDI channel). */
 const ParameterDeclaration* settingsParameters() noexcept;
+
+/** Kit Morph's parameters, the last of the layout. */
+const ParameterDeclaration* morphParameters() noexcept;
 
 /** How many parameters each drum has, in drum order. */
 inline constexpr std::array<int, numDrums> parameterCounts {
@@ -280,7 +283,23 @@ constexpr int firstPlayParameterOf (DrumId drum) noexcept
 
 inline constexpr int firstSettingsParameter = firstPlayParameter + numDrums * play::numParameters;
 
-inline constexpr int numParameters = firstSettingsParameter + settings::numParameters;
+/** Every parameter before the kit morph's section. */
+inline constexpr int numParametersBeforeMorph = firstSettingsParameter + settings::numParameters;
+
+/** Kit Morph, a section of its own after every other, so that it stays the
+    last parameter whatever is appended before it. */
+namespace morph
+{
+enum Parameter
+{
+    amount, // 0: kit A, as the parameters hold it; 1: kit B
+    numParameters
+};
+} // namespace morph
+
+inline constexpr int firstMorphParameter = numParametersBeforeMorph;
+
+inline constexpr int numParameters = firstMorphParameter + morph::numParameters;
 
 /** Where a drum's parameters begin in the layout. */
 constexpr int firstParameterOf (DrumId drum) noexcept

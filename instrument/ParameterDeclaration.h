@@ -43,6 +43,17 @@ enum class ParameterKind
     choice
 };
 
+/** The values a throw of the dice may give a parameter, in its own units,
+    drawn evenly in its normalised space so that a skewed range keeps its feel.
+    Empty, as it is unless a declaration sets it, means the dice leave the
+    parameter as it is: playing controls and settings are never drawn. */
+struct DiceRange
+{
+    float low = 0.0f, high = 0.0f;
+
+    constexpr bool isDrawn() const noexcept { return high > low; }
+};
+
 /** Everything about one parameter, in one place: the layout, the saved state,
     kit files, the editor's knob and the tests all read it from here. Values
     are in the parameter's own units. */
@@ -58,5 +69,14 @@ struct ParameterDeclaration
     const char* const* choices = nullptr; // a choice's names, as many as maximum + 1
     bool automatable = true;
     bool inKits = true; // false for the plug-in's own settings, which no kit changes
+    bool morphs = true; // Kit Morph blends it from kit A to kit B: false for how a drum is played
+    DiceRange dice {};
 };
+
+/** The declaration with the range the dice draw it from. */
+constexpr ParameterDeclaration drawnFrom (float low, float high, ParameterDeclaration declaration) noexcept
+{
+    declaration.dice = { low, high };
+    return declaration;
+}
 } // namespace brakka

@@ -66,6 +66,7 @@ public:
 
 private:
     friend class ParameterSource;
+    friend class KitMorph;
 
     static juce::uint32 freshVersion() noexcept
     {

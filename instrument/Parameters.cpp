@@ -35,6 +35,11 @@ const std::vector<ParameterEntry>& allParameterEntries()
         for (int i = 0; i < settings::numParameters; ++i)
             all.push_back ({ &settingsParameters()[i], std::nullopt, (int) all.size() });
 
+        jassert ((int) all.size() == numParametersBeforeMorph);
+
+        for (int i = 0; i < morph::numParameters; ++i)
+            all.push_back ({ &morphParameters()[i], std::nullopt, (int) all.size() });
+
         jassert ((int) all.size() == numParameters);
         return all;
     }();

@@ -24,20 +24,7 @@ void CurrentKit::load (const Kit& kit, juce::AudioProcessorValueTreeState& tree)
         loadedValues = values;
     }
 
-    for (auto* p : tree.processor.getParameters())
-    {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (param == nullptr)
-            continue;
-
-        const auto found = values.find (param->getParameterID());
-        if (found == values.end())
-            continue;
-
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (param->convertTo0to1 (found->second));
-        param->endChangeGesture();
-    }
+    setParametersAsGestures (tree, values);
 }
 
 juce::String CurrentKit::getName() const
@@ -118,5 +105,19 @@ void CurrentKit::restored (const Saved& saved, const juce::AudioProcessorValueTr
     name = factory->name;
     origin = factory->origin;
     loadedValues = std::move (values);
+}
+
+CurrentKit::Memento CurrentKit::remember() const
+{
+    const juce::ScopedLock sl (lock);
+    return { name, origin, loadedValues };
+}
+
+void CurrentKit::putBack (const Memento& memento)
+{
+    const juce::ScopedLock sl (lock);
+    name = memento.name;
+    origin = memento.origin;
+    loadedValues = memento.loadedValues;
 }
 } // namespace brakka

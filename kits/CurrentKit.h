@@ -50,6 +50,22 @@ public:
         counts as that factory kit. */
     void restored (const Saved& saved, const juce::AudioProcessorValueTreeState& tree);
 
+    /** Everything this class holds, to put back as it was (the editor's undo). */
+    struct Memento
+    {
+        juce::String name;
+        KitOrigin origin;
+        std::map<juce::String, float> loadedValues;
+
+        bool operator== (const Memento& other) const
+        {
+            return name == other.name && origin == other.origin && loadedValues == other.loadedValues;
+        }
+    };
+
+    Memento remember() const;
+    void putBack (const Memento&);
+
 private:
     juce::CriticalSection lock;
     juce::String name;

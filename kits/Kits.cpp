@@ -326,6 +326,24 @@ std::map<juce::String, float> resolveKitValues (const Kit& kit, const juce::Audi
     return result;
 }
 
+void setParametersAsGestures (juce::AudioProcessorValueTreeState& tree, const std::map<juce::String, float>& values)
+{
+    for (auto* p : tree.processor.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (param == nullptr)
+            continue;
+
+        const auto found = values.find (param->getParameterID());
+        if (found == values.end())
+            continue;
+
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (param->convertTo0to1 (found->second));
+        param->endChangeGesture();
+    }
+}
+
 Kit captureKit (const juce::AudioProcessorValueTreeState& tree, const juce::String& name,
                 const juce::String& description)
 {

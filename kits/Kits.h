@@ -62,6 +62,12 @@ juce::Array<juce::File> findKitFiles (const juce::File& folder);
     parameter's default where the kit has none. */
 std::map<juce::String, float> resolveKitValues (const Kit& kit, const juce::AudioProcessorValueTreeState& tree);
 
+/** Sets each parameter the values name (in its own units), each as one host
+    gesture, so a host records the change as edits. Every change the editor
+    makes to many parameters at once (a kit, a throw of the dice) goes through
+    here. Message thread only. */
+void setParametersAsGestures (juce::AudioProcessorValueTreeState& tree, const std::map<juce::String, float>& values);
+
 /** The tree's current values as a kit. */
 Kit captureKit (const juce::AudioProcessorValueTreeState& tree, const juce::String& name,
                 const juce::String& description = {});

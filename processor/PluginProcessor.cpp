@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "editor/EditHistory.h"
 #include "editor/PluginEditor.h"
 #include "state/SavedState.h"
 #include "state/StateSanitiser.h"
@@ -49,7 +50,7 @@ void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
         return;
 
     // The drums start from the settings as they are now.
-    parameterSource.read (snapshot);
+    readSnapshot();
     engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, getBusesLayout(), routingModeFor (snapshot));
 }
 
@@ -80,12 +81,43 @@ void BrakkaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (! prepared)
         return;
 
-    if (const auto replaced = parameterSource.read (snapshot); replaced > 0)
+    if (const auto replaced = readSnapshot(); replaced > 0)
         nonFiniteParameters.fetch_add ((juce::uint32) replaced, std::memory_order_relaxed);
 
     // "Drum Outputs" may change between blocks; the channels stay as prepared.
     engine.setRoutingMode (routingModeFor (snapshot));
     engine.process (buffer, midi);
+}
+
+int BrakkaAudioProcessor::readSnapshot() noexcept
+{
+    const auto replaced = parameterSource.read (parameterValues);
+    kitMorph.apply (parameterValues, snapshot);
+    return replaced;
+}
+
+void BrakkaAudioProcessor::setKitB (const Kit* kit)
+{
+    const juce::ScopedLock sl (kitBLock);
+
+    if (kit == nullptr)
+    {
+        kitB.clear();
+        kitMorph.setB (nullptr);
+        return;
+    }
+
+    kitB.set (*kit, parameters);
+    const auto values = KitB::valuesByIndex (*kitB.get());
+    kitMorph.setB (&values);
+}
+
+EditHistory& BrakkaAudioProcessor::getEditHistory()
+{
+    if (editHistory == nullptr)
+        editHistory = std::make_unique<EditHistory> (*this);
+
+    return *editHistory;
 }
 
 bool BrakkaAudioProcessor::isUsableSampleRate (double sampleRate) noexcept
@@ -108,9 +140,10 @@ juce::AudioProcessorEditor* BrakkaAudioProcessor::createEditor()
 double BrakkaAudioProcessor::getTailLengthSeconds() const
 {
     // Read from the parameters as they are now, on whatever thread asks.
-    ParameterSnapshot now;
-    parameterSource.read (now);
-    return engine.getTailSeconds (now);
+    ParameterSnapshot a, played;
+    parameterSource.read (a);
+    kitMorph.applyElsewhere (a, played);
+    return engine.getTailSeconds (played);
 }
 
 void BrakkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -123,6 +156,7 @@ void BrakkaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             xml->setAttribute (SavedState::editorScaleAttribute, scale);
 
         currentKit.addToState (*xml);
+        kitB.addToState (*xml);
         copyXmlToBinary (*xml, destData);
     }
 }
@@ -135,6 +169,7 @@ void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     const auto savedKit = CurrentKit::takeKitFromState (*xml);
+    const auto savedKitB = KitB::takeFromState (*xml);
     setEditorScale (SavedState::takeEditorScale (*xml));
     sanitiseParameterXml (*xml, parameters);
 
@@ -150,6 +185,9 @@ void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     parameters.replaceState (restored);
     currentKit.restored (savedKit, parameters);
+
+    // A state without a B (every one from before the morph) plays A alone.
+    setKitB (savedKitB ? &*savedKitB : nullptr);
 }
 } // namespace brakka
 

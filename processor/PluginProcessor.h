@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "instrument/KitMorph.h"
 #include "instrument/ParameterSnapshot.h"
 #include "kits/CurrentKit.h"
+#include "kits/KitB.h"
 #include "processor/DrumKitControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,6 +13,8 @@
 
 namespace brakka
 {
+class EditHistory;
+
 /** The plug-in: the thin shell between the host and the engine. It owns the
     parameters, reads them into a snapshot once per block, hands the block to
     the engine, and keeps the saved state and the current kit. The editor
@@ -78,8 +82,27 @@ public:
     /** Sets every parameter from the kit as host gestures. Message thread only. */
     void loadKit (const Kit& kit) { currentKit.load (kit, parameters); }
 
+    /** Sets many parameters at once (by ID, in their own units), each as one
+        host gesture: what a throw of the dice does. Message thread only. */
+    void setParameterValues (const std::map<juce::String, float>& values)
+    {
+        setParametersAsGestures (parameters, values);
+    }
+
     /** Which kit was loaded last, and whether a knob has moved since. Message thread only. */
     CurrentKit& getCurrentKit() noexcept { return currentKit; }
+
+    /** Chooses kit B, which "Kit Morph" blends towards, or none (nullptr: the
+        morph then plays A whatever its amount). Its values are resolved as a
+        kit load resolves them. Never on the audio thread. */
+    void setKitB (const Kit* kit);
+
+    /** Kit B with every kit value, or nothing. */
+    std::optional<Kit> getKitB() const { return kitB.get(); }
+
+    /** The editor's undo and redo, kept while the instance lives, so closing
+        the window loses nothing. Made on first use. Message thread only. */
+    EditHistory& getEditHistory();
 
     // DrumKitControls
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
@@ -112,10 +135,19 @@ private:
     static BusesProperties makeBuses();
     OutputRouting::Mode routingModeFor (const ParameterSnapshot&) const noexcept;
 
+    /** Reads the parameters (kit A) and blends them towards kit B into the
+        snapshot the drums play. Returns how many values were not finite. */
+    int readSnapshot() noexcept;
+
     ParameterSource parameterSource;
-    ParameterSnapshot snapshot;
+    ParameterSnapshot parameterValues; // kit A, as the parameters hold it
+    KitMorph kitMorph;
+    ParameterSnapshot snapshot; // what plays: A blended towards B
     Engine engine;
     CurrentKit currentKit;
+    juce::CriticalSection kitBLock; // one writer of B at a time
+    KitB kitB;
+    std::unique_ptr<EditHistory> editHistory;
     bool prepared = false;
     std::atomic<float> editorScale { 0.0f };
     std::atomic<juce::uint32> nonFiniteParameters { 0 };

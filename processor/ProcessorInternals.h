@@ -21,7 +21,10 @@ struct BrakkaAudioProcessorInternals final
     }
 
     /** Brings the snapshot the drums read up to the parameters, as a block does. */
-    static void readSettings (BrakkaAudioProcessor& p) noexcept { p.parameterSource.read (p.snapshot); }
+    static void readSettings (BrakkaAudioProcessor& p) noexcept { p.readSnapshot(); }
+
+    /** What the drums play now (kit A blended towards kit B), as of the last block. */
+    static const ParameterSnapshot& playedSettings (const BrakkaAudioProcessor& p) noexcept { return p.snapshot; }
 
     /** Renders one drum as processBlock does, its events at their exact samples. */
     static void renderDrum (BrakkaAudioProcessor& p, DrumId d, juce::AudioBuffer<float>& buffer,

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes the editor's pictures in docs/, each with the snare selected: 100 %
-# (the README's), 200 %, 75 %, and one with a knob showing its value. Needs a
+# (the README's), 200 %, 75 %, one with a knob showing its value, and one
+# after a throw of the whole kit's dice, and one with kit B chosen and the
+# morph moved (so Undo is on). Needs a
 # built build/tools/brakka-snapshot; starts a virtual X server when there is
 # no display.
 set -euo pipefail
@@ -19,3 +21,5 @@ fi
 "$snapshot" --select Snare --scale 2 docs/editor-200.png
 "$snapshot" --select Snare --scale 0.75 docs/editor-75.png
 "$snapshot" --select Snare --show-value SNARE_GATE_THRESHOLD docs/editor-value.png
+"$snapshot" --select Snare --dice 42 docs/editor-dice.png
+"$snapshot" --select Snare --kit "Tight Dry" --kit-b "Deep Long" --morph 0.4 docs/editor-morph.png

@@ -2,9 +2,10 @@
 // and writes a 32-bit float WAV. No audio device is opened.
 
 #include "state/SavedState.h"
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "PluginHost.h"
 #include "kits/KitFile.h"
+#include "offline/HitExport.h"
 #include "processor/PluginProcessor.h"
 #include "state/SafeXml.h"
 #include "state/Numbers.h"
@@ -19,6 +20,7 @@
  #include <unistd.h>
 #endif
 #include <map>
+#include <optional>
 
 using namespace brakka;
 
@@ -27,7 +29,8 @@ namespace
 struct Options
 {
     brakka::RenderSettings render;
-    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut, pluginPath, kit;
+    juce::String midiPath, outPath = "brakka-render.wav", stateIn, stateOut, pluginPath, kit, kitB, exportHits;
+    std::optional<juce::int64> randomiseSeed;
     std::vector<std::pair<juce::String, juce::String>> sets;
     bool quiet = false;
     bool listParams = false;
@@ -52,7 +55,12 @@ constexpr const char* usage =
     "  --length SECONDS       render length before the tail (default: the MIDI's length)\n"
     "  --tail SECONDS         extra time after the length (default 2)\n"
     "  --kit NAME|FILE        start from a factory kit or a .brakkakit file (before any --set)\n"
+    "  --kit-b NAME|FILE      kit B, which KIT_MORPH blends towards (in process only)\n"
     "  --list-kits            print the factory kits with their descriptions and exit\n"
+    "  --randomise SEED       throw the whole kit's dice (after --kit, before any --set): the\n"
+    "                         same seed gives the same kit, which stays under full scale\n"
+    "  --export-hits DIR      write each drum's hit at velocity 127 as a 24-bit WAV into DIR,\n"
+    "                         and DIR/<kit>.sfz mapping them to their notes, instead of a render\n"
     "  --set ID=VALUE         set a parameter by identifier, in its own units (repeatable)\n"
     "  --state-in FILE        restore a saved state before rendering\n"
     "  --state-out FILE       write the state after rendering\n"
@@ -73,6 +81,13 @@ int fail (const juce::String& message, int code = 1)
 bool parseNumber (const juce::String& text, double& value)
 {
     return brakka::parseFiniteNumber (text, value);
+}
+
+// An optional minus and up to 18 digits: any such number fits a 64-bit seed.
+bool isWholeNumber (const juce::String& text)
+{
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+    return digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly ("0123456789");
 }
 
 constexpr double minSampleRate = 8000.0, maxSampleRate = 384000.0;
@@ -114,6 +129,22 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         {
             if (! next (o.kit) || o.kit.trim().isEmpty())
                 return "--kit needs a factory kit's name or a kit file";
+        }
+        else if (a == "--kit-b")
+        {
+            if (! next (o.kitB) || o.kitB.trim().isEmpty())
+                return "--kit-b needs a factory kit's name or a kit file";
+        }
+        else if (a == "--randomise" || a == "--randomize")
+        {
+            if (! next (v) || ! isWholeNumber (v.trim()))
+                return "--randomise needs a whole number as its seed";
+            o.randomiseSeed = v.trim().getLargeIntValue();
+        }
+        else if (a == "--export-hits")
+        {
+            if (! next (o.exportHits) || o.exportHits.trim().isEmpty())
+                return "--export-hits needs a folder";
         }
         else if (a == "--multi-out")
             o.multiOut = true;
@@ -198,6 +229,10 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         else
             return "more than one MIDI file given";
     }
+
+    // B is no parameter: a host has no way to hand it to a loaded plug-in.
+    if (o.kitB.isNotEmpty() && o.pluginPath.isNotEmpty())
+        return "--kit-b renders in process only, not through --plugin";
 
     return {};
 }
@@ -314,6 +349,17 @@ juce::Array<juce::File> writeBusFiles (juce::AudioProcessor& processor, const ju
 
     return written;
 }
+
+// Writes the state after the run when asked to; false when it cannot.
+bool writeStateOut (juce::AudioProcessor& processor, const juce::String& path)
+{
+    if (path.isEmpty())
+        return true;
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path).replaceWithData (state.getData(), state.getSize());
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -374,22 +420,30 @@ int main (int argc, char* argv[])
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
-    if (o.kit.isNotEmpty())
+    // A file that exists wins over a factory kit of the same name.
+    auto findKit = [&reference] (const juce::String& nameOrFile, brakka::Kit& kit) -> juce::String
     {
-        // A file that exists wins over a factory kit of the same name.
-        brakka::Kit kit;
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.kit);
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
 
         if (file.existsAsFile())
         {
             juce::String why;
             if (! brakka::readKitFile (file, reference.parameters, kit, why))
-                return fail ("cannot use kit " + o.kit + ": " + why);
+                return "cannot use kit " + nameOrFile + ": " + why;
         }
-        else if (const auto* factory = brakka::findFactoryKit (o.kit))
+        else if (const auto* factory = brakka::findFactoryKit (nameOrFile))
             kit = *factory;
         else
-            return fail ("no factory kit or kit file named " + o.kit + " (see --list-kits)");
+            return "no factory kit or kit file named " + nameOrFile + " (see --list-kits)";
+
+        return {};
+    };
+
+    if (o.kit.isNotEmpty())
+    {
+        brakka::Kit kit;
+        if (const auto error = findKit (o.kit, kit); error.isNotEmpty())
+            return fail (error);
 
         // In process, the kit is loaded as the editor loads it, so a saved
         // state names it; a hosted plug-in is told each value.
@@ -399,6 +453,9 @@ int main (int argc, char* argv[])
         }
         else
         {
+            // The dice start from the kit's values in process too.
+            reference.loadKit (kit);
+
             for (const auto& [id, value] : brakka::resolveKitValues (kit, reference.parameters))
             {
                 auto* param = brakka::findHostedParameter (processor, id);
@@ -408,6 +465,39 @@ int main (int argc, char* argv[])
 
                 brakka::setHostedValue (*param, *own, value);
             }
+        }
+    }
+
+    if (o.kitB.isNotEmpty())
+    {
+        brakka::Kit kit;
+        if (const auto error = findKit (o.kitB, kit); error.isNotEmpty())
+            return fail (error);
+
+        reference.setKitB (&kit);
+    }
+
+    if (o.randomiseSeed.has_value())
+    {
+        // The dice are thrown in process, from the values the kit (or the
+        // state, in process) left, and a hosted plug-in is told the result.
+        BrakkaAudioProcessor scratch;
+        const auto before = brakka::currentValues (reference.parameters);
+        const auto thrown = brakka::throwDice (before, std::nullopt, *o.randomiseSeed, scratch);
+
+        for (const auto& [id, value] : thrown)
+        {
+            if (juce::exactlyEqual (before.at (id), value))
+                continue;
+
+            auto* param = brakka::findHostedParameter (processor, id);
+            const auto* own = layoutParameter (reference, id);
+            if (param == nullptr || own == nullptr)
+                return fail ("the plug-in has no parameter " + id);
+
+            brakka::setHostedValue (*param, *own, value);
+            if (hosted)
+                brakka::setHostedValue (*reference.parameters.getParameter (id), *own, value);
         }
     }
 
@@ -432,6 +522,42 @@ int main (int argc, char* argv[])
     if (o.listParams)
     {
         listParameters (processor, reference);
+        return 0;
+    }
+
+    if (o.exportHits.isNotEmpty())
+    {
+        if (hosted)
+            return fail ("--export-hits renders in process, not through --plugin");
+        if (o.multiOut || o.midiPath.isNotEmpty())
+            return fail ("--export-hits writes the hits alone: no MIDI file and no --multi-out");
+
+        brakka::HitSettings settings;
+        settings.sampleRate = o.render.sampleRate;
+        settings.numChannels = o.render.numChannels;
+        settings.blockSize = o.render.blockSize;
+
+        const auto kitName = reference.getCurrentKit().getName();
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (o.exportHits);
+        BrakkaAudioProcessor scratch;
+        juce::String error;
+        const auto written = brakka::exportHits (brakka::currentValues (reference.parameters),
+                                                 kitName.isNotEmpty() ? kitName : juce::String ("Brakka"), folder,
+                                                 settings, scratch, error);
+        if (written.isEmpty())
+            return fail (error);
+
+        if (! writeStateOut (processor, o.stateOut))
+        {
+            for (const auto& file : written)
+                file.deleteFile();
+            return fail ("cannot write state file " + o.stateOut);
+        }
+
+        if (! o.quiet)
+            for (const auto& file : written)
+                std::cout << "wrote " << file.getFullPathName() << "\n";
+
         return 0;
     }
 
@@ -506,17 +632,12 @@ int main (int argc, char* argv[])
     if (written.isEmpty())
         return fail (error);
 
-    if (o.stateOut.isNotEmpty())
+    if (! writeStateOut (processor, o.stateOut))
     {
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
-        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateOut).replaceWithData (state.getData(), state.getSize()))
-        {
-            // A failed run leaves no WAV behind.
-            for (const auto& file : written)
-                file.deleteFile();
-            return fail ("cannot write state file " + o.stateOut);
-        }
+        // A failed run leaves no WAV behind.
+        for (const auto& file : written)
+            file.deleteFile();
+        return fail ("cannot write state file " + o.stateOut);
     }
 
     if (! o.quiet)

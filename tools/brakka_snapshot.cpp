@@ -1,7 +1,9 @@
 // brakka-snapshot: opens the editor off-screen on a fresh processor and writes
 // a PNG of it. Needs an X display (a virtual one such as Xvfb will do).
 
+#include "editor/EditHistory.h"
 #include "editor/PluginEditor.h"
+#include "offline/KitDice.h"
 #include "processor/PluginProcessor.h"
 #include "state/Numbers.h"
 #include "state/StateSanitiser.h"
@@ -13,11 +15,16 @@ using namespace brakka;
 namespace
 {
 constexpr const char* usage =
-    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID] [output.png]\n"
+    "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID] [--dice SEED]\n"
+    "                       [--kit NAME] [--kit-b NAME] [--morph V] [output.png]\n"
     "                        (default: brakka-editor.png)\n"
     "  --scale S                 window scale, 0.75 to 2 (default 1)\n"
     "  --select DRUM             the drum whose knobs show, by name (\"Snare\"; default the first)\n"
-    "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n";
+    "  --show-value ID           show that knob's value in its caption, as when the mouse is over it\n"
+    "  --dice SEED               the Default kit after a throw of the whole kit's dice with that seed\n"
+    "  --kit NAME                load a factory kit as kit A, from the kit bar\n"
+    "  --kit-b NAME              choose a factory kit as kit B, from the kit bar\n"
+    "  --morph V                 move the kit morph to V (0 to 1), as a step the editor can undo\n";
 
 template <typename Type>
 void forEachChildOfType (juce::Component& parent, const std::function<void (Type&)>& action)
@@ -33,7 +40,8 @@ void forEachChildOfType (juce::Component& parent, const std::function<void (Type
 
 int main (int argc, char* argv[])
 {
-    juce::String outPath = "brakka-editor.png", showValueOf, selectName;
+    juce::String outPath = "brakka-editor.png", showValueOf, selectName, diceSeed, kitA, kitB;
+    double morph = -1.0;
     double scale = 1.0;
 
     for (int i = 1; i < argc; ++i)
@@ -57,8 +65,22 @@ int main (int argc, char* argv[])
         }
         else if (a == "--select" && hasNext)
             selectName = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--dice" && hasNext)
+            diceSeed = juce::String::fromUTF8 (argv[++i]);
         else if (a == "--show-value" && hasNext)
             showValueOf = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--kit" && hasNext)
+            kitA = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--kit-b" && hasNext)
+            kitB = juce::String::fromUTF8 (argv[++i]);
+        else if (a == "--morph" && hasNext)
+        {
+            if (! brakka::parseFiniteNumber (juce::String::fromUTF8 (argv[++i]), morph) || morph < 0.0 || morph > 1.0)
+            {
+                std::cerr << "brakka-snapshot: error: --morph must be a number from 0 to 1\n";
+                return 2;
+            }
+        }
         else if (a.startsWith ("-"))
         {
             std::cerr << usage;
@@ -96,6 +118,55 @@ int main (int argc, char* argv[])
             std::cerr << "brakka-snapshot: error: no drum named " << selectName << "\n";
             return 2;
         }
+    }
+
+    if (diceSeed.isNotEmpty())
+    {
+        // As the kit bar's die does, with a given seed instead of a fresh one.
+        processor.loadKit (*findFactoryKit ("Default"));
+        BrakkaAudioProcessor scratch;
+        processor.setParameterValues (
+            throwDice (currentValues (processor.parameters), std::nullopt, diceSeed.getLargeIntValue(), scratch));
+        if (auto* window = dynamic_cast<BrakkaAudioProcessorEditor*> (editor.get()))
+            window->getKitBar().refresh();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    if (auto* window = dynamic_cast<BrakkaAudioProcessorEditor*> (editor.get()))
+    {
+        // Through the kit bar, as the user chooses them, so the history holds them.
+        auto& bar = window->getKitBar();
+        const auto entries = bar.listKits();
+
+        for (const auto& [kitName, isB] : { std::pair { kitA, false }, { kitB, true } })
+        {
+            if (kitName.isEmpty())
+                continue;
+
+            const auto name = kitName; // a lambda cannot capture a structured binding before C++20
+            const auto found = std::find_if (entries.begin(), entries.end(),
+                                             [&name] (const auto& e) { return e.name.equalsIgnoreCase (name); });
+            if (found == entries.end())
+            {
+                std::cerr << "brakka-snapshot: error: no kit named " << name << "\n";
+                return 2;
+            }
+
+            isB ? bar.chooseKitB (&*found) : bar.load (*found);
+        }
+
+        if (morph >= 0.0)
+            processor.getEditHistory().perform (
+                [&]
+                {
+                    auto* parameter = processor.parameters.getParameter ("KIT_MORPH");
+                    parameter->beginChangeGesture();
+                    parameter->setValueNotifyingHost ((float) morph);
+                    parameter->endChangeGesture();
+                });
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        bar.refresh();
     }
 
     if (showValueOf.isNotEmpty())

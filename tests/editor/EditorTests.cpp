@@ -4,9 +4,13 @@
 // components off-screen but need an X display (Xvfb will do); without one
 // they are skipped.
 
+#include "EditorTestSupport.h"
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
+#include "offline/HitExport.h"
 #include "support/TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -22,18 +26,6 @@ using namespace brakka::test;
 
 namespace
 {
-bool displayAvailable()
-{
-    static const bool available = []
-    {
-        const auto* name = std::getenv ("DISPLAY");
-        if (name == nullptr || *name == 0)
-            return false;
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    }();
-    return available;
-}
-
 /** Every descendant of the type, depth first, in child order. */
 template <typename Type>
 std::vector<Type*> allOfType (juce::Component& parent)
@@ -96,23 +88,6 @@ juce::StringArray parametersMovedBy (juce::Slider& knob, BrakkaAudioProcessor& p
 float plainValue (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
 /** What a parameter tells the host: gestures begun and ended, and changes. */
-struct GestureLog final : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureLog (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureLog() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { changesOutside += open ? 0 : 1; }
-    void parameterGestureChanged (int, bool starting) override
-    {
-        (starting ? begins : ends) += 1;
-        open = starting;
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, changesOutside = 0;
-    bool open = false;
-};
-
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {},
                           juce::Point<float> downAt = {}, int clicks = 1)
 {
@@ -1266,4 +1241,156 @@ TEST_F (EditorTest, LearnTakesTheNextNotePlayedAsTheTriggerNote)
     playNote (31);
     window().updateLearning();
     EXPECT_EQ (rig.getParameter ("TOM_TRIGGER_NOTE"), 45.0f);
+}
+
+namespace
+{
+// Lets the message thread run until the kit bar's offline work has ended.
+bool waitForOfflineWork (KitBar& bar)
+{
+    const auto until = juce::Time::getMillisecondCounter() + 60000;
+    while (bar.isWorking() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return ! bar.isWorking();
+}
+} // namespace
+
+// A throw renders on a thread of its own while the window stays live, and
+// its values reach the host as one gesture per parameter it changed, in a
+// single call; the drum's dice draw that drum alone.
+TEST_F (EditorTest, TheDiceThrowOffTheMessageThreadAndSetWhatTheyChangeAsGestures)
+{
+    auto& bar = window().getKitBar();
+    processor().loadKit (*findFactoryKit ("Dub Echo"));
+    std::vector<std::unique_ptr<GestureLog>> logs;
+    for (auto* p : allParameters (processor()))
+        logs.push_back (std::make_unique<GestureLog> (*p));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> click;
+        std::optional<DrumId> drum;
+    };
+
+    const Case cases[] = {
+        { "the kit's dice", [&] { bar.diceButton.onClick(); }, std::nullopt },
+        { "the clap's dice", [&] { window().getDrumPanel (DrumId::clap).getDiceButton()->onClick(); }, DrumId::clap },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = currentValues (processor().parameters);
+        for (auto& log : logs)
+            log->begins = log->ends = log->changesOutside = 0;
+
+        c.click();
+        EXPECT_TRUE (bar.isWorking()) << "the throw runs off the message thread";
+        EXPECT_FALSE (bar.diceButton.isEnabled());
+        EXPECT_FALSE (bar.exportButton.isEnabled());
+        EXPECT_FALSE (bar.throwDice (std::nullopt)) << "one piece of offline work at a time";
+        ASSERT_TRUE (waitForOfflineWork (bar));
+        EXPECT_TRUE (bar.diceButton.isEnabled());
+
+        int changed = 0;
+        for (auto& log : logs)
+        {
+            auto& param = dynamic_cast<juce::RangedAudioParameter&> (log->parameter);
+            const auto id = param.getParameterID();
+            const auto value = plainValue (param);
+            const auto& entry = allParameterEntries()[(size_t) findParameterIndex (id)];
+            SCOPED_TRACE (id);
+
+            if (juce::exactlyEqual (value, before.at (id)))
+            {
+                EXPECT_EQ (log->begins, 0);
+                continue;
+            }
+
+            ++changed;
+            EXPECT_TRUE (isDrawnBy (entry, c.drum));
+            EXPECT_GE (value, entry.declaration->dice.low);
+            EXPECT_LE (value, entry.declaration->dice.high);
+            EXPECT_EQ (log->begins, 1);
+            EXPECT_EQ (log->ends, 1);
+            EXPECT_EQ (log->changesOutside, 0);
+        }
+
+        EXPECT_GT (changed, c.drum ? 2 : 40);
+        bar.refresh();
+        EXPECT_TRUE (bar.getShownName().endsWith (KitBar::modifiedMark));
+    }
+}
+
+TEST_F (EditorTest, ExportKitAsSamplesWritesTheHitsOnAThreadAndSaysWhere)
+{
+    auto& bar = window().getKitBar();
+    juce::StringArray notes, problems;
+    bar.showNote = [&] (const juce::String& title, const juce::String& text) { notes.add (title + ": " + text); };
+    bar.showMessage = [&] (const juce::String& title, const juce::String& text) { problems.add (title + ": " + text); };
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("brakka-editor-export", {}, false);
+
+    ASSERT_TRUE (bar.exportSamples (folder));
+    EXPECT_TRUE (bar.isWorking());
+    EXPECT_TRUE (bar.exportButton.getButtonText().startsWith ("Exporting"));
+    EXPECT_FALSE (bar.diceButton.isEnabled());
+    ASSERT_TRUE (waitForOfflineWork (bar));
+    EXPECT_TRUE (bar.exportButton.getButtonText().startsWith ("Export"));
+    EXPECT_FALSE (bar.exportButton.getButtonText().startsWith ("Exporting"));
+
+    ASSERT_EQ (notes.size(), 1) << problems.joinIntoString ("\n");
+    EXPECT_TRUE (notes[0].contains ("11 samples and Default.sfz")) << notes[0];
+    EXPECT_TRUE (folder.getChildFile ("Default.sfz").existsAsFile());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), numDrums);
+
+    // Into a folder that cannot be made: the user is told why.
+    const auto blocker = folder.getChildFile ("Default.sfz");
+    ASSERT_TRUE (bar.exportSamples (blocker.getChildFile ("inside")));
+    ASSERT_TRUE (waitForOfflineWork (bar));
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].startsWith ("Cannot export the kit")) << problems[0];
+
+    folder.deleteRecursively();
+}
+
+// Once per press, when the pad leaves the window: the drum's hit as the
+// export writes it, in a file named after the kit and the drum.
+TEST_F (EditorTest, DraggingAPadOutOfTheWindowDropsItsHitAsAWav)
+{
+    auto& strip = window().getStrip (DrumId::clap);
+    auto& pad = strip.getPad();
+    juce::Array<juce::File> dragged;
+    strip.dragFileOut = [&] (const juce::File& file) { dragged.add (file); };
+
+    const auto inside = pad.getLocalBounds().getCentre().toFloat();
+    const auto outside = inside.translated (0.0f, (float) -window().getHeight() - 50.0f);
+
+    strip.mouseDrag (mouseAt (pad, inside, {}, inside));
+    EXPECT_TRUE (dragged.isEmpty()) << "inside the window a drag is no drag out";
+    strip.mouseDrag (mouseAt (pad, outside, {}, inside));
+    strip.mouseDrag (mouseAt (pad, outside.translated (-5.0f, 0.0f), {}, inside));
+    ASSERT_EQ (dragged.size(), 1);
+    strip.mouseUp (mouseAt (pad, outside, {}, inside));
+    strip.mouseDrag (mouseAt (pad, outside, {}, inside));
+    EXPECT_EQ (dragged.size(), 2) << "a new press drags again";
+
+    const auto file = dragged[0];
+    EXPECT_EQ (file.getFileName(), "Default Clap.wav");
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+    BrakkaAudioProcessor scratch;
+    const auto hit = renderHit (currentValues (processor().parameters), DrumId::clap, {}, scratch);
+    ASSERT_EQ (audio.getNumSamples(), hit.getNumSamples());
+    for (int ch = 0; ch < hit.getNumChannels(); ++ch)
+        for (int i = 0; i < hit.getNumSamples(); i += 7)
+            ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0f / 8388608.0f);
 }

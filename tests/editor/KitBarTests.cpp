@@ -1,6 +1,7 @@
 // The kit bar: loading, previous and next, the modified mark, the menu, and
 // saving and opening kit files in a temporary folder. Needs an X display.
 
+#include "EditorTestSupport.h"
 #include "editor/PluginEditor.h"
 #include "support/TestHelpers.h"
 
@@ -13,12 +14,6 @@ using namespace brakka::test;
 
 namespace
 {
-bool displayAvailable()
-{
-    const auto* name = std::getenv ("DISPLAY");
-    return name != nullptr && *name != 0 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 struct KitBarTest : ::testing::Test
 {
     void SetUp() override
@@ -206,4 +201,51 @@ TEST_F (KitBarTest, AUserKitSharingAFactoryKitsNameStaysApart)
     EXPECT_EQ (restored.getCurrentKit().getName(), "Default");
     EXPECT_EQ (restored.getCurrentKit().getOrigin(), entries[(size_t) userIndex].origin);
     EXPECT_FALSE (restored.getCurrentKit().isModified (restored.parameters));
+}
+
+// B's own menu lists the same kits, ticks B, opens a kit file as B and takes B
+// away; the bar shows B's name, and the slider between A and B is the morph.
+TEST_F (KitBarTest, BsMenuChoosesKitBAndTheSliderMovesTheMorph)
+{
+    EXPECT_EQ (bar->getShownKitBName(), "No kit B");
+    writeUserKit ("Mine", 0.7f);
+
+    juce::StringArray texts;
+    int ticked = 0;
+    const auto menu = bar->createKitBMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        texts.add (it.getItem().text);
+        ticked += it.getItem().isTicked ? 1 : 0;
+    }
+
+    for (const auto& kit : brakka::getFactoryKits())
+        EXPECT_TRUE (texts.contains (kit.name)) << kit.name;
+    EXPECT_TRUE (texts.contains ("Mine"));
+    EXPECT_TRUE (texts.contains ("No kit B"));
+    EXPECT_EQ (ticked, 1) << "no B is ticked as none";
+
+    // A factory kit, then a user kit file, as B: A's values stay.
+    const auto a = kitParameterValues (processor);
+    bar->kitBMenuItemChosen (3);
+    EXPECT_EQ (bar->getShownKitBName(), brakka::getFactoryKits()[2].name);
+    EXPECT_EQ (processor.getKitB()->origin, brakka::getFactoryKits()[2].origin);
+    bar->kitBMenuItemChosen ((int) brakka::getFactoryKits().size() + 1);
+    EXPECT_EQ (bar->getShownKitBName(), "Mine");
+    EXPECT_FLOAT_EQ (processor.getKitB()->values.at ("KICK_DECAY"), 0.7f);
+    EXPECT_EQ (kitParameterValues (processor), a);
+
+    // A file that is not a kit is refused with a message and leaves B alone.
+    const auto notAKit = folder.getChildFile ("broken" + juce::String (brakka::kitFileExtension));
+    notAKit.replaceWithText ("<Parameters/>");
+    EXPECT_FALSE (bar->chooseKitBFile (notAKit));
+    EXPECT_EQ (messages.size(), 1);
+    EXPECT_EQ (bar->getShownKitBName(), "Mine");
+
+    bar->morphSlider.setValue (0.75, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (value ("KIT_MORPH"), 0.75f);
+
+    bar->kitBMenuItemChosen (KitBar::noKitBItemId);
+    EXPECT_FALSE (processor.getKitB().has_value());
+    EXPECT_EQ (bar->getShownKitBName(), "No kit B");
 }

@@ -3,7 +3,7 @@
 
 #include "support/TestHelpers.h"
 
-#include "tools/OfflineRender.h"
+#include "offline/OfflineRender.h"
 
 #include <gtest/gtest.h>
 

@@ -71,30 +71,10 @@ TEST (LevelStages, AJumpedLevelGlidesOverFiveMillisecondsInsteadOfClicking)
     for (const auto& c : cases)
     {
         const auto steady = render (c, top, top);
-        const auto loudest = peak (steady, edge, edge + (int) glideSamples);
-        ASSERT_GT (loudest, 0.001f) << c.levelId << ": the hit has died before the jump";
 
+        // A straight glide from the old level to the new over 5 ms.
         for (auto [before, after] : { std::pair { 0.0f, top }, { top, 0.0f } })
-        {
-            const auto jumped = render (c, before, after);
-            int compared = 0;
-
-            for (int i = edge - blockSize; i < edge + 2 * (int) glideSamples; ++i)
-            {
-                const auto reference = steady.getSample (0, i);
-                if (std::abs (reference) < 0.05f * loudest)
-                    continue; // too near a zero crossing to divide by
-
-                // A straight glide from the old level to the new over 5 ms.
-                const auto progress = juce::jlimit (0.0, 1.0, (i - edge + 1) / glideSamples);
-                const auto expected = before + (after - before) * (float) progress;
-                const auto gain = jumped.getSample (0, i) / reference * top;
-                ASSERT_NEAR (gain, expected, 0.02f * top)
-                    << c.levelId << " from " << before << " to " << after << ", " << (i - edge) << " samples after the jump";
-                ++compared;
-            }
-
-            EXPECT_GT (compared, (int) glideSamples) << c.levelId;
-        }
+            expectStraightGlide (steady, render (c, before, after), edge, blockSize, glideSamples, top, before, after,
+                                 c.levelId);
     }
 }

@@ -1,5 +1,5 @@
 #include "drums/DrumTestSupport.h"
-#include "tools/OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "engine/HiHat.h"
 #include "engine/Snare.h"
 

@@ -3,7 +3,7 @@
 // instance must come back unchanged (or, for a damaged state that is still a
 // state, exactly as an in-process restore reads it), and go on playing.
 
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "PluginHost.h"
 #include "support/TestHelpers.h"
 

@@ -4,7 +4,7 @@
 // these against a plug-in built with AddressSanitizer, so any write outside a
 // buffer shows.
 
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "PluginHost.h"
 #include "support/TestHelpers.h"
 

@@ -1,7 +1,7 @@
 // What a host sees: the built VST3 and LV2 bundles, loaded through JUCE's
 // plug-in hosting and played like a DAW plays them.
 
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "PluginHost.h"
 #include "support/TestHelpers.h"
 

@@ -2,7 +2,7 @@
 // same settings, the same notes, the same output. And what an LV2 host sees
 // of the parameters: control ports for the automatable ones.
 
-#include "OfflineRender.h"
+#include "offline/OfflineRender.h"
 #include "PluginHost.h"
 #include "support/TestHelpers.h"
 

@@ -1,7 +1,7 @@
 // The factory kits: complete, legal, and each a sound of its own.
 
 #include "KitsTestSupport.h"
-#include "tools/OfflineRender.h"
+#include "offline/OfflineRender.h"
 
 #include <cmath>
 #include <cstdio>

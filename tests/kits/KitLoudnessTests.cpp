@@ -2,7 +2,7 @@
 // level, and no kit comes near full scale when every drum is hit hard.
 
 #include "KitsTestSupport.h"
-#include "tools/OfflineRender.h"
+#include "offline/OfflineRender.h"
 
 #include <ebur128.h>
 

@@ -311,4 +311,28 @@ void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+void expectStraightGlide (const juce::AudioBuffer<float>& steady, const juce::AudioBuffer<float>& glided, int edge,
+                          int blockSize, double glideSamples, float steadyGain, float before, float after,
+                          const juce::String& what)
+{
+    const auto loudest = peak (steady, edge, edge + (int) glideSamples);
+    ASSERT_GT (loudest, 0.001f) << what << ": the hit has died before the edge";
+    int compared = 0;
+
+    for (int i = edge - blockSize; i < edge + 2 * (int) glideSamples; ++i)
+    {
+        const auto reference = steady.getSample (0, i);
+        if (std::abs (reference) < 0.05f * loudest)
+            continue; // too near a zero crossing to divide by
+
+        const auto progress = juce::jlimit (0.0, 1.0, (i - edge + 1) / glideSamples);
+        const auto expected = before + (after - before) * (float) progress;
+        const auto gain = glided.getSample (0, i) / reference * steadyGain;
+        ASSERT_NEAR (gain, expected, 0.02f * steadyGain)
+            << what << " from " << before << " to " << after << ", " << (i - edge) << " samples after the edge";
+        ++compared;
+    }
+
+    EXPECT_GT (compared, (int) glideSamples) << what;
+}
 } // namespace brakka::test

@@ -162,6 +162,16 @@ double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, double sampleRa
 double toneMagnitude (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int end);
 float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+/** Checks the level glides' criterion on channel 0: `glided` is the hit of
+    `steady` (played at gain `steadyGain` throughout) with its gain thrown
+    from `before` to `after` at sample `edge`; their ratio must go in a
+    straight line from one to the other over `glideSamples`, from a block
+    before the edge on, within 2 % of `steadyGain`. Samples near the steady
+    hit's zero crossings are left out; more than a glide's worth must remain. */
+void expectStraightGlide (const juce::AudioBuffer<float>& steady, const juce::AudioBuffer<float>& glided, int edge,
+                          int blockSize, double glideSamples, float steadyGain, float before, float after,
+                          const juce::String& what);
+
 /** A saved state around raw text, as the framework wraps it (magic, length,
     text, zero byte); the text need not be valid UTF-8. */
 juce::MemoryBlock wrapStateBytes (const std::string& text);

@@ -203,8 +203,6 @@ bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, ju
     return true;
 }
 
-namespace
-{
 void prepareForRender (juce::AudioProcessor& processor, const RenderSettings& settings)
 {
     const auto sr = settings.sampleRate;
@@ -229,6 +227,8 @@ void prepareForRender (juce::AudioProcessor& processor, const RenderSettings& se
     processor.prepareToPlay (sr, settings.blockSize);
 }
 
+namespace
+{
 int bufferChannels (const juce::AudioProcessor& processor, const RenderSettings& settings)
 {
     return juce::jmax (processor.getTotalNumOutputChannels(), processor.getTotalNumInputChannels(),
@@ -302,7 +302,7 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
 }
 
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
-                   juce::String& error)
+                   juce::String& error, int bitsPerSample)
 {
     // Write next to the target, then move into place, so a failure leaves no half file.
     const auto temp = file.getSiblingFile ("." + file.getFileName() + ".partial");
@@ -319,7 +319,7 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
 
         if (writer == nullptr)
         {

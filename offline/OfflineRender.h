@@ -51,7 +51,12 @@ juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
     anyway, and renderOffline's own preparation starts everything afresh. */
 void deliverParameterValues (juce::AudioProcessor& processor, const RenderSettings& settings);
 
-/** Writes a 32-bit float WAV. The file appears only once it is complete. */
+/** Prepares the processor for an offline render with these settings (layout,
+    rate, block size, non-realtime), as renderOffline does. */
+void prepareForRender (juce::AudioProcessor& processor, const RenderSettings& settings);
+
+/** Writes a WAV, 32-bit float or (bitsPerSample 16 or 24) integer PCM. The
+    file appears only once it is complete. */
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
-                   juce::String& error);
+                   juce::String& error, int bitsPerSample = 32);
 } // namespace brakka
