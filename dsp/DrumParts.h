@@ -105,6 +105,18 @@ public:
         a1 = 1.0f / (1.0f + g * (g + k));
     }
 
+    /** The cutoff that, at this rate, gives the response below it that the
+        given cutoff has at the reference rate: the trapezoidal filter's
+        warping of the reference rate, carried over. The same cutoff at the
+        reference rate. */
+    static double cutoffAsAtReferenceRate (double cutoffHz, double sampleRate) noexcept
+    {
+        constexpr double pi = 3.141592653589793;
+        const auto g = std::tan (pi * std::fmin (cutoffHz, 0.49 * referenceSampleRate) / referenceSampleRate)
+                       * referenceSampleRate / sampleRate;
+        return std::atan (g) * sampleRate / pi;
+    }
+
     Outputs process (float x) noexcept
     {
         const auto high = (x - (g + k) * s1 - s2) * a1;

@@ -51,6 +51,16 @@ public:
     template <typename Filter>
     void processThrough (const juce::dsp::ProcessContextReplacing<float>& context, Filter& filter) noexcept
     {
+        processThrough (context, filter, [] (float*, int) noexcept {});
+    }
+
+    /** As above, with mixIntoBody (float* body, int n) free to change each run
+        of the main oscillator's samples before its envelope: another source
+        mixed into the body. */
+    template <typename Filter, typename Mix>
+    void processThrough (const juce::dsp::ProcessContextReplacing<float>& context, Filter& filter,
+                         Mix&& mixIntoBody) noexcept
+    {
         auto& block = context.getOutputBlock();
         const auto numChannels = block.getNumChannels();
         const auto numSamples = (int) block.getNumSamples();
@@ -67,6 +77,7 @@ public:
 
             transientOscillator->process (click, pitchFollowsEnvelope ? transientEnvelope : nullptr, n);
             mainOscillator->process (body, pitchFollowsEnvelope ? mainEnvelope : nullptr, n);
+            mixIntoBody (body, n);
 
             for (int i = 0; i < n; ++i)
             {

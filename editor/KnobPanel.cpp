@@ -20,7 +20,7 @@ PanelDescription PanelDescription::forDrum (DrumId drum)
 
     Group sound { "Sound", {} };
     for (int i = 0; i < d.numEditorKnobs; ++i)
-        sound.knobs.push_back (knobFor (d.parameters[d.editorOrder[(size_t) i]]));
+        sound.knobs.push_back (knobFor (soundParameter (d, d.editorOrder[(size_t) i])));
 
     panel.groups.push_back (std::move (sound));
 

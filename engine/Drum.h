@@ -51,7 +51,8 @@ public:
     static constexpr float silenceThreshold = brakka::silenceThreshold;
 
     Drum (DrumId drumId, const ParameterSnapshot& snapshot)
-        : id (drumId), parameters (snapshot), ownSettings (snapshot.of (drumId))
+        : id (drumId), parameters (snapshot), ownSettings (snapshot.of (drumId)),
+          ownAppended (snapshot.appendedOf (drumId)), numFirstSettings (parameterCounts[(size_t) drumId])
     {
     }
     virtual ~Drum() = default;
@@ -451,7 +452,10 @@ protected:
     }
 
     /** One of this drum's settings for the current block. */
-    float setting (int parameter) const noexcept { return ownSettings[parameter]; }
+    float setting (int parameter) const noexcept
+    {
+        return parameter < numFirstSettings ? ownSettings[parameter] : ownAppended[parameter];
+    }
 
     /** The hit that started last, as it was shaped. */
     ShapedHit currentHit;
@@ -459,6 +463,8 @@ protected:
     const DrumId id;
     const ParameterSnapshot& parameters;
     const float* const ownSettings;
+    const float* const ownAppended; // its appended parameter p at [p]
+    const int numFirstSettings;
     juce::AudioBuffer<float> voiceBuffer;
     int preparedBlockSize = 0;
     double preparedRate = 44100.0;

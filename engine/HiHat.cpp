@@ -1,5 +1,10 @@
 #include "HiHat.h"
 
+#include "Cymbals.h"
+
+#include <algorithm>
+#include <utility>
+
 namespace brakka
 {
 HiHat::HiHat (const ParameterSnapshot& settings)
@@ -21,6 +26,8 @@ void HiHat::prepareToPlay (double newSampleRate, int maximumBlockSize, int numCh
     prepareLevel (gain, spec, setting (hiHat::level));
 
     prepareLadder (ladderFilter, spec, juce::dsp::LadderFilterMode::HPF24, cutoffHz);
+    // Free-running, as the open hat's: a render repeats.
+    squares.resetPhases();
     prepareLimiter (limiter, spec);
 
     delay.prepare (spec);
@@ -37,6 +44,8 @@ void HiHat::updateParameters()
     delay.setDelay (setting (hiHat::delay) * sampleRate);
     delay.setLevel (setting (hiHat::delayLevel));
     delay.setNumStages ((int) setting (hiHat::delayFeedback));
+    metal = setting (hiHat::metal);
+    metalLevel = metal * setting (hiHat::noise);
 }
 
 void HiHat::beginHit (float velocity, int)
@@ -47,7 +56,23 @@ void HiHat::beginHit (float velocity, int)
     toneGenerator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (describe (DrumId::hiHat).note));
     toneGenerator.setLevel (velocity);
     // A darker hit lets more of the noise's low end through.
-    ladderFilter.setCutoffFrequencyHz (cutoffHz * currentHit.brightness);
+    // Tone, like the cutoff, is taken at each note-on: below the ladder's own
+    // cutoff it moves the ladder down, above it the second high-pass joins.
+    const auto tone = setting (hiHat::tone);
+    ladderFilter.setCutoffFrequencyHz (std::min (tone, cutoffHz) * currentHit.brightness);
+
+    const auto wasOn = std::exchange (toneOn, tone > cutoffHz);
+
+    if (toneOn)
+    {
+        if (! wasOn)
+            toneFilter.reset();
+
+        toneFilter.set (StateVariableFilter::cutoffAsAtReferenceRate ((double) (tone * currentHit.brightness), sampleRate),
+                        0.707, sampleRate);
+    }
+
+    squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
     toneGenerator.trigger();
 }
 
@@ -62,7 +87,30 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
 
     // The ladder runs inside the tone generator's loop (same samples, less
     // waiting), one step per sample for all channels: they carry the same signal.
-    ladderFilter.runShared (chain.getNumChannels(), [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
+    // Without metal, the noise alone, as the hat always was.
+    if (metal > 0.0f)
+        ladderFilter.runShared (chain.getNumChannels(),
+                                [&] (auto& ladder)
+                                {
+                                    toneGenerator.processThrough (context, ladder,
+                                                                  [this] (float* body, int count) noexcept
+                                                                  { mixMetal (body, count); });
+                                });
+    else
+        ladderFilter.runShared (chain.getNumChannels(),
+                                [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
+    if (toneOn)
+    {
+        auto* x = chain.getChannelPointer (0);
+        for (int i = 0; i < n; ++i)
+            x[i] = toneFilter.highPass (x[i]);
+
+        toneFilter.flushTiny();
+
+        for (size_t ch = 1; ch < chain.getNumChannels(); ++ch)
+            chain.getSingleChannelBlock (ch).copyFrom (chain.getSingleChannelBlock (0));
+    }
+
     delay.process (context);
     applyLevel (gain, context.getOutputBlock());
     limiter.process (context);
@@ -71,11 +119,22 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     addVoiceBufferTo (output, startSample, n);
 }
 
+void HiHat::mixMetal (float* body, int n) noexcept
+{
+    // The noise already carries Noise's level; the squares take the same.
+    float squareRun[FmOscillator::maxRun];
+    squares.process (squareRun, n);
+
+    for (int i = 0; i < n; ++i)
+        body[i] = (1.0f - metal) * body[i] + metalLevel * squareRun[i];
+}
+
 void HiHat::resetSource() noexcept { toneGenerator.stop(); }
 
 void HiHat::resetEffects() noexcept
 {
     ladderFilter.reset();
+    toneFilter.reset();
     delay.reset();
     gain.reset();
     limiter.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Drum.h"
+#include "dsp/DrumParts.h"
 #include "dsp/InlineLadder.h"
 #include "dsp/MultiStageDelay.h"
 #include "dsp/ToneGenerator.h"
@@ -8,7 +9,10 @@
 namespace brakka
 {
 /** The hi-hat: a burst of white noise on a power-curve decay, through a 24 dB
-    high-pass, its own multi-stage echo, gain and limiter.
+    high-pass at 500 Hz (at Tone, for a Tone below that), a second, 12 dB
+    high-pass at Tone for a Tone above it, its own multi-stage echo, gain and
+    limiter. Metal mixes the open
+    hat's six squares into the noise.
 */
 class HiHat final : public Drum
 {
@@ -40,11 +44,21 @@ private:
                                                     (int) settings.get (DrumId::hiHat, hiHat::delayFeedback)) };
     }
 
+    /** Mixes the squares into a run of the noise, by Metal. */
+    void mixMetal (float* body, int n) noexcept;
+
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
-    // The high-pass over the noise; a softer hit may open it lower.
+    // The high-pass over the source; a softer hit may open it lower.
     static constexpr float cutoffHz = 500.0f;
     InlineLadder ladderFilter;
+    // Tone's high-pass: a state-variable filter, set to sound at every rate as
+    // at the reference rate (the ladder's high-pass drifts with the rate as
+    // its cutoff rises). Off at and below the ladder's own cutoff.
+    StateVariableFilter toneFilter;
+    bool toneOn = false;
+    SquareBank<6> squares;
+    float metal = 0.0f, metalLevel = 0.0f;
     InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
     MultiStageDelay delay;
     float sampleRate = 44100.0f;

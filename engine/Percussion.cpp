@@ -11,7 +11,8 @@ void Rim::updateSound()
 
 void Rim::startSound (float hitGain, int)
 {
-    const auto tune = setting (rim::tune) * currentHit.pitch;
+    // Octave moves the pair up whole octaves, to a clave's pitch.
+    const auto tune = setting (rim::tune) * currentHit.pitch * std::exp2 (setting (rim::octave));
     incrementLow = (float) std::fmin (0.45, 450.0 * tune / rate());
     incrementHigh = (float) std::fmin (0.45, 1700.0 * tune / rate());
     phaseLow = phaseHigh = 0.0f;
@@ -93,7 +94,7 @@ void Clap::resetSound() noexcept
 void Tom::updateSound()
 {
     bend = setting (tom::bend);
-    lowPass.set (6000.0 * currentHit.brightness, 0.707, rate());
+    lowPass.set ((double) setting (tom::tone) * currentHit.brightness, 0.707, rate());
 }
 
 void Tom::startSound (float hitGain, int note)
@@ -140,7 +141,9 @@ void Tom::startSound (float hitGain, int note)
     auto& v = *chosen;
     v.fading = false;
     v.phase = 0.0f;
-    v.increment = (float) std::fmin (0.2, pitchFor (setting (tom::tune), note) * currentHit.pitch / rate());
+    // Octave lifts the tuning by whole octaves (at 0, Tune as it always was).
+    const auto tune = setting (tom::tune) * std::exp2 (setting (tom::octave));
+    v.increment = (float) std::fmin (0.2, pitchFor (tune, note) * currentHit.pitch / rate());
     v.startExtra = currentHit.startPitch - 1.0f;
     v.startedAt = ++hitsStarted;
     v.amplitude.start (hitGain, setting (tom::decay) * currentHit.decay, rate());

@@ -49,6 +49,15 @@ const ParameterDeclaration hiHatParameters[] = {
     drawnFrom (1.0f, 3.0f,         { "HIHAT_DELAY_FEEDBACK", "HiHat Delay Feedback", 0.0f,  10.0f, 1.0f,  1.0f, 1.0f,  U::none,    "Delay Feedback", K::whole }),
 };
 
+// Appended after every other parameter (see Drums.h). At their defaults the
+// hat sounds as it did before them: its own high-pass at 500 Hz, no second
+// one over it, and no metal. Tone below 500 Hz opens the hat's own high-pass
+// lower; above, a second one brightens it.
+const ParameterDeclaration hiHatAppended[] = {
+    drawnFrom (250.0f, 6000.0f, { "HIHAT_TONE",  "HiHat Tone",  100.0f, 15000.0f, 1.0f,  0.3f, 500.0f, U::hertz, "Tone" }),
+    drawnFrom (0.0f, 0.6f,      { "HIHAT_METAL", "HiHat Metal", 0.0f,   1.0f,     0.01f, 1.0f, 0.0f,   U::none,  "Metal" }),
+};
+
 // The note's default was once declared below its range, which hosts saw as
 // the range's minimum: 60 is what every instance has always started at.
 const ParameterDeclaration woodParameters[] = {
@@ -70,6 +79,11 @@ const ParameterDeclaration rimParameters[] = {
     drawnFrom (300.0f, 2000.0f,    { "RIM_TONE",  "Rim Tone",  200.0f, 5000.0f, 1.0f,   0.3f,  500.0f, U::hertz,   "Tone" }),
 };
 
+// Octaves above Tune, so the rim reaches up to a clave's pitch.
+const ParameterDeclaration rimAppended[] = {
+    drawnFrom (0.0f, 1.0f, { "RIM_OCTAVE", "Rim Octave", 0.0f, 2.0f, 1.0f, 1.0f, 0.0f, U::none, "Octave", K::whole }),
+};
+
 const ParameterDeclaration clapParameters[] = {
     drawnFrom (0.05f, 0.2f,        { "CLAP_LEVEL",  "Clap Level",  0.0f,   1.0f,    0.01f,   0.4f, 0.4f,    U::none,    "Level" }),
     drawnFrom (800.0f, 2500.0f,    { "CLAP_TONE",   "Clap Tone",   500.0f, 5000.0f, 1.0f,    0.3f, 1200.0f, U::hertz,   "Tone" }),
@@ -83,6 +97,13 @@ const ParameterDeclaration tomParameters[] = {
     drawnFrom (0.15f, 1.0f,        { "TOM_DECAY", "Tom Decay", 0.05f, 2.0f,   0.01f,  0.4f, 0.4f,   U::seconds, "Decay" }),
     drawnFrom (0.1f, 0.6f,         { "TOM_BEND",  "Tom Bend",  0.0f,  1.0f,   0.01f,  1.0f, 0.3f,   U::none,    "Bend" }),
     drawnFrom (0.01f, 0.1f,        { "TOM_NOISE", "Tom Noise", 0.0f,  0.5f,   0.001f, 0.5f, 0.05f,  U::none,    "Noise" }),
+};
+
+// Tone is the low-pass over body and noise: darker for a dull skin, brighter for a snappy one.
+const ParameterDeclaration tomAppended[] = {
+    drawnFrom (2000.0f, 12000.0f, { "TOM_TONE",   "Tom Tone",   200.0f, 16000.0f, 1.0f, 0.3f, 6000.0f, U::hertz, "Tone" }),
+    // Octaves above Tune, for the higher drums of the family (congas, timbales).
+    drawnFrom (0.0f, 1.0f,        { "TOM_OCTAVE", "Tom Octave", 0.0f,   2.0f,     1.0f, 1.0f, 0.0f,    U::none,  "Octave", K::whole }),
 };
 
 const ParameterDeclaration openHatParameters[] = {
@@ -131,6 +152,9 @@ const ParameterDeclaration globalDeclarations[] = {
 static_assert (std::size (kickParameters) == kick::numParameters);
 static_assert (std::size (snareParameters) == snare::numParameters);
 static_assert (std::size (hiHatParameters) == hiHat::numParameters);
+static_assert (std::size (hiHatAppended) == hiHat::numAppended);
+static_assert (std::size (rimAppended) == rim::numAppended);
+static_assert (std::size (tomAppended) == tom::numAppended);
 static_assert (std::size (woodParameters) == wood::numParameters);
 static_assert (std::size (globalDeclarations) == global::numParameters);
 static_assert (std::size (rimParameters) == rim::numParameters);
@@ -142,42 +166,53 @@ static_assert (std::size (rideParameters) == metal::numParameters);
 static_assert (std::size (cowbellParameters) == metal::numParameters);
 
 // id, name, title, note, notes, number of notes, level, silent when absent, parameters, count,
-// editor order, number of knobs, colour, choke group, velocity scales level
-const DrumDescription descriptions[] = {
+// editor order, number of knobs, colour, choke group, velocity scales level, appended parameters, count
+constexpr DrumDescription descriptions[] = {
     { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, kick::level, false, kickParameters, kick::numParameters,
       { kick::note, kick::level, kick::decay, kick::shape, kick::impact, kick::noise, kick::fm, kick::drive }, 8,
-      0xffe8603c, 0, true },
+      0xffe8603c, 0, true, nullptr, 0 },
     { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numParameters,
       { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::impact, snare::noise, snare::fm,
         snare::reverb, snare::reverbSize, snare::gateThreshold }, 11,
-      0xfff2b134, 0, true },
+      0xfff2b134, 0, true, nullptr, 0 },
     // The pedal hat plays the closed hat.
     { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numParameters,
-      { hiHat::level, hiHat::decay, hiHat::shape, hiHat::noise, hiHat::drive, hiHat::delay, hiHat::delayLevel,
-        hiHat::delayFeedback }, 8,
-      0xff49c6b6, 1, true },
+      { hiHat::level, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::metal, hiHat::noise, hiHat::drive, hiHat::delay,
+        hiHat::delayLevel, hiHat::delayFeedback }, 10,
+      0xff49c6b6, 1, true, hiHatAppended, hiHat::numAppended },
     { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, wood::level, false, woodParameters, wood::numParameters,
       { wood::note, wood::level, wood::decay, wood::shape, wood::cutoff, wood::fmRatioM1, wood::fmRatioM2,
         wood::reverb, wood::reverbSize }, 9,
-      0xffc98a4b, 0, false },
+      0xffc98a4b, 0, false, nullptr, 0 },
     { DrumId::rim, "Rim", "Rim Shot", 37, { 37 }, 1, rim::level, true, rimParameters, rim::numParameters,
-      { rim::tune, rim::level, rim::decay, rim::tone }, 4, 0xffd9d2c5, 0, true },
+      { rim::tune, rim::octave, rim::level, rim::decay, rim::tone }, 5, 0xffd9d2c5, 0, true,
+      rimAppended, rim::numAppended },
     { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numParameters,
-      { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true },
+      { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true, nullptr, 0 },
     { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numParameters,
-      { tom::tune, tom::level, tom::decay, tom::bend, tom::noise }, 5, 0xff8f7ad6, 0, true },
+      { tom::tune, tom::octave, tom::level, tom::decay, tom::bend, tom::noise, tom::tone }, 7, 0xff8f7ad6, 0, true, tomAppended,
+      tom::numAppended },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
-      openHat::numParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8, 1, true },
+      openHat::numParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8, 1, true, nullptr, 0 },
     { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numParameters,
-      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffb8d45a, 0, true },
+      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffb8d45a, 0, true, nullptr, 0 },
     { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, metal::level, true, rideParameters, metal::numParameters,
-      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xff7fc47a, 0, true },
+      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xff7fc47a, 0, true, nullptr, 0 },
     { DrumId::cowbell, "Cowbell", "Cowbell", 56, { 56 }, 1, metal::level, true, cowbellParameters,
-      metal::numParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c, 0, true },
+      metal::numParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c, 0, true, nullptr, 0 },
 };
 // clang-format on
 
 static_assert (std::size (descriptions) == numDrums);
+
+constexpr bool appendedCountsMatch()
+{
+    for (size_t d = 0; d < std::size (descriptions); ++d)
+        if (descriptions[d].numAppended != appendedCounts[d] || descriptions[d].numParameters != parameterCounts[d])
+            return false;
+    return true;
+}
+static_assert (appendedCountsMatch());
 
 const char* const chokeGroupChoices[] = { "None", "1", "2", "3", "4" };
 static_assert (std::size (chokeGroupChoices) == play::numChokeGroups + 1);

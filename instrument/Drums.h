@@ -35,7 +35,11 @@ inline constexpr std::array<DrumId, numDrums> allDrums { DrumId::kick, DrumId::s
 inline constexpr int numDrumsBeforeGlobal = 4;
 
 // Each drum's parameters, in the order of its declarations (Drums.cpp), which
-// is also their order in the layout.
+// is also their order in the layout. A drum's parameters added since it was
+// first released (its appended ones) number on after its numParameters, so a
+// drum reads every one of its own the same way; in the layout they come after
+// every older parameter (see firstAppendedParameter), so old projects keep
+// every index.
 namespace kick
 {
 enum Parameter
@@ -83,8 +87,15 @@ enum Parameter
     delay,
     delayLevel,
     delayFeedback,
-    numParameters
+    numParameters,
+
+    // Appended.
+    tone = numParameters,
+    metal,
+    endOfParameters
 };
+
+inline constexpr int numAppended = endOfParameters - numParameters;
 } // namespace hiHat
 
 namespace wood
@@ -114,8 +125,14 @@ enum Parameter
     tune,
     decay,
     tone,
-    numParameters
+    numParameters,
+
+    // Appended.
+    octave = numParameters,
+    endOfParameters
 };
+
+inline constexpr int numAppended = endOfParameters - numParameters;
 } // namespace rim
 
 namespace clap
@@ -139,8 +156,15 @@ enum Parameter
     decay,
     bend,
     noise,
-    numParameters
+    numParameters,
+
+    // Appended.
+    tone = numParameters,
+    octave,
+    endOfParameters
 };
+
+inline constexpr int numAppended = endOfParameters - numParameters;
 } // namespace tom
 
 namespace openHat
@@ -226,14 +250,24 @@ struct DrumDescription
     int numNotes;
     int levelParameter; // its Level, as an index into parameters
     bool silentWhenAbsent; // a state or kit naming none of its parameters plays it silent
-    const ParameterDeclaration* parameters; // its sound's parameters, in layout order
+    const ParameterDeclaration* parameters; // its sound's first parameters, in layout order
     int numParameters;
-    std::array<int, 16> editorOrder; // the editor's knobs, left to right, as indices into parameters
+    std::array<int, 16> editorOrder; // the editor's knobs, left to right, by soundParameter index
     int numEditorKnobs;
     std::uint32_t colour; // ARGB
     int chokeGroup; // its choke group by default (0: none)
     bool velocityScalesLevel; // by default; a drum that never followed velocity keeps its level
+    const ParameterDeclaration* appended; // its sound's parameters added later, in layout order
+    int numAppended;
 };
+
+/** A drum's sound parameter by its own index: its first ones, then its appended ones. */
+inline const ParameterDeclaration& soundParameter (const DrumDescription& d, int parameter) noexcept
+{
+    return parameter < d.numParameters ? d.parameters[parameter] : d.appended[parameter - d.numParameters];
+}
+
+inline int numSoundParameters (const DrumDescription& d) noexcept { return d.numParameters + d.numAppended; }
 
 const DrumDescription& describe (DrumId drum) noexcept;
 
@@ -283,8 +317,27 @@ constexpr int firstPlayParameterOf (DrumId drum) noexcept
 
 inline constexpr int firstSettingsParameter = firstPlayParameter + numDrums * play::numParameters;
 
+/** How many sound parameters each drum has had appended, in drum order. */
+inline constexpr std::array<int, numDrums> appendedCounts { 0, 0, hiHat::numAppended, 0, rim::numAppended,
+                                                            0, tom::numAppended, 0, 0, 0, 0 };
+
+/** The drums' appended sound parameters, a drum after another, come after the settings. */
+inline constexpr int firstAppendedParameter = firstSettingsParameter + settings::numParameters;
+
+constexpr int firstAppendedParameterOf (DrumId drum) noexcept
+{
+    int first = firstAppendedParameter;
+    for (int d = 0; d < (int) drum; ++d)
+        first += appendedCounts[(std::size_t) d];
+    return first;
+}
+
+/** Where whatever is added to the layout next begins. */
+inline constexpr int endOfAppendedParameters = firstAppendedParameterOf (DrumId::cowbell)
+                                               + appendedCounts[(std::size_t) DrumId::cowbell];
+
 /** Every parameter before the kit morph's section. */
-inline constexpr int numParametersBeforeMorph = firstSettingsParameter + settings::numParameters;
+inline constexpr int numParametersBeforeMorph = endOfAppendedParameters;
 
 /** Kit Morph, a section of its own after every other, so that it stays the
     last parameter whatever is appended before it. */
@@ -315,6 +368,14 @@ constexpr int firstParameterOf (DrumId drum) noexcept
     }
 
     return first;
+}
+
+/** The layout index of a drum's sound parameter, by the drum's own index (its
+    first ones, then its appended ones). */
+constexpr int layoutIndexOf (DrumId drum, int parameter) noexcept
+{
+    const auto first = parameterCounts[(std::size_t) drum];
+    return parameter < first ? firstParameterOf (drum) + parameter : firstAppendedParameterOf (drum) + parameter - first;
 }
 
 /** True when the drum plays on this note with its notes where they are by default. */

@@ -25,7 +25,8 @@ public:
     }
 
     float operator[] (int index) const noexcept { return values[(size_t) index]; }
-    float get (DrumId drum, int parameter) const noexcept { return values[(size_t) (firstParameterOf (drum) + parameter)]; }
+    /** A drum's sound parameter by its own index (first or appended). */
+    float get (DrumId drum, int parameter) const noexcept { return values[(size_t) layoutIndexOf (drum, parameter)]; }
     float global (int parameter) const noexcept { return values[(size_t) (firstParameterOfGlobal + parameter)]; }
 
     /** How a drum is played (play::Parameter), and the plug-in's settings. */
@@ -34,6 +35,14 @@ public:
 
     /** Where a drum's own values begin: its parameter p is at [p]. */
     const float* of (DrumId drum) const noexcept { return values.data() + firstParameterOf (drum); }
+
+    /** Where a drum's appended values are: its appended parameter p (numbered
+        on from its first ones) is at [p]. */
+    const float* appendedOf (DrumId drum) const noexcept
+    {
+        // Within the array: the appended block sits far past any drum's first count.
+        return values.data() + firstAppendedParameterOf (drum) - parameterCounts[(size_t) drum];
+    }
 
     /** Sets one value; one that is not finite, or out of range, is made legal
         (the default, or clamped). Returns false when it had to be. */
@@ -54,7 +63,7 @@ public:
         return true;
     }
 
-    void set (DrumId drum, int parameter, float value) noexcept { set (firstParameterOf (drum) + parameter, value); }
+    void set (DrumId drum, int parameter, float value) noexcept { set (layoutIndexOf (drum, parameter), value); }
     void setGlobal (int parameter, float value) noexcept { set (firstParameterOfGlobal + parameter, value); }
     void setPlay (DrumId drum, int parameter, float value) noexcept { set (firstPlayParameterOf (drum) + parameter, value); }
     void setSetting (int parameter, float value) noexcept { set (firstSettingsParameter + parameter, value); }

@@ -35,6 +35,13 @@ const std::vector<ParameterEntry>& allParameterEntries()
         for (int i = 0; i < settings::numParameters; ++i)
             all.push_back ({ &settingsParameters()[i], std::nullopt, (int) all.size() });
 
+        for (auto drum : allDrums)
+        {
+            const auto& d = describe (drum);
+            for (int i = 0; i < d.numAppended; ++i)
+                all.push_back ({ &d.appended[i], drum, (int) all.size() });
+        }
+
         jassert ((int) all.size() == numParametersBeforeMorph);
 
         for (int i = 0; i < morph::numParameters; ++i)
@@ -43,6 +50,17 @@ const std::vector<ParameterEntry>& allParameterEntries()
         jassert ((int) all.size() == numParameters);
         return all;
     }();
+
+    return entries;
+}
+
+std::vector<ParameterEntry> soundParameterEntries (DrumId drum)
+{
+    const auto& d = describe (drum);
+    std::vector<ParameterEntry> entries;
+
+    for (int i = 0; i < numSoundParameters (d); ++i)
+        entries.push_back (allParameterEntries()[(size_t) layoutIndexOf (drum, i)]);
 
     return entries;
 }
@@ -95,8 +113,8 @@ juce::StringArray parametersZeroedForDrumsMissingFrom (const std::function<bool 
             continue;
 
         bool named = false;
-        for (int i = 0; i < d.numParameters && ! named; ++i)
-            named = names (d.parameters[i].id);
+        for (int i = 0; i < numSoundParameters (d) && ! named; ++i)
+            named = names (soundParameter (d, i).id);
 
         if (! named)
         {

@@ -23,6 +23,12 @@ struct ParameterEntry
 /** Every parameter, in layout order, from the drums' and the global declarations. */
 const std::vector<ParameterEntry>& allParameterEntries();
 
+/** Every sound parameter of a drum, in the drum's own order: its first ones,
+    then its appended ones (the later entries' indices jump to the end of the
+    layout). Its playing controls are not among them. For whatever walks a
+    drum's sound: sweeps, matching, randomising. */
+std::vector<ParameterEntry> soundParameterEntries (DrumId drum);
+
 /** The layout index of a parameter ID, or -1. A search: never on the audio thread. */
 int findParameterIndex (const juce::String& id);
 

@@ -54,9 +54,10 @@ juce::String kitToXmlText (const Kit& kit)
     for (const auto& [id, value] : kit.values)
     {
         // The playing controls (trigger notes, choke groups, velocity, variation)
-        // are written only where they differ from their defaults, which a
-        // reader takes for any it is not given: a kit played as it always was
-        // writes the same file as before they existed.
+        // and the drums' appended sound parameters, which all come after the
+        // older sound, are written only where they differ from their defaults,
+        // which a reader takes for any it is not given: a kit played as it
+        // always was writes the same file as before they existed.
         const auto index = findParameterIndex (id);
         if (index >= firstPlayParameter && juce::exactlyEqual (value, allParameterEntries()[(size_t) index].declaration->defaultValue))
             continue;

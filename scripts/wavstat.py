@@ -4,22 +4,12 @@ import math
 import struct
 import sys
 
+from wavchunks import read_wav_chunks
+
 
 def read_float_wav(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        raise SystemExit(f"{path}: not a WAV file")
-    pos, fmt, samples = 12, None, None
-    while pos + 8 <= len(data):
-        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        body = data[pos + 8:pos + 8 + size]
-        if cid == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-        elif cid == b"data":
-            samples = body
-        pos += 8 + size + (size & 1)
-    tag, channels, rate, _, _, bits = fmt
+    fmt, samples = read_wav_chunks(path)
+    tag, channels, rate, bits = fmt
     if bits != 32:
         raise SystemExit(f"{path}: expected 32-bit samples, got {bits}")
     values = struct.unpack(f"<{len(samples) // 4}f", samples)

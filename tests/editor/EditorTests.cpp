@@ -290,7 +290,7 @@ TEST_F (EditorTest, AClickOnAStripShowsThatDrumsKnobsInTheirDeclaredOrder)
 
         for (size_t i = 0; i < knobs.size(); ++i)
         {
-            const auto& declared = (int) i < d.numEditorKnobs ? d.parameters[d.editorOrder[i]]
+            const auto& declared = (int) i < d.numEditorKnobs ? soundParameter (d, d.editorOrder[i])
                                                               : playParameters (c.drum)[(int) i - d.numEditorKnobs];
             EXPECT_TRUE (shown (*knobs[i]));
             EXPECT_EQ (captionOf (*knobs[i]).getText(), juce::String (declared.caption));

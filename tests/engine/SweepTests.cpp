@@ -49,8 +49,13 @@ TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
 
     BrakkaAudioProcessor stereoProcessor, monoProcessor;
     const auto numKit = kitParameters (stereoProcessor).size();
-    // The sound parameters of the drums and the global chain, then each listed drum's playing controls.
-    ASSERT_EQ (numKit, 8u + 11u + 8u + 6u + 4u + 4u + 5u + 4u + 4u + 4u + 4u + 10u * (size_t) play::numParameters);
+    // The sound parameters of the drums and the global chain, then each listed
+    // drum's playing controls, then the drums' appended sound parameters.
+    ASSERT_EQ (numKit, 8u + 11u + 8u + 6u + 4u + 4u + 5u + 4u + 4u + 4u + 4u + 10u * (size_t) play::numParameters
+                           + (size_t) (endOfAppendedParameters - firstAppendedParameter));
+    for (auto drum : allDrums)
+        for (const auto& e : soundParameterEntries (drum))
+            EXPECT_TRUE (brakka::isKitParameter (e.declaration->id)) << "swept: " << e.declaration->id;
 
     auto renderWith = [&] (const juce::String& label, int channels,
                            const std::function<float (juce::RangedAudioParameter&)>& valueFor)

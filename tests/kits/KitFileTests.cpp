@@ -110,9 +110,11 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
     EXPECT_TRUE (xml->hasTagName ("BrakkaKit"));
     EXPECT_EQ (xml->getStringAttribute ("format"), "1.1");
     EXPECT_EQ (xml->getStringAttribute ("name"), "Default");
-    // Every sound parameter; the playing controls only where they are not at their defaults.
+    // Every sound parameter; the playing controls and the appended sound
+    // parameters only where they are not at their defaults.
     const auto numKitParameters = (int) [] { BrakkaAudioProcessor p; return kitParameterValues (p); }().size()
-                                  - brakka::numDrums * brakka::play::numParameters;
+                                  - brakka::numDrums * brakka::play::numParameters
+                                  - (brakka::endOfAppendedParameters - brakka::firstAppendedParameter);
     EXPECT_EQ (xml->getNumChildElements(), numKitParameters);
     EXPECT_LT (text.getNumBytesAsUTF8(), 4096u);
     EXPECT_GE (juce::StringArray::fromLines (text).size(), numKitParameters);

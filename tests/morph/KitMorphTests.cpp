@@ -153,9 +153,11 @@ TEST (KitMorph, ContinuousValuesBlendInTheirNormalisedRangeAndSteppedOnesSwitchA
             const juce::NormalisableRange<float> range (d.minimum, d.maximum, 0.0f, d.skew);
             const auto expected = range.convertFrom0to1 (
                 range.convertTo0to1 (a) + amount * (range.convertTo0to1 (bValue) - range.convertTo0to1 (a)));
-            EXPECT_NEAR (value, expected, 1.0e-5f * (d.maximum - d.minimum)) << d.id << " at " << amount;
-            EXPECT_GE (value, juce::jmin (a, bValue)) << d.id;
-            EXPECT_LE (value, juce::jmax (a, bValue)) << d.id;
+            // A skewed range's round trip may land a rounding step beside an end.
+            const auto tolerance = 1.0e-5f * (d.maximum - d.minimum);
+            EXPECT_NEAR (value, expected, tolerance) << d.id << " at " << amount;
+            EXPECT_GE (value, juce::jmin (a, bValue) - tolerance) << d.id;
+            EXPECT_LE (value, juce::jmax (a, bValue) + tolerance) << d.id;
             continuous += a != bValue ? 1 : 0;
         }
     }

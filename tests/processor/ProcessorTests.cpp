@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace brakka;
@@ -35,6 +36,55 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
         // Every sound control is automatable; the routing setting is not.
         EXPECT_EQ (params[(size_t) i]->isAutomatable(), expected[i] != "DRUM_OUTPUTS") << expected[i];
     }
+}
+
+// The sound parameters added to drums since they were first released come
+// after every older parameter, after the MIDI channel, drum by drum; each is
+// declared with its drum, named after it, and listed among its sound.
+TEST (Processor, AppendedSoundParametersComeAfterTheSettingsDrumByDrum)
+{
+    const auto& entries = allParameterEntries();
+    ASSERT_EQ ((int) entries.size(), numParameters);
+    EXPECT_STREQ (entries[(size_t) firstAppendedParameter - 1].declaration->id, "MIDI_CHANNEL");
+
+    const juce::StringArray expected { "HIHAT_TONE", "HIHAT_METAL", "RIM_OCTAVE", "TOM_TONE",
+                                       "TOM_OCTAVE" };
+    ASSERT_EQ (endOfAppendedParameters - firstAppendedParameter, expected.size());
+
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (juce::String (entries[(size_t) (firstAppendedParameter + i)].declaration->id), expected[i]);
+
+    for (auto drum : allDrums)
+    {
+        const auto& d = describe (drum);
+        const auto sound = soundParameterEntries (drum);
+        ASSERT_EQ ((int) sound.size(), d.numParameters + d.numAppended) << d.name;
+        const auto prefix = juce::String (d.parameters[d.levelParameter].id).upToFirstOccurrenceOf ("_", true, false);
+
+        for (int i = 0; i < (int) sound.size(); ++i)
+        {
+            const auto& e = sound[(size_t) i];
+            EXPECT_EQ (e.drum, std::optional<DrumId> (drum));
+            EXPECT_EQ (e.declaration, &soundParameter (d, i));
+            EXPECT_EQ (e.index, layoutIndexOf (drum, i));
+            EXPECT_EQ (entries[(size_t) e.index].declaration, e.declaration);
+            EXPECT_TRUE (juce::String (e.declaration->id).startsWith (prefix)) << e.declaration->id;
+            EXPECT_TRUE (juce::String (e.declaration->name).startsWith (juce::String (d.name) + " ")) << e.declaration->id;
+            EXPECT_TRUE (isKitParameter (e.declaration->id));
+        }
+
+        // Every sound parameter has its knob in the drum's panel.
+        for (int i = 0; i < (int) sound.size(); ++i)
+            EXPECT_EQ (std::count (d.editorOrder.begin(), d.editorOrder.begin() + d.numEditorKnobs, i), 1)
+                << soundParameter (d, i).id;
+    }
+
+    // A snapshot reads and writes them by the drum's own index.
+    ParameterSnapshot snapshot;
+    EXPECT_EQ (snapshot.get (DrumId::hiHat, hiHat::tone), 500.0f);
+    snapshot.set (DrumId::rim, rim::octave, 2.0f);
+    EXPECT_EQ (snapshot[firstAppendedParameterOf (DrumId::rim)], 2.0f);
+    EXPECT_EQ (snapshot.get (DrumId::rim, rim::octave), 2.0f);
 }
 
 TEST (Processor, KickParametersMatchTheirDefinitions)

@@ -299,6 +299,52 @@ double toneMagnitude (const juce::AudioBuffer<float>& b, double sampleRate, doub
     return std::sqrt (re * re + im * im) * 2.0 / (n * 0.5);
 }
 
+Spectrum::Spectrum (const juce::AudioBuffer<float>& audio, double rate)
+{
+    const auto length = audio.getNumSamples();
+    int order = 1;
+    while ((1 << order) < length)
+        ++order;
+
+    const auto size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) (2 * size), 0.0f);
+    std::copy (audio.getReadPointer (0), audio.getReadPointer (0) + length, data.begin());
+    fft.performFrequencyOnlyForwardTransform (data.data(), true);
+
+    binHz = rate / size;
+    energy.resize ((size_t) size / 2);
+
+    // Parseval: the sum of squares is the bins' squared magnitudes over the size.
+    for (size_t k = 0; k < energy.size(); ++k)
+        energy[k] = 2.0 * (double) data[k] * (double) data[k] / ((double) size * rate);
+}
+
+double Spectrum::between (double lowHz, double highHz) const
+{
+    double sum = 0.0;
+    const auto first = (size_t) std::ceil (lowHz / binHz);
+    const auto last = std::min (energy.size(), (size_t) std::ceil (highHz / binHz));
+
+    for (auto k = first; k < last; ++k)
+        sum += energy[k];
+
+    return sum;
+}
+
+double Spectrum::centroid() const
+{
+    double weighted = 0.0, total = 0.0;
+
+    for (size_t k = 0; k < energy.size(); ++k)
+    {
+        weighted += (double) k * binHz * energy[k];
+        total += energy[k];
+    }
+
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
 float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float m = 0.0f;

@@ -172,6 +172,23 @@ void expectStraightGlide (const juce::AudioBuffer<float>& steady, const juce::Au
                           int blockSize, double glideSamples, float steadyGain, float before, float after,
                           const juce::String& what);
 
+/** A render's energy spectrum (channel 0) from one transform of the whole render: the
+    energy (the integral of the square over time) per bin, so sums over a band
+    are comparable between rates. */
+struct Spectrum
+{
+    std::vector<double> energy;
+    double binHz = 0.0;
+
+    Spectrum (const juce::AudioBuffer<float>& audio, double rate);
+
+    /** The energy between two frequencies, a bin counted where its centre falls. */
+    double between (double lowHz, double highHz) const;
+
+    /** The energy-weighted mean frequency. */
+    double centroid() const;
+};
+
 /** A saved state around raw text, as the framework wraps it (magic, length,
     text, zero byte); the text need not be valid UTF-8. */
 juce::MemoryBlock wrapStateBytes (const std::string& text);

@@ -174,3 +174,111 @@ TEST (HiHat, PlaysAloneFromASnapshotOfItsOwn)
     EXPECT_GT (rms (out, 0, 0, 1200), 0.01f);
     EXPECT_LT (peak (out, 4800), 1.0e-3f * peak (out));
 }
+
+namespace
+{
+int at (double seconds) { return (int) (seconds * rate); }
+} // namespace
+
+// Above 500 Hz, Tone adds a two-pole (Butterworth) high-pass at its cutoff
+// over the hat's own at 500 Hz, and none at 500 Hz; below, it moves the hat's
+// own down. Every hit draws the same noise, so two
+// hits that differ only in Tone differ by that filter alone: band by band,
+// their energies stand in its power response, r^4 / (1 + r^4) with r the
+// ratio of f to the cutoff as the bilinear transform warps them (tan (pi f /
+// rate)), about 12 dB down an octave below the cutoff and 3 dB at it. The
+// spectrum's centroid moves up with it.
+TEST (HiHat, ToneAddsAHighPassAndMovesTheCentroidWithIt)
+{
+    const auto spectrumAt = [] (float tone)
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("HIHAT_TONE", tone);
+        rig.setParameter ("HIHAT_DECAY", 0.5f);
+        rig.setParameter ("HIHAT_LEVEL", 0.1f); // under the limiter
+        return Spectrum (rig.renderNote (42, 1.0f, at (0.6)), rate);
+    };
+
+    const auto reference = spectrumAt (500.0f);
+    double lastCentroid = reference.centroid();
+
+    // Lower: more of the low end, two octaves below 500 Hz.
+    const auto darker = spectrumAt (125.0f);
+    EXPECT_LT (darker.centroid(), lastCentroid - 100.0);
+    EXPECT_GT (darker.between (100.0, 150.0), 10.0 * reference.between (100.0, 150.0));
+
+    for (float tone : { 2000.0f, 6000.0f, 12000.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "tone " << tone);
+        const auto s = spectrumAt (tone);
+
+        for (double hz : { tone / 2.0, (double) tone, tone * 1.5 })
+        {
+            const auto pi = juce::MathConstants<double>::pi;
+            const auto r4 = std::pow (std::tan (pi * hz / rate) / std::tan (pi * tone / rate), 4.0);
+            const auto expected = 10.0 * std::log10 (r4 / (1.0 + r4));
+            const auto measured = 10.0 * std::log10 (s.between (0.97 * hz, 1.03 * hz) / reference.between (0.97 * hz, 1.03 * hz));
+            EXPECT_NEAR (measured, expected, 1.0) << hz << " Hz";
+        }
+
+        EXPECT_GT (s.centroid(), lastCentroid + 500.0);
+        lastCentroid = s.centroid();
+    }
+}
+
+// Metal mixes the open hat's six squares into the noise: their odd harmonics
+// stand out at the cymbal ratios, and their level grows with Metal as the
+// noise's falls.
+TEST (HiHat, MetalMixesTheCymbalSquaresIntoTheNoise)
+{
+    // Odd harmonics of 540 and 800 Hz with no other square's partial within 40 Hz.
+    const double partials[] = { 1620.0, 2400.0, 2700.0 };
+    double full[3] = {};
+
+    for (float metal : { 1.0f, 0.5f })
+    {
+        SCOPED_TRACE (testing::Message() << "metal " << metal);
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("HIHAT_TONE", 1000.0f);
+        rig.setParameter ("HIHAT_DECAY", 1.0f);
+        rig.setParameter ("HIHAT_METAL", metal);
+        const auto out = rig.renderNote (42, 1.0f, at (1.2));
+        ASSERT_TRUE (allFinite (out));
+
+        for (size_t k = 0; k < std::size (partials); ++k)
+        {
+            const auto f = partials[k];
+            const auto partial = toneMagnitude (out, rate, f, 0, at (1.0));
+            EXPECT_GT (partial, 4.0 * toneMagnitude (out, rate, f - 25.0, 0, at (1.0))) << f;
+            EXPECT_GT (partial, 4.0 * toneMagnitude (out, rate, f + 25.0, 0, at (1.0))) << f;
+
+            if (metal == 1.0f)
+                full[k] = partial;
+            else
+                EXPECT_NEAR (partial / full[k], 0.5, 0.1) << f;
+        }
+    }
+}
+
+// The hat and its two new controls at every extreme: finite, and the
+// squares' free-running phases start over with each preparation.
+TEST (HiHat, MetalAndToneAtTheirExtremesRepeatFromAPreparation)
+{
+    for (float tone : { 100.0f, 15000.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "tone " << tone);
+        const auto renderOnce = [tone]
+        {
+            Rig rig (44100.0, 1, 64);
+            rig.setParameter ("HIHAT_TONE", tone);
+            rig.setParameter ("HIHAT_METAL", 1.0f);
+            rig.setParameter ("HIHAT_DRIVE", 10.0f);
+            return rig.renderNote (42, 1.0f, 20000);
+        };
+
+        const auto first = renderOnce();
+        EXPECT_TRUE (allFinite (first));
+        EXPECT_GT (peak (first), 0.01f);
+        EXPECT_EQ (maxAbsDifference (first, renderOnce()), 0.0f);
+    }
+}

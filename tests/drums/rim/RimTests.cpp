@@ -33,3 +33,37 @@ TEST (Rim, IsShort)
     const auto out = rig.renderNote (37, 1.0f, (int) (0.2 * rate));
     EXPECT_LT (lastNonSilent (out, peak (out) * 1.0e-3f), (int) (0.03 * rate));
 }
+
+// Octave lifts the pair by whole octaves, so Tune and Octave together reach a
+// clave's pitch (about 2 to 2.5 kHz): the low sine is the spectrum's peak
+// there, at 450 Hz x Tune x 2^Octave.
+TEST (Rim, OctaveReachesAClavesPitch)
+{
+    constexpr double rate = 48000.0;
+
+    struct Case
+    {
+        float tune, octave;
+    };
+
+    for (const auto& c : { Case { 1.0f, 0.0f }, Case { 1.2f, 2.0f }, Case { 1.39f, 2.0f }, Case { 1.0f, 1.0f } })
+    {
+        const auto expected = 450.0 * c.tune * std::exp2 (c.octave);
+        SCOPED_TRACE (testing::Message() << "tune " << c.tune << ", octave " << c.octave << ": " << expected << " Hz");
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("RIM_TUNE", c.tune);
+        rig.setParameter ("RIM_OCTAVE", c.octave);
+        rig.setParameter ("RIM_DECAY", 0.2f);
+        rig.setParameter ("RIM_TONE", 200.0f);
+        const auto out = rig.renderNote (37, 1.0f, (int) (0.3 * rate));
+        const auto start = (int) (0.02 * rate), end = (int) (0.25 * rate);
+
+        // The strongest bin between 100 Hz and 12 kHz, 5 Hz apart.
+        double peakHz = 0.0, peakMagnitude = 0.0;
+        for (double hz = 100.0; hz < 12000.0; hz += 5.0)
+            if (const auto m = toneMagnitude (out, rate, hz, start, end); m > peakMagnitude)
+                peakMagnitude = m, peakHz = hz;
+
+        EXPECT_NEAR (peakHz, expected, 10.0);
+    }
+}

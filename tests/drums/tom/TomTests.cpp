@@ -10,12 +10,20 @@ constexpr double rate = 48000.0;
 int at (double seconds) { return (int) (seconds * rate); }
 } // namespace
 
+// Octave lifts every note by whole octaves, up to a conga's or timbale's pitch.
 TEST (Tom, EachNotePlaysAtTuneTimesItsSemitonesFromNote45)
 {
-    for (float tune : { 120.0f, 65.0f })
+    struct Case
     {
+        float tune, octave;
+    };
+
+    for (const auto& c : { Case { 120.0f, 0.0f }, Case { 65.0f, 0.0f }, Case { 300.0f, 1.0f }, Case { 150.0f, 2.0f } })
+    {
+        const auto tune = c.tune * std::exp2 (c.octave);
         Rig rig (rate, 1, 512);
-        rig.setParameter ("TOM_TUNE", tune);
+        rig.setParameter ("TOM_TUNE", c.tune);
+        rig.setParameter ("TOM_OCTAVE", c.octave);
         rig.setParameter ("TOM_BEND", 0.0f);
         rig.setParameter ("TOM_NOISE", 0.0f);
         rig.setParameter ("TOM_DECAY", 1.0f);
@@ -73,4 +81,32 @@ TEST (Tom, ThreeHitsRingTogetherAndAFourthFadesTheOldest)
         (n < at (0.4) ? before : after) = std::max (n < at (0.4) ? before : after, step);
     }
     EXPECT_LE (after, before * 1.05f);
+}
+
+// Tone is the low-pass's cutoff over the body and the noise: the noise above
+// it falls by the 12 dB an octave of a two-pole filter, and the centroid
+// follows it.
+TEST (Tom, ToneMovesTheLowPassOverTheNoise)
+{
+    double lastCentroid = 0.0;
+
+    for (float tone : { 500.0f, 2000.0f, 8000.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "tone " << tone);
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("TOM_TONE", tone);
+        rig.setParameter ("TOM_NOISE", 0.5f);
+        const Spectrum s (rig.renderNote (45, 1.0f, at (0.3)), rate);
+
+        // Per Hz, well above the body: an octave above the cutoff against
+        // three octaves above it, 24 dB apart for two poles (at least 20).
+        const auto near = s.between (tone * 1.5, tone * 2.5) / tone;
+        const auto far = s.between (tone * 6.0, std::min (tone * 10.0, 23000.0)) / (std::min (tone * 10.0, 23000.0) - tone * 6.0);
+        if (tone * 6.0 < 20000.0)
+            EXPECT_GT (near, 100.0 * far);
+
+        const auto centroid = s.centroid();
+        EXPECT_GT (centroid, lastCentroid);
+        lastCentroid = centroid;
+    }
 }
