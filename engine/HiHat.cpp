@@ -68,8 +68,13 @@ void HiHat::beginHit (float velocity, int)
         if (! wasOn)
             toneFilter.reset();
 
-        toneFilter.set (StateVariableFilter::cutoffAsAtReferenceRate ((double) (tone * currentHit.brightness), sampleRate),
-                        0.707, sampleRate);
+        // Below the reference rate its cutoff moves to sound as there; above
+        // it the filter runs at the reference rate's spacing.
+        const auto toneHz = (double) (tone * currentHit.brightness);
+        toneFilter.setAsAtReferenceRate (sampleRate > referenceSampleRate
+                                             ? toneHz
+                                             : StateVariableFilter::cutoffAsAtReferenceRate (toneHz, sampleRate),
+                                         0.707, sampleRate);
     }
 
     squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
