@@ -33,13 +33,6 @@ struct Case
     double energyLimit = 0.5, bandsLimit = 1.0, aliasingLimit = unchecked;
 };
 
-// These drums' own outputs, before the global chain, are not yet the same
-// below 18 kHz above 48 kHz: the all-metal open hat and the ride 0.8 to 1.2 dB
-// louder, the brightest rim tilted towards its middle. With the global chain's
-// low-pass as at 48 kHz at every rate, that shows in the mix (up to 0.72 dB).
-// Not yet fixed.
-constexpr double ownSpectrumEnergy = 0.8;
-
 // Each drum at its defaults and at its extremes: highest tune, all metal, most noise.
 const Case cases[] {
     { DrumId::kick, "defaults", {}, true, 0.5, 1.0, 1.0 },
@@ -48,17 +41,18 @@ const Case cases[] {
     { DrumId::snare, "extremes", { { "SNARE_NOTE", 48.0f }, { "SNARE_NOISE", 0.25f }, { "SNARE_FM", 1.0f } }, false },
     { DrumId::hiHat, "defaults", {}, false },
     { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false },
-    // All metal above a high Tone, and the noise alone there. With its energy
-    // in the top octave, the bright hat's top third-octaves come out up to
-    // 2.4 dB short above 48 kHz; Tone's own filter accounts for under 0.5 dB
-    // of that, the rest is not yet traced.
+    // All metal above a high Tone, and the noise alone there. Without the
+    // open hat's soft onset, the metal's partials above 24 kHz fold back
+    // between the partials at 48 kHz, which no higher rate copies. The bright
+    // hat's bands below 2 kHz, 30 to 40 dB under its peak, come out 3 to 7 dB
+    // quieter above 48 kHz: not yet traced (its own filters copy 48 kHz's).
     { DrumId::hiHat, "metal", { { "HIHAT_METAL", 1.0f }, { "HIHAT_TONE", 8000.0f } }, true, 0.5, 1.0, 2.5 },
-    { DrumId::hiHat, "bright", { { "HIHAT_TONE", 8000.0f } }, false, 1.5, 3.0 },
+    { DrumId::hiHat, "bright", { { "HIHAT_TONE", 8000.0f } }, false, 0.5, 3.0 },
     { DrumId::wood, "defaults", {}, true, 0.5, 1.0, 1.0 },
     { DrumId::wood, "extremes", { { "WOOD_NOTE", 72.0f }, { "WOOD_FM_RATIO_M1", 16.0f }, { "WOOD_FM_RATIO_M2", 16.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::rim, "defaults", {}, false },
-    { DrumId::rim, "extremes", { { "RIM_TUNE", 2.0f }, { "RIM_TONE", 5000.0f } }, false, ownSpectrumEnergy },
-    { DrumId::rim, "highest", { { "RIM_TUNE", 2.0f }, { "RIM_OCTAVE", 2.0f }, { "RIM_TONE", 5000.0f } }, false, ownSpectrumEnergy },
+    { DrumId::rim, "extremes", { { "RIM_TUNE", 2.0f }, { "RIM_TONE", 5000.0f } }, false },
+    { DrumId::rim, "highest", { { "RIM_TUNE", 2.0f }, { "RIM_OCTAVE", 2.0f }, { "RIM_TONE", 5000.0f } }, false },
     { DrumId::clap, "defaults", {}, false },
     { DrumId::clap, "extremes", { { "CLAP_TONE", 5000.0f } }, false },
     { DrumId::tom, "defaults", {}, false },
@@ -67,11 +61,11 @@ const Case cases[] {
     { DrumId::openHat, "defaults", {}, false },
     // All metal: the squares' highest partials stand alone above the high-pass,
     // where anything that folds back at 48 kHz (a hit's onset too) shows most.
-    { DrumId::openHat, "extremes", { { "OPENHAT_METAL", 1.0f } }, true, ownSpectrumEnergy, 1.0, 1.0 },
+    { DrumId::openHat, "extremes", { { "OPENHAT_METAL", 1.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::crash, "defaults", {}, false },
     { DrumId::crash, "extremes", { { "CRASH_TUNE", 2.0f } }, false, 0.5, 1.0, 1.0 },
-    { DrumId::ride, "defaults", {}, false, ownSpectrumEnergy },
-    { DrumId::ride, "extremes", { { "RIDE_TUNE", 2.0f } }, false, ownSpectrumEnergy, 1.0, 1.0 },
+    { DrumId::ride, "defaults", {}, false },
+    { DrumId::ride, "extremes", { { "RIDE_TUNE", 2.0f } }, false, 0.5, 1.0, 1.0 },
     { DrumId::cowbell, "defaults", {}, true, 0.5, 1.0, 1.0 },
     { DrumId::cowbell, "extremes", { { "COWBELL_TUNE", 2.0f } }, true, 0.5, 1.0, 1.0 },
 };
