@@ -16,7 +16,6 @@
 #include "dsp/LeanReverb.h"
 #include "effects/GlobalEffects.h"
 #include "processor/PluginProcessor.h"
-#include "processor/ProcessorInternals.h"
 #include "engine/HiHat.h"
 #include "engine/Kick.h"
 #include "engine/Snare.h"
@@ -292,7 +291,9 @@ void processBlockBenchmark (benchmark::State& state, const Case& c)
             next = 0;
     }
 
-    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    // A copy: Google Benchmark 1.9 (Debian 13) deprecates DoNotOptimize of a const reference.
+    auto lastSample = buffer.getReadPointer (0)[0];
+    benchmark::DoNotOptimize (lastSample);
 
     if (c.pattern != Pattern::none && ! playedTheNotes (state, *processor, blocks, blockSize, c.echo))
         return;
@@ -325,7 +326,6 @@ void partBenchmark (benchmark::State& state, Part part)
     setParameter (*processor, "GLOBAL_DELAY_FEEDBACK", 3.0f);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    using Internals = BrakkaAudioProcessorInternals;
     const auto drum = part == Part::kick    ? DrumId::kick
                       : part == Part::snare ? DrumId::snare
                       : part == Part::hiHat ? DrumId::hiHat
@@ -345,7 +345,10 @@ void partBenchmark (benchmark::State& state, Part part)
         buffer.clear();
 
         for (auto d : { DrumId::kick, DrumId::snare, DrumId::hiHat, DrumId::wood })
-            Internals::renderDrum (*processor, d, buffer, blocks[(size_t) i]);
+        {
+            processor->readParameters();
+            processor->getEngine().renderDrum (d, buffer, blocks[(size_t) i]);
+        }
 
         for (int ch = 0; ch < numChannels; ++ch)
             drumMix.copyFrom (ch, i * blockSize, buffer, ch, 0, blockSize);
@@ -357,8 +360,8 @@ void partBenchmark (benchmark::State& state, Part part)
             buffer.copyFrom (ch, 0, drumMix, ch, blockIndex * blockSize, blockSize);
 
         juce::dsp::AudioBlock<float> audio (buffer);
-        Internals::globalEffects (*processor).updateParameters();
-        Internals::globalEffects (*processor).process (juce::dsp::ProcessContextReplacing<float> (audio));
+        processor->getEngine().getGlobalEffects().updateParameters();
+        processor->getEngine().getGlobalEffects().process (juce::dsp::ProcessContextReplacing<float> (audio));
     };
 
     if (! isDrum)
@@ -373,7 +376,8 @@ void partBenchmark (benchmark::State& state, Part part)
         if (isDrum)
         {
             buffer.clear(); // as processBlock does before the drums
-            Internals::renderDrum (*processor, drum, buffer, fresh.of (blocks[(size_t) next]));
+            processor->readParameters();
+            processor->getEngine().renderDrum (drum, buffer, fresh.of (blocks[(size_t) next]));
         }
         else
         {
@@ -384,7 +388,8 @@ void partBenchmark (benchmark::State& state, Part part)
             next = 0;
     }
 
-    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    auto lastSample = buffer.getReadPointer (0)[0];
+    benchmark::DoNotOptimize (lastSample);
 
     reportRate (state, blockSize);
 }
@@ -419,7 +424,8 @@ void reverbBenchmark (benchmark::State& state)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
     }
 
-    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    auto lastSample = buffer.getReadPointer (0)[0];
+    benchmark::DoNotOptimize (lastSample);
     reportRate (state, blockSize);
 }
 

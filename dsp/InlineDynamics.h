@@ -162,4 +162,14 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineNoiseGate)
 };
+
+/** The compressor set-up the kick and the snare share. */
+inline void prepareCompressor (InlineCompressor& compressor, const juce::dsp::ProcessSpec& spec)
+{
+    compressor.prepare (spec);
+    compressor.setAttack (10.0f);
+    compressor.setRelease (25.0f);
+    compressor.setRatio (8.0f);
+    compressor.setThreshold (-15.0f);
+}
 } // namespace brakka

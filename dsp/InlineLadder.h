@@ -498,4 +498,20 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineLadder)
 };
+
+/** The set-up the drums' ladders share: drive 1 and no resonance, at JUCE's
+    own rate. The filter starts at its cutoff instead of gliding there from the
+    default, so the first hit after preparation sounds like every later one. */
+inline void prepareLadder (InlineLadder& filter, const juce::dsp::ProcessSpec& spec, juce::dsp::LadderFilterMode mode,
+                           float cutoffHz)
+{
+    filter.setMatchesReferenceRate (true);
+    filter.prepare (spec);
+    filter.setEnabled (true);
+    filter.setMode (mode);
+    filter.setDrive (1.0f);
+    filter.setResonance (0.0f);
+    filter.setCutoffFrequencyHz (cutoffHz);
+    filter.reset();
+}
 } // namespace brakka

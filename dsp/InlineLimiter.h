@@ -73,4 +73,15 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineLimiter)
 };
+
+/** The limiter set-up the drums share. It starts at the threshold's output
+    gain instead of gliding there during the first hit, so a first hit sounds
+    like every later one. */
+inline void prepareLimiter (InlineLimiter& limiter, const juce::dsp::ProcessSpec& spec)
+{
+    limiter.prepare (spec);
+    limiter.setThreshold (-2.0f);
+    limiter.setRelease (25.0f);
+    limiter.reset();
+}
 } // namespace brakka

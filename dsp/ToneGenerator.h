@@ -2,6 +2,7 @@
 
 #include "FmOscillator.h"
 #include "PowerCurve.h"
+#include "VelocityCurve.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -116,7 +117,7 @@ private:
     void startBlock() noexcept
     {
         // The velocity curve and the lengths hold for the whole block.
-        blockGain = (float) std::pow ((double) level, 1.25);
+        blockGain = (float) std::pow ((double) level, (double) velocityCurveExponent);
         mainLengthF = (float) mainLength;
         transientLengthF = (float) transientLength;
     }

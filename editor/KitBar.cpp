@@ -62,9 +62,9 @@ std::function<void (const juce::String&, const juce::String&)> alertWith (juce::
 }
 } // namespace
 
-KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
+KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
     : diceButton ("the whole kit", palette::accent)
-    , processor (p)
+    , controls (c)
     , userFolder (std::move (userKitsFolder))
 {
     saveButton.setButtonText ("Save kit" + ellipsis);
@@ -93,9 +93,9 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     morphSlider.setTitle ("Kit Morph");
     morphSlider.setTooltip ("Kit Morph: from kit A (left) to kit B (right)");
     morphAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.parameters, morphId, morphSlider);
-    morphSlider.onDragStart = [this] { processor.getEditHistory().beginGesture (morphId); };
-    morphSlider.onDragEnd = [this] { processor.getEditHistory().endGesture (morphId); };
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (c.getParameterTree(), morphId, morphSlider);
+    morphSlider.onDragStart = [this] { controls.getEditHistory().beginGesture (morphId); };
+    morphSlider.onDragEnd = [this] { controls.getEditHistory().endGesture (morphId); };
 
     previousButton.onClick = [this] { step (-1); };
     nextButton.onClick = [this] { step (1); };
@@ -109,12 +109,12 @@ KitBar::KitBar (BrakkaAudioProcessor& p, juce::File userKitsFolder)
     { showMenu (createKitBMenu(), kitBButton, [] (KitBar& bar, int id) { bar.kitBMenuItemChosen (id); }); };
     undoButton.onClick = [this]
     {
-        processor.getEditHistory().undo();
+        controls.getEditHistory().undo();
         refresh();
     };
     redoButton.onClick = [this]
     {
-        processor.getEditHistory().redo();
+        controls.getEditHistory().redo();
         refresh();
     };
 
@@ -207,7 +207,7 @@ void KitBar::step (int delta)
     if (entries.empty())
         return;
 
-    const auto current = processor.getCurrentKit().getOrigin();
+    const auto current = controls.getCurrentKit().getOrigin();
     const auto size = (int) entries.size();
     int index = -1;
 
@@ -224,7 +224,7 @@ bool KitBar::load (const Entry& entry)
 {
     if (entry.factoryKit != nullptr)
     {
-        processor.getEditHistory().perform ([&] { processor.loadKit (*entry.factoryKit); });
+        controls.getEditHistory().perform ([&] { controls.loadKit (*entry.factoryKit); });
         refresh();
         return true;
     }
@@ -234,7 +234,7 @@ bool KitBar::load (const Entry& entry)
 
 bool KitBar::openKitFile (const juce::File& file)
 {
-    return withKitFile (file, [this] (const brakka::Kit& kit) { processor.loadKit (kit); });
+    return withKitFile (file, [this] (const brakka::Kit& kit) { controls.loadKit (kit); });
 }
 
 bool KitBar::withKitFile (const juce::File& file, const std::function<void (const brakka::Kit&)>& use)
@@ -242,13 +242,13 @@ bool KitBar::withKitFile (const juce::File& file, const std::function<void (cons
     brakka::Kit kit;
     juce::String why;
 
-    if (! brakka::readKitFile (file, processor.parameters, kit, why))
+    if (! brakka::readKitFile (file, controls.getParameterTree(), kit, why))
     {
         showMessage ("Cannot open the kit", file.getFileName() + ": " + why + ".");
         return false;
     }
 
-    processor.getEditHistory().perform ([&] { use (kit); });
+    controls.getEditHistory().perform ([&] { use (kit); });
     refresh();
     return true;
 }
@@ -258,14 +258,14 @@ bool KitBar::chooseKitB (const Entry* entry)
     if (entry != nullptr && entry->factoryKit == nullptr)
         return chooseKitBFile (entry->file);
 
-    processor.getEditHistory().perform ([&] { processor.setKitB (entry != nullptr ? entry->factoryKit : nullptr); });
+    controls.getEditHistory().perform ([&] { controls.setKitB (entry != nullptr ? entry->factoryKit : nullptr); });
     refresh();
     return true;
 }
 
 bool KitBar::chooseKitBFile (const juce::File& file)
 {
-    return withKitFile (file, [this] (const brakka::Kit& kit) { processor.setKitB (&kit); });
+    return withKitFile (file, [this] (const brakka::Kit& kit) { controls.setKitB (&kit); });
 }
 
 bool KitBar::saveKitFile (const juce::File& chosen)
@@ -273,17 +273,17 @@ bool KitBar::saveKitFile (const juce::File& chosen)
     const auto file = chosen.hasFileExtension (brakka::kitFileExtension) ? chosen
                                                                         : chosen.withFileExtension (brakka::kitFileExtension);
     const auto name = file.getFileNameWithoutExtension();
-    const auto from = processor.getCurrentKit().getName();
+    const auto from = controls.getCurrentKit().getName();
     const auto description = from.isEmpty() || from == name ? juce::String() : "Made from " + from + ".";
     juce::String why;
 
-    if (! brakka::writeKitFile (file, brakka::captureKit (processor.parameters, name, description), why))
+    if (! brakka::writeKitFile (file, brakka::captureKit (controls.getParameterTree(), name, description), why))
     {
         showMessage ("Cannot save the kit", file.getFileName() + ": " + why + ".");
         return false;
     }
 
-    processor.getCurrentKit().nameCurrentValues (name, brakka::KitOrigin::file (file), processor.parameters);
+    controls.getCurrentKit().nameCurrentValues (name, brakka::KitOrigin::file (file), controls.getParameterTree());
     refresh();
     return true;
 }
@@ -291,13 +291,13 @@ bool KitBar::saveKitFile (const juce::File& chosen)
 juce::PopupMenu KitBar::createMenu() const
 {
     juce::PopupMenu menu;
-    addKitItems (menu, listKits(), processor.getCurrentKit().getOrigin());
+    addKitItems (menu, listKits(), controls.getCurrentKit().getOrigin());
     return menu;
 }
 
 juce::PopupMenu KitBar::createKitBMenu() const
 {
-    const auto b = processor.getKitB();
+    const auto b = controls.getKitB();
     juce::PopupMenu menu;
     addKitItems (menu, listKits(), b ? std::optional<KitOrigin> (b->origin) : std::nullopt);
     menu.addSeparator();
@@ -332,29 +332,29 @@ juce::String KitBar::getShownName() const { return menuButton.getButtonText(); }
 
 void KitBar::refresh()
 {
-    auto name = processor.getCurrentKit().getName();
+    auto name = controls.getCurrentKit().getName();
     if (name.isEmpty())
         name = "Untitled kit";
 
-    if (processor.getCurrentKit().isModified (processor.parameters))
+    if (controls.getCurrentKit().isModified (controls.getParameterTree()))
         name += modifiedMark;
 
     if (name != menuButton.getButtonText())
         menuButton.setButtonText (name);
 
-    const auto b = processor.getKitB();
+    const auto b = controls.getKitB();
     const auto bName = b ? (b->name.isNotEmpty() ? b->name : juce::String ("Untitled kit")) : juce::String ("No kit B");
     if (bName != kitBButton.getButtonText())
         kitBButton.setButtonText (bName);
 
-    undoButton.setEnabled (processor.getEditHistory().canUndo());
-    redoButton.setEnabled (processor.getEditHistory().canRedo());
+    undoButton.setEnabled (controls.getEditHistory().canUndo());
+    redoButton.setEnabled (controls.getEditHistory().canRedo());
 }
 
 void KitBar::chooseFileToSave()
 {
     userFolder.createDirectory();
-    auto name = processor.getCurrentKit().getName();
+    auto name = controls.getCurrentKit().getName();
     if (name.isEmpty())
         name = "My kit";
 
@@ -372,7 +372,7 @@ void KitBar::chooseFileToSave()
 
 bool KitBar::throwDice (std::optional<DrumId> drum)
 {
-    const auto before = currentValues (processor.parameters);
+    const auto before = currentValues (controls.getParameterTree());
     const auto seed = juce::Random::getSystemRandom().nextInt64();
     auto thrown = std::make_shared<ParameterValues>();
 
@@ -387,7 +387,7 @@ bool KitBar::throwDice (std::optional<DrumId> drum)
                 if (! juce::exactlyEqual (before.at (id), value))
                     changed[id] = value;
 
-            processor.getEditHistory().perform ([&] { processor.setParameterValues (changed); });
+            controls.getEditHistory().perform ([&] { controls.setParameterValues (changed); });
             showWorking();
             if (onWorkFinished)
                 onWorkFinished();
@@ -399,8 +399,8 @@ bool KitBar::throwDice (std::optional<DrumId> drum)
 
 bool KitBar::exportSamples (const juce::File& folder)
 {
-    const auto values = currentValues (processor.parameters);
-    auto kitName = processor.getCurrentKit().getName();
+    const auto values = currentValues (controls.getParameterTree());
+    auto kitName = controls.getCurrentKit().getName();
     if (kitName.isEmpty())
         kitName = "Untitled kit";
 

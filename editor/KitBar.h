@@ -11,7 +11,7 @@
 
 namespace brakka
 {
-class BrakkaAudioProcessor;
+class DrumKitControls;
 
 /** The bar across the top of the editor: the current kit's name (marked when a knob
     has moved since it loaded), previous and next, a menu of the factory and
@@ -30,7 +30,7 @@ public:
     static constexpr int buttonInset = 6; // between the bar's edges and its buttons
     static constexpr const char* modifiedMark = " *";
 
-    KitBar (BrakkaAudioProcessor&, juce::File userKitsFolder = brakka::getUserKitsFolder());
+    KitBar (DrumKitControls&, juce::File userKitsFolder = brakka::getUserKitsFolder());
     ~KitBar() override;
 
     void paint (juce::Graphics&) override;
@@ -62,7 +62,7 @@ public:
 
     /** Throws the dice for one drum, or (none) for the whole kit, on the bar's
         offline thread; the new values arrive later, on the message thread, as
-        one call that sets them all (BrakkaAudioProcessor::setParameterValues).
+        one call that sets them all (DrumKitControls::setParameterValues).
         Returns false while other offline work runs. */
     bool throwDice (std::optional<DrumId> drum);
 
@@ -120,7 +120,7 @@ private:
     void chooseFolderToExport();
     void showWorking();
 
-    BrakkaAudioProcessor& processor;
+    DrumKitControls& controls;
     const juce::File userFolder;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> morphAttachment;

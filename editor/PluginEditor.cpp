@@ -37,17 +37,17 @@ juce::String makeHints()
 
 const std::array<float, 5> BrakkaAudioProcessorEditor::menuScales { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
 
-BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
+BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (juce::AudioProcessor& p, DrumKitControls& c)
     : juce::AudioProcessorEditor (p)
-    , brakkaProcessor (p)
-    , kitBar (p)
+    , controls (c)
+    , kitBar (c)
     , sizeButton ("Size")
     , hints (makeHints())
-    , globalPanel (p.parameters, PanelDescription::forGlobalEffects())
+    , globalPanel (c.getParameterTree(), PanelDescription::forGlobalEffects())
 {
     // What screen readers and hosts that show a window title read: the product
     // and the framework it was built on.
-    setTitle (BrakkaAudioProcessor::getAboutText());
+    setTitle (DrumKitControls::getAboutText());
     setLookAndFeel (&look);
     setWantsKeyboardFocus (true);
 
@@ -63,12 +63,12 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
     for (int d = 0; d < numDrums; ++d)
     {
         const auto drum = allDrums[(size_t) d];
-        strips.push_back (std::make_unique<DrumStrip> (p, p.parameters, drum, keyFor (d)));
+        strips.push_back (std::make_unique<DrumStrip> (c, c.getParameterTree(), drum, keyFor (d)));
         strips.back()->onSelect = [this, drum] { selectDrum (drum); };
         strips.back()->makeHitFile = [this, drum] { return writeHitForDrag (drum); };
         content.addAndMakeVisible (*strips.back());
 
-        drumPanels.push_back (std::make_unique<KnobPanel> (p.parameters, PanelDescription::forDrum (drum)));
+        drumPanels.push_back (std::make_unique<KnobPanel> (c.getParameterTree(), PanelDescription::forDrum (drum)));
         drumPanels.back()->onLearn = [this, drum] { learnTriggerNote (drum); };
         drumPanels.back()->onDice = [this, drum] { kitBar.throwDice (drum); };
         content.addChildComponent (*drumPanels.back());
@@ -79,14 +79,14 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (BrakkaAudioProcessor& p)
 
     // Read before the limits below first size the window.
     for (int d = 0; d < numDrums; ++d)
-        hitsSeen[(size_t) d] = p.getHitCount ((DrumId) d);
+        hitsSeen[(size_t) d] = c.getHitCount ((DrumId) d);
 
     updateOutputMarks();
 
     // The lights poll only while the editor is open; the audio thread just counts.
     startTimerHz (lightsPerSecond);
 
-    const auto saved = p.getEditorScale();
+    const auto saved = c.getEditorScale();
     const auto initialScale = saved > 0.0f ? saved : brakka::EditorSettings::getDefaultScale();
 
     // Hosts that size the window themselves get sizes of the same shape.
@@ -131,7 +131,7 @@ void BrakkaAudioProcessorEditor::setScale (float newScale)
 void BrakkaAudioProcessorEditor::resized()
 {
     scale = juce::jlimit (minimumScale, maximumScale, (float) getWidth() / (float) baseWidth);
-    brakkaProcessor.setEditorScale (scale);
+    controls.setEditorScale (scale);
 
     // Everything is laid out at 100 % and drawn through one scale, so fonts
     // and vectors stay sharp at every size.
@@ -177,7 +177,7 @@ void BrakkaAudioProcessorEditor::learnTriggerNote (DrumId drum)
         return;
 
     learning = drum;
-    notesSeenBeforeLearning = brakkaProcessor.getLastNoteReceived().count;
+    notesSeenBeforeLearning = controls.getLastNoteReceived().count;
     drumPanels[(size_t) drum]->setLearning (true);
 }
 
@@ -186,13 +186,13 @@ void BrakkaAudioProcessorEditor::updateLearning()
     if (! learning)
         return;
 
-    const auto received = brakkaProcessor.getLastNoteReceived();
+    const auto received = controls.getLastNoteReceived();
 
     if (received.count == notesSeenBeforeLearning || received.note < 0)
         return;
 
-    if (auto* parameter = brakkaProcessor.parameters.getParameter (playParameters (*learning)[play::triggerNote].id))
-        brakkaProcessor.getEditHistory().perform (
+    if (auto* parameter = controls.getParameterTree().getParameter (playParameters (*learning)[play::triggerNote].id))
+        controls.getEditHistory().perform (
             [&]
             {
                 parameter->beginChangeGesture();
@@ -207,9 +207,9 @@ juce::File BrakkaAudioProcessorEditor::writeHitForDrag (DrumId drum)
 {
     BrakkaAudioProcessor scratch;
     const HitSettings settings;
-    const auto hit = renderHit (currentValues (brakkaProcessor.parameters), drum, settings, scratch);
+    const auto hit = renderHit (currentValues (controls.getParameterTree()), drum, settings, scratch);
 
-    auto kit = brakkaProcessor.getCurrentKit().getName();
+    auto kit = controls.getCurrentKit().getName();
     if (kit.isEmpty())
         kit = BRAKKA_PRODUCT_NAME;
 
@@ -246,7 +246,7 @@ bool BrakkaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (key == juce::KeyPress ('z', command, 0)
         || key == juce::KeyPress ('z', command | juce::ModifierKeys::shiftModifier, 0))
     {
-        auto& history = brakkaProcessor.getEditHistory();
+        auto& history = controls.getEditHistory();
         key.getModifiers().isShiftDown() ? history.redo() : history.undo();
         kitBar.refresh();
         return true;
@@ -276,7 +276,7 @@ bool BrakkaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     {
         auto& held = heldKeys[(size_t) drum];
         if (held == 0)
-            brakkaProcessor.triggerDrum (allDrums[(size_t) drum]);
+            controls.triggerDrum (allDrums[(size_t) drum]);
 
         held = key.getKeyCode();
         return true;
@@ -324,12 +324,12 @@ void BrakkaAudioProcessorEditor::updateHitLights()
         const auto drum = strip->getDrum();
         auto& light = strip->getHitLight();
         auto& seen = hitsSeen[(size_t) drum];
-        const auto count = brakkaProcessor.getHitCount (drum);
+        const auto count = controls.getHitCount (drum);
 
         if (count != seen)
         {
             seen = count;
-            light.flash (brakkaProcessor.getLastHitVelocity (drum), now);
+            light.flash (controls.getLastHitVelocity (drum), now);
         }
         else
         {
@@ -340,13 +340,8 @@ void BrakkaAudioProcessorEditor::updateHitLights()
 
 void BrakkaAudioProcessorEditor::updateOutputMarks()
 {
-    // The drums' outputs follow the main one, in drum order; a format without
-    // them (the standalone) has the main output only.
     for (auto& strip : strips)
-    {
-        const auto* bus = brakkaProcessor.getBus (false, 1 + (int) strip->getDrum());
-        strip->setOwnOutput (bus != nullptr && bus->isEnabled());
-    }
+        strip->setOwnOutput (controls.hasOwnOutput (strip->getDrum()));
 }
 
 void BrakkaAudioProcessorEditor::chooseScale (float newScale)

@@ -7,8 +7,6 @@
 
 namespace brakka
 {
-class BrakkaAudioProcessor;
-
 /** The plug-in window. Across the top the kit bar and the size menu, then a
     strip per drum in kit order (name, note, pad with its light, level knob,
     where it plays), then the selected drum's panel of knobs beside the
@@ -25,7 +23,8 @@ class BrakkaAudioProcessorEditor final
     , private juce::Timer
 {
 public:
-    explicit BrakkaAudioProcessorEditor (BrakkaAudioProcessor&);
+    /** The processor it is the editor of, and what it may use of it. */
+    BrakkaAudioProcessorEditor (juce::AudioProcessor&, DrumKitControls&);
     ~BrakkaAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -103,7 +102,7 @@ private:
     void showSizeMenu();
 
     // The base class holds it as a plain AudioProcessor.
-    BrakkaAudioProcessor& brakkaProcessor;
+    DrumKitControls& controls;
     // Declared first: every child draws with it until the last is gone.
     BrakkaLook look;
     juce::TooltipWindow tooltips { this, 700 };

@@ -2,10 +2,6 @@
 
 #include "HitShape.h"
 #include "dsp/GlideCountdown.h"
-#include "dsp/InlineDynamics.h"
-#include "dsp/InlineLadder.h"
-#include "dsp/InlineLimiter.h"
-#include "dsp/LeanReverb.h"
 #include "dsp/MultiStageDelay.h"
 #include "dsp/NonFinite.h"
 #include "dsp/RenderOptions.h"
@@ -205,10 +201,6 @@ public:
         }
     }
 
-    /** Seconds a reverb of this room size may still ring below an audible
-        output: until its loops have fallen by 140 dB, and a quarter more for safety. */
-    static double reverbHoldSeconds (float roomSize) noexcept { return 1.25 * LeanReverb::decaySeconds (roomSize, 140.0); }
-
 protected:
     /** Starts the drum's own sound, after the shared machinery has woken. */
     virtual void beginHit (float velocity, int note) = 0;
@@ -251,78 +243,6 @@ protected:
         resetEffects();
     }
 
-    /** The reverb settings the snare and the wood block share, at a room size and wet level. */
-    static juce::Reverb::Parameters reverbSettings (float roomSize, float wetLevel) noexcept
-    {
-        juce::Reverb::Parameters p;
-        p.roomSize = roomSize;
-        p.damping = 0.4f;
-        p.wetLevel = wetLevel;
-        p.dryLevel = 1.0f - wetLevel;
-        p.width = 0.2f;
-        p.freezeMode = 0.0f;
-        return p;
-    }
-
-    /** Moves a reverb to a new room size and wet level; when either changed,
-        its gains glide there, and the drum stays awake until they arrive. */
-    template <typename Reverb>
-    void moveReverb (Reverb& reverb, juce::Reverb::Parameters& current, GlideCountdown& glide, float roomSize,
-                     float wetLevel) noexcept
-    {
-        if (! juce::exactlyEqual (wetLevel, current.wetLevel) || ! juce::exactlyEqual (roomSize, current.roomSize))
-            glide.start (reverbGlideSamples());
-
-        current.roomSize = roomSize;
-        current.wetLevel = wetLevel;
-        current.dryLevel = 1.0f - wetLevel;
-        reverb.setParameters (current);
-    }
-
-    /** Samples to stay awake after a reverb setting moved: its 10 ms glide, and a little more. */
-    int reverbGlideSamples() const noexcept { return (int) std::ceil (0.011 * preparedRate); }
-
-    /** A reverb's gains glide for 10 ms after a change. If its settings moved
-        while it slept, run that glide now over silence (its state is clear, so
-        it stays silent), as it would have happened while it rang out. */
-    template <typename ProcessSilence>
-    void glideReverbAfterSleep (const juce::Reverb::Parameters& atSleep, const juce::Reverb::Parameters& now,
-                                ProcessSilence&& processSilence)
-    {
-        if (juce::exactlyEqual (atSleep.wetLevel, now.wetLevel) && juce::exactlyEqual (atSleep.roomSize, now.roomSize))
-            return;
-
-        const auto glide = reverbGlideSamples();
-        const auto chunk = juce::jmax (1, voiceBuffer.getNumSamples());
-
-        for (int done = 0; done < glide;)
-        {
-            const auto n = juce::jmin (chunk, glide - done);
-            voiceBuffer.clear();
-            processSilence (n);
-            done += n;
-        }
-
-        voiceBuffer.clear();
-    }
-
-    /** The filter, compressor and limiter set-up that the kick, snare and
-        hi-hat share, in their order of calls. The filter starts at its cutoff
-        instead of gliding there from the default, so the first hit after
-        preparation sounds like every later one. */
-    static void prepareLadder (InlineLadder& filter, const juce::dsp::ProcessSpec& spec,
-                               juce::dsp::LadderFilterMode mode, float cutoffHz)
-    {
-        filter.setMatchesReferenceRate (true);
-        filter.prepare (spec);
-        filter.setEnabled (true);
-        filter.setMode (mode);
-        filter.setDrive (1.0f);
-        filter.setResonance (0.0f);
-        filter.setCutoffFrequencyHz (cutoffHz);
-        filter.reset();
-    }
-
     /** The level stage glides to a new level over levelGlideSeconds instead of
         jumping at a block edge; it starts at the current level. */
     static void prepareLevel (juce::dsp::Gain<float>& gain, const juce::dsp::ProcessSpec& spec, float level)
@@ -338,25 +258,6 @@ protected:
     /** Runs the level stage. Defined out of line: inlined into a drum's long
         render function, the compiler gives it a slower loop. */
     static void applyLevel (juce::dsp::Gain<float>& gain, juce::dsp::AudioBlock<float> block) noexcept;
-
-    static void prepareCompressor (InlineCompressor& compressor, const juce::dsp::ProcessSpec& spec)
-    {
-        compressor.prepare (spec);
-        compressor.setAttack (10.0f);
-        compressor.setRelease (25.0f);
-        compressor.setRatio (8.0f);
-        compressor.setThreshold (-15.0f);
-    }
-
-    static void prepareLimiter (InlineLimiter& limiter, const juce::dsp::ProcessSpec& spec)
-    {
-        limiter.prepare (spec);
-        limiter.setThreshold (-2.0f);
-        limiter.setRelease (25.0f);
-        // Start at the new threshold's output gain instead of gliding there
-        // during the drum's first hit: a first hit sounds like every later one.
-        limiter.reset();
-    }
 
     /** Keeps up, while asleep, whatever would still move in silence and be
         heard at the next note (free-running modulator phases). */

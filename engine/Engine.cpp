@@ -16,10 +16,10 @@ std::unique_ptr<Drum> makeDrum (DrumId drum, const ParameterSnapshot& settings)
 {
     switch (drum)
     {
-        case DrumId::kick:  return std::make_unique<Kick> (settings);
-        case DrumId::snare: return std::make_unique<Snare> (settings);
-        case DrumId::hiHat: return std::make_unique<HiHat> (settings);
-        case DrumId::wood:  return std::make_unique<Wood> (settings);
+        case DrumId::kick:
+        case DrumId::snare:
+        case DrumId::hiHat:
+        case DrumId::wood:    break; // made with their own class's handle, below
         case DrumId::rim:     return std::make_unique<Rim> (settings);
         case DrumId::clap:    return std::make_unique<Clap> (settings);
         case DrumId::tom:     return std::make_unique<Tom> (settings);
@@ -30,6 +30,14 @@ std::unique_ptr<Drum> makeDrum (DrumId drum, const ParameterSnapshot& settings)
     }
 
     return {};
+}
+
+template <typename DrumClass>
+DrumClass* place (std::unique_ptr<Drum>& slot, std::unique_ptr<DrumClass> drum)
+{
+    auto* placed = drum.get();
+    slot = std::move (drum);
+    return placed;
 }
 
 bool isFinite (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -47,17 +55,23 @@ Engine::Engine (const ParameterSnapshot& snapshot) : globalEffects (snapshot), v
     mappedTriggerNotes.fill (-1);
     updateNoteMap();
 
+    kick = place (drums[(size_t) DrumId::kick], std::make_unique<Kick> (snapshot));
+    snare = place (drums[(size_t) DrumId::snare], std::make_unique<Snare> (snapshot));
+    hiHat = place (drums[(size_t) DrumId::hiHat], std::make_unique<HiHat> (snapshot));
+    wood = place (drums[(size_t) DrumId::wood], std::make_unique<Wood> (snapshot));
+
     for (auto drum : allDrums)
     {
-        drums[(size_t) drum] = makeDrum (drum, snapshot);
+        if (drums[(size_t) drum] == nullptr)
+            drums[(size_t) drum] = makeDrum (drum, snapshot);
+
         drums[(size_t) drum]->setResetCounter (&nonFiniteResets);
     }
 
     applySilenceLimits();
 }
 
-void Engine::prepare (double sampleRate, int maximumBlockSize, const juce::AudioProcessor::BusesLayout& layout,
-                      OutputRouting::Mode mode)
+void Engine::prepare (double sampleRate, int maximumBlockSize, const OutputLayout& layout, OutputRouting::Mode mode)
 {
     routing.update (layout, mode);
     applySilenceLimits();
@@ -68,7 +82,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, const juce::Audio
     for (auto drum : allDrums)
     {
         auto& d = getDrum (drum);
-        d.prepareToPlay (sampleRate, preparedBlockSize, routing.getDrumChannels ((int) drum));
+        d.prepareToPlay (sampleRate, preparedBlockSize, routing.getDrumChannels (drum));
         // A host that deactivated and reactivates the plug-in hears nothing from before.
         d.silence();
     }
@@ -88,7 +102,7 @@ void Engine::applySilenceLimits() noexcept
     // Drums in the main mix count as silent against a limit that follows the
     // global chain's gain; a drum on its own output has no chain after it.
     for (auto drum : allDrums)
-        getDrum (drum).setSilenceLimit (routing.isInMainMix ((int) drum) ? globalEffects.getVoiceSilenceLimit()
+        getDrum (drum).setSilenceLimit (routing.isInMainMix (drum) ? globalEffects.getVoiceSilenceLimit()
                                                                          : nullptr);
 }
 
@@ -211,9 +225,9 @@ void Engine::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& 
         }
 
         anyDrumSounded = anyDrumSounded || (hitDrums & bit) != 0 || ! d.isIdle();
-        auto target = routing.targetFor ((int) drum, buffer);
+        auto target = routing.targetFor (drum, buffer);
         renderDrumBlock (drum, target, midi);
-        routing.copyToMain ((int) drum, buffer);
+        routing.copyToMain (drum, buffer);
     }
 
     triggeredDrums = 0;

@@ -2,6 +2,7 @@
 
 #include "Drum.h"
 #include "OutputRouting.h"
+#include "ReceivedNote.h"
 #include "effects/GlobalEffects.h"
 
 #include <array>
@@ -10,6 +11,11 @@
 
 namespace brakka
 {
+class Kick;
+class Snare;
+class HiHat;
+class Wood;
+
 /** The sound engine: the drums in a table indexed by drum, and the global
     chain after them. For each block it splits the MIDI per drum, renders each
     drum up to each of its own events at that event's sample, and runs the
@@ -24,15 +30,7 @@ class Engine final
 public:
     explicit Engine (const ParameterSnapshot& settings);
 
-    /** The last note-on received that the engine listened to (its MIDI channel's),
-        with a count that moves on at each one, so that a reader on another
-        thread sees every new note, the same note again included. Lock-free. */
-    struct ReceivedNote
-    {
-        juce::uint32 count = 0; // 0: none yet
-        int note = -1;
-    };
-
+    /** The last note-on received that the engine listened to (its MIDI channel's). Lock-free. */
     ReceivedNote getLastNoteReceived() const noexcept
     {
         const auto packed = lastNoteReceived.load (std::memory_order_acquire);
@@ -41,8 +39,7 @@ public:
 
     /** Prepares every drum for its output's channels, and the global chain for
         the main output's. Ends every hit and clears every tail. */
-    void prepare (double sampleRate, int maximumBlockSize, const juce::AudioProcessor::BusesLayout& layout,
-                  OutputRouting::Mode mode);
+    void prepare (double sampleRate, int maximumBlockSize, const OutputLayout& layout, OutputRouting::Mode mode);
 
     /** Switches between copies and separate drums on their own outputs, for the
         same layout (no channel count changes). */
@@ -80,6 +77,12 @@ public:
     void seedNoise (juce::int64 seed);
 
     Drum& getDrum (DrumId drum) noexcept { return *drums[(size_t) drum]; }
+
+    /** The first four drums as their own classes, for tests that examine their inner parts. */
+    Kick& getKick() noexcept { return *kick; }
+    Snare& getSnare() noexcept { return *snare; }
+    HiHat& getHiHat() noexcept { return *hiHat; }
+    Wood& getWood() noexcept { return *wood; }
     GlobalEffects& getGlobalEffects() noexcept { return globalEffects; }
     const OutputRouting& getRouting() const noexcept { return routing; }
 
@@ -95,6 +98,10 @@ private:
     void runGlobalChain (juce::AudioBuffer<float>& buffer, bool mainIsSilence);
 
     std::array<std::unique_ptr<Drum>, numDrums> drums;
+    Kick* kick = nullptr;
+    Snare* snare = nullptr;
+    HiHat* hiHat = nullptr;
+    Wood* wood = nullptr;
     GlobalEffects globalEffects;
     OutputRouting routing;
     int preparedBlockSize = 0;

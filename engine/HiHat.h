@@ -3,6 +3,7 @@
 #include "Drum.h"
 #include "dsp/DrumParts.h"
 #include "dsp/InlineLadder.h"
+#include "dsp/InlineLimiter.h"
 #include "dsp/MultiStageDelay.h"
 #include "dsp/ToneGenerator.h"
 

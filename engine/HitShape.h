@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/VelocityCurve.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -41,8 +43,8 @@ inline ShapedHit shapeHit (float velocity, int note, const HitStyle& style, juce
 
     const auto v = juce::jlimit (0.0f, 1.0f, velocity);
 
-    // The drums raise the velocity to the 1.25th power; an amount a below 1
-    // makes that v^(1.25 a), down to a level that ignores velocity.
+    // The drums raise the velocity to a power (dsp/VelocityCurve.h); an amount
+    // a below 1 makes that power a times as large, down to a level that ignores velocity.
     if (style.velocityToLevel < 1.0f)
         hit.velocity = std::pow (v, juce::jmax (0.0f, style.velocityToLevel));
 
@@ -62,8 +64,8 @@ inline ShapedHit shapeHit (float velocity, int note, const HitStyle& style, juce
         const auto cents = maximumPitchVariationCents * style.variation * draw();
         const auto decay = 1.0f + maximumDecayVariation * style.variation * draw();
 
-        // Through the drum's curve (power 1.25) this moves the level by exactly those decibels.
-        hit.velocity *= std::pow (juce::Decibels::decibelsToGain (decibels), 0.8f);
+        // Through the drums' velocity curve this moves the level by exactly those decibels.
+        hit.velocity *= velocityFactorForGain (juce::Decibels::decibelsToGain (decibels));
         hit.pitch = std::exp2 (cents / 1200.0f);
         hit.decay *= decay;
     }

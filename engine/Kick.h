@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Drum.h"
+#include "dsp/InlineDynamics.h"
 #include "dsp/InlineLadder.h"
+#include "dsp/InlineLimiter.h"
 #include "dsp/ToneGenerator.h"
 
 namespace brakka

@@ -2,60 +2,29 @@
 
 namespace brakka
 {
-bool OutputRouting::isLayoutSupported (const juce::AudioProcessor::BusesLayout& layout)
-{
-    if (layout.outputBuses.isEmpty() || layout.outputBuses.size() > 1 + numDrums)
-        return false;
-
-    const auto& main = layout.outputBuses.getReference (0);
-
-    if (main != juce::AudioChannelSet::mono() && main != juce::AudioChannelSet::stereo())
-        return false;
-
-    for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
-    {
-        const auto& set = layout.outputBuses.getReference (bus);
-
-        if (! set.isDisabled() && set != juce::AudioChannelSet::mono() && set != juce::AudioChannelSet::stereo())
-            return false;
-    }
-
-    return true;
-}
-
-bool OutputRouting::hasDrumOutputs (const juce::AudioProcessor::BusesLayout& layout)
-{
-    for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
-        if (! layout.outputBuses.getReference (bus).isDisabled())
-            return true;
-
-    return false;
-}
-
-void OutputRouting::update (const juce::AudioProcessor::BusesLayout& layout, Mode newMode)
+void OutputRouting::update (const OutputLayout& layout, Mode newMode)
 {
     mode = newMode;
-    mainChannels = layout.outputBuses.isEmpty() ? 0 : layout.outputBuses.getReference (0).size();
+    mainChannels = layout.mainChannels;
 
     auto channel = mainChannels;
 
-    for (int drum = 0; drum < numDrums; ++drum)
+    for (size_t drum = 0; drum < routes.size(); ++drum)
     {
-        auto& route = routes[(size_t) drum];
-        const auto bus = 1 + drum;
+        auto& route = routes[drum];
         route.firstChannel = channel;
-        route.numChannels = bus < layout.outputBuses.size() ? layout.outputBuses.getReference (bus).size() : 0;
+        route.numChannels = layout.drumChannels[drum];
         channel += route.numChannels;
     }
 }
 
-int OutputRouting::getDrumChannels (int drum) const noexcept
+int OutputRouting::getDrumChannels (DrumId drum) const noexcept
 {
     const auto& route = routes[(size_t) drum];
     return route.numChannels > 0 ? route.numChannels : mainChannels;
 }
 
-juce::AudioBuffer<float> OutputRouting::targetFor (int drum, juce::AudioBuffer<float>& buffer) const noexcept
+juce::AudioBuffer<float> OutputRouting::targetFor (DrumId drum, juce::AudioBuffer<float>& buffer) const noexcept
 {
     const auto& route = routes[(size_t) drum];
 
@@ -65,8 +34,7 @@ juce::AudioBuffer<float> OutputRouting::targetFor (int drum, juce::AudioBuffer<f
     // that many only.
     if (! fits (route, buffer))
         return { buffer.getArrayOfWritePointers(),
-                 juce::jmin (mainChannels, buffer.getNumChannels(), getDrumChannels (drum)),
-                 buffer.getNumSamples() };
+                 juce::jmin (mainChannels, buffer.getNumChannels(), getDrumChannels (drum)), buffer.getNumSamples() };
 
     return { buffer.getArrayOfWritePointers() + route.firstChannel, route.numChannels, buffer.getNumSamples() };
 }
@@ -77,7 +45,7 @@ juce::AudioBuffer<float> OutputRouting::mainOf (juce::AudioBuffer<float>& buffer
              buffer.getNumSamples() };
 }
 
-void OutputRouting::copyToMain (int drum, juce::AudioBuffer<float>& buffer) const noexcept
+void OutputRouting::copyToMain (DrumId drum, juce::AudioBuffer<float>& buffer) const noexcept
 {
     const auto& route = routes[(size_t) drum];
 

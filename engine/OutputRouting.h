@@ -2,12 +2,20 @@
 
 #include "instrument/Drums.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 
 namespace brakka
 {
+/** The channels of each output the host gave the instrument: the main output
+    (mono or stereo), then each drum's own output (0 while it is off). */
+struct OutputLayout
+{
+    int mainChannels = 2;
+    std::array<int, numDrums> drumChannels {};
+};
+
 /** Where each drum plays: the main output, or its own optional output bus.
 
     The processor has the main output first, then one optional bus per drum, in
@@ -26,12 +34,6 @@ namespace brakka
 class OutputRouting final
 {
 public:
-    /** Main output mono or stereo; each drum output stereo, mono or disabled. */
-    static bool isLayoutSupported (const juce::AudioProcessor::BusesLayout& layout);
-
-    /** True when some drum output is enabled. */
-    static bool hasDrumOutputs (const juce::AudioProcessor::BusesLayout& layout);
-
     enum class Mode
     {
         exclusive, // an enabled drum bus takes the drum out of the main mix
@@ -41,7 +43,7 @@ public:
     OutputRouting() = default;
 
     /** Builds the table for a layout. */
-    void update (const juce::AudioProcessor::BusesLayout& layout, Mode mode);
+    void update (const OutputLayout& layout, Mode mode);
 
     /** Switches between copies and separate drums for the same layout: safe
         between two blocks, since no channel count changes. */
@@ -51,23 +53,23 @@ public:
     int getMainChannels() const noexcept { return mainChannels; }
 
     /** The number of channels a drum's voice renders. */
-    int getDrumChannels (int drum) const noexcept;
+    int getDrumChannels (DrumId drum) const noexcept;
 
     /** True when the drum's own bus carries it (it may also be in the main mix). */
-    bool hasOwnBus (int drum) const noexcept { return routes[(size_t) drum].numChannels > 0; }
+    bool hasOwnBus (DrumId drum) const noexcept { return routes[(size_t) drum].numChannels > 0; }
 
     /** True when the drum plays into the main mix, alone or besides its own bus. */
-    bool isInMainMix (int drum) const noexcept { return ! hasOwnBus (drum) || mode == Mode::copy; }
+    bool isInMainMix (DrumId drum) const noexcept { return ! hasOwnBus (drum) || mode == Mode::copy; }
 
     /** The channels a drum renders into: its own bus, or the main output. A view
         into the processor's buffer; nothing is allocated. */
-    juce::AudioBuffer<float> targetFor (int drum, juce::AudioBuffer<float>& buffer) const noexcept;
+    juce::AudioBuffer<float> targetFor (DrumId drum, juce::AudioBuffer<float>& buffer) const noexcept;
 
     /** The main output's channels of the processor's buffer. */
     juce::AudioBuffer<float> mainOf (juce::AudioBuffer<float>& buffer) const noexcept;
 
     /** In copy mode, adds what the drum rendered on its own bus into the main mix. */
-    void copyToMain (int drum, juce::AudioBuffer<float>& buffer) const noexcept;
+    void copyToMain (DrumId drum, juce::AudioBuffer<float>& buffer) const noexcept;
 
 private:
     struct Route

@@ -42,7 +42,7 @@ void Snare::prepareToPlay (double sampleRate, int maximumBlockSize, int numChann
     reverbParameters = reverbSettings (setting (snare::reverbSize), setting (snare::reverb));
     reverb.setParameters (reverbParameters);
     reverb.prepare (spec);
-    reverbGlide.start (reverbGlideSamples());
+    reverbGlide.start (reverbGlideSamples (preparedRate));
 }
 
 void Snare::updateParameters()
@@ -56,7 +56,8 @@ void Snare::updateParameters()
     gain.setGainLinear (setting (snare::level));
     ladderFilter.setDrive (setting (snare::drive));
 
-    moveReverb (reverb, reverbParameters, reverbGlide, setting (snare::reverbSize), setting (snare::reverb));
+    moveReverb (reverb, reverbParameters, reverbGlide, preparedRate, setting (snare::reverbSize),
+                setting (snare::reverb));
 
     toneGenerator.setTransientDecay (setting (snare::impact) * currentHit.decay);
 }
@@ -133,7 +134,8 @@ void Snare::wakeEffects() noexcept
 {
     updateParameters();
     ladderFilter.reset();
-    glideReverbAfterSleep (parametersAtSleep, reverbParameters, [this] (int n)
+    glideReverbAfterSleep (parametersAtSleep, reverbParameters, reverbGlideSamples (preparedRate), voiceBuffer,
+                           [this] (int n)
     {
         auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock (0, (size_t) n);
         reverb.process (juce::dsp::ProcessContextReplacing<float> (block));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Drum.h"
+#include "dsp/InlineDynamics.h"
 #include "dsp/InlineLadder.h"
-#include "dsp/LeanReverb.h"
+#include "dsp/InlineLimiter.h"
+#include "dsp/DrumReverb.h"
 #include "dsp/ToneGenerator.h"
 
 namespace brakka

@@ -2,6 +2,7 @@
 
 #include "Drum.h"
 #include "dsp/DrumParts.h"
+#include "dsp/VelocityCurve.h"
 
 namespace brakka
 {
@@ -76,7 +77,7 @@ private:
     void beginHit (float velocity, int note) override
     {
         updateSound();
-        startSound (std::pow (velocity, 1.25f), note);
+        startSound (levelForVelocity (velocity), note);
     }
 
     void renderChunk (juce::AudioBuffer<float>& output, int startSample, int n) override

@@ -1,6 +1,7 @@
 #include "Wood.h"
 
 #include "dsp/PowerCurve.h"
+#include "dsp/VelocityCurve.h"
 
 namespace brakka
 {
@@ -47,7 +48,7 @@ void Wood::prepareToPlay (double sampleRate, int maximumBlockSize, int numChanne
     reverbParameters = reverbSettings (setting (wood::reverbSize), setting (wood::reverb));
     reverb.setParameters (reverbParameters);
     reverb.setSampleRate (sampleRate);
-    reverbGlide.start (reverbGlideSamples());
+    reverbGlide.start (reverbGlideSamples (preparedRate));
 }
 
 void Wood::updateParameters()
@@ -64,13 +65,14 @@ void Wood::updateParameters()
     modulator1->setRatio (setting (wood::fmRatioM1));
     modulator2->setRatio (setting (wood::fmRatioM2));
 
-    moveReverb (reverb, reverbParameters, reverbGlide, setting (wood::reverbSize), setting (wood::reverb));
+    moveReverb (reverb, reverbParameters, reverbGlide, preparedRate, setting (wood::reverbSize),
+                setting (wood::reverb));
 }
 
 void Wood::beginHit (float velocity, int)
 {
     // The level stage carries the hit's level: by default every hit is full.
-    hitLevel = std::pow (velocity, 1.25f);
+    hitLevel = levelForVelocity (velocity);
     noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz ((int) setting (wood::note)) * currentHit.pitch;
 
     oscillator1->setFrequency (noteFrequency);
@@ -173,7 +175,8 @@ void Wood::wakeEffects() noexcept
 {
     updateParameters();
     ladderFilter.reset();
-    glideReverbAfterSleep (parametersAtSleep, reverbParameters, [this] (int n)
+    glideReverbAfterSleep (parametersAtSleep, reverbParameters, reverbGlideSamples (preparedRate), voiceBuffer,
+                           [this] (int n)
     {
         if (voiceBuffer.getNumChannels() >= 2)
             reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);

@@ -3,7 +3,7 @@
 #include "Drum.h"
 #include "dsp/FmOscillator.h"
 #include "dsp/InlineLadder.h"
-#include "dsp/LeanReverb.h"
+#include "dsp/DrumReverb.h"
 
 #include <memory>
 

@@ -1,4 +1,5 @@
 #include "FiniteParameter.h"
+#include "Parameters.h"
 
 namespace brakka
 {
@@ -94,5 +95,15 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDecl
                                               realRange (d.minimum, d.maximum, d.interval, d.skew),
                                               d.defaultValue, FiniteParameter::Kind::real, juce::StringArray(),
                                               d.automatable, unitSymbol (d.unit));
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& e : allParameterEntries())
+        layout.add (createParameter (*e.declaration));
+
+    return layout;
 }
 } // namespace brakka

@@ -145,4 +145,7 @@ private:
 
 /** The parameter a declaration describes, with version hint 1. */
 std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDeclaration& declaration);
+
+/** The host-facing parameters, made from every declaration. */
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 } // namespace brakka

@@ -85,16 +85,6 @@ const ParameterDeclaration* findDeclaration (const juce::String& id)
     return index >= 0 ? allParameterEntries()[(size_t) index].declaration : nullptr;
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    for (const auto& e : allParameterEntries())
-        layout.add (createParameter (*e.declaration));
-
-    return layout;
-}
-
 bool isKitParameter (const juce::String& id)
 {
     const auto* declaration = findDeclaration (id);

@@ -4,7 +4,7 @@
 
 #include "Drums.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <optional>
 #include <vector>
@@ -34,9 +34,6 @@ int findParameterIndex (const juce::String& id);
 
 /** The declaration of a parameter ID, or nullptr. */
 const ParameterDeclaration* findDeclaration (const juce::String& id);
-
-/** The host-facing parameters, made from the declarations. */
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 /** True for a parameter that kits carry: every sound control, but not the
     plug-in's own settings (where the drum outputs go), which stay as the user

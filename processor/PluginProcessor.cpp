@@ -2,6 +2,7 @@
 
 #include "editor/EditHistory.h"
 #include "editor/PluginEditor.h"
+#include "instrument/FiniteParameter.h"
 #include "state/SavedState.h"
 #include "state/StateSanitiser.h"
 
@@ -9,6 +10,50 @@
 
 namespace brakka
 {
+namespace
+{
+    bool isMonoOrStereo (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    }
+
+    // Main output mono or stereo; each drum output stereo, mono or off.
+    bool isLayoutSupported (const juce::AudioProcessor::BusesLayout& layout)
+    {
+        if (layout.outputBuses.isEmpty() || layout.outputBuses.size() > 1 + numDrums
+            || ! isMonoOrStereo (layout.outputBuses.getReference (0)))
+            return false;
+
+        for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
+            if (const auto& set = layout.outputBuses.getReference (bus); ! set.isDisabled() && ! isMonoOrStereo (set))
+                return false;
+
+        return true;
+    }
+
+    bool hasDrumOutputs (const juce::AudioProcessor::BusesLayout& layout)
+    {
+        for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
+            if (! layout.outputBuses.getReference (bus).isDisabled())
+                return true;
+
+        return false;
+    }
+
+    // The engine's view of the buses: the main output first, then a bus per drum in drum order.
+    OutputLayout outputLayoutOf (const juce::AudioProcessor::BusesLayout& layout)
+    {
+        OutputLayout outputs;
+        outputs.mainChannels = layout.outputBuses.isEmpty() ? 0 : layout.outputBuses.getReference (0).size();
+
+        for (size_t drum = 0; drum < outputs.drumChannels.size(); ++drum)
+            if (const auto bus = 1 + (int) drum; bus < layout.outputBuses.size())
+                outputs.drumChannels[drum] = layout.outputBuses.getReference (bus).size();
+
+        return outputs;
+    }
+} // namespace
+
 BrakkaAudioProcessor::BrakkaAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, nullptr, treeType, createParameterLayout()),
@@ -51,7 +96,8 @@ void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
     // The drums start from the settings as they are now.
     readSnapshot();
-    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, getBusesLayout(), routingModeFor (snapshot));
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock, outputLayoutOf (getBusesLayout()),
+                    routingModeFor (snapshot));
 }
 
 void BrakkaAudioProcessor::releaseResources()
@@ -60,12 +106,12 @@ void BrakkaAudioProcessor::releaseResources()
 
 bool BrakkaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    if (! OutputRouting::isLayoutSupported (layouts))
+    if (! isLayoutSupported (layouts))
         return false;
 
     // The standalone app plays the main output alone.
     if (wrapperType == wrapperType_Standalone)
-        return ! OutputRouting::hasDrumOutputs (layouts);
+        return ! hasDrumOutputs (layouts);
 
     return true;
 }
@@ -132,9 +178,17 @@ void BrakkaAudioProcessor::setEditorScale (float scale)
     editorScale.store (std::isfinite (scale) && scale > 0.0f ? scale : 0.0f, std::memory_order_relaxed);
 }
 
+bool BrakkaAudioProcessor::hasOwnOutput (DrumId drum) const
+{
+    // The drums' outputs follow the main one, in drum order; a format without
+    // them (the standalone) has the main output only.
+    const auto* bus = getBus (false, 1 + (int) drum);
+    return bus != nullptr && bus->isEnabled();
+}
+
 juce::AudioProcessorEditor* BrakkaAudioProcessor::createEditor()
 {
-    return new BrakkaAudioProcessorEditor (*this);
+    return new BrakkaAudioProcessorEditor (*this, *this);
 }
 
 double BrakkaAudioProcessor::getTailLengthSeconds() const

@@ -2,7 +2,7 @@
 
 #include "engine/Engine.h"
 #include "instrument/KitMorph.h"
-#include "instrument/ParameterSnapshot.h"
+#include "processor/ParameterSource.h"
 #include "kits/CurrentKit.h"
 #include "kits/KitB.h"
 #include "processor/DrumKitControls.h"
@@ -44,12 +44,6 @@ public:
 
     const juce::String getName() const override { return BRAKKA_PRODUCT_NAME; }
 
-    /** Name, version and the framework version this build was made with. */
-    static juce::String getAboutText()
-    {
-        return juce::String (BRAKKA_PRODUCT_NAME) + " " + BRAKKA_VERSION_STRING + " by Velloran Audio, built on "
-               + juce::SystemStats::getJUCEVersion();
-    }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -74,45 +68,32 @@ public:
     /** True once every drum and the global chain have gone quiet and stopped working. */
     bool isIdle() const { return engine.isIdle(); }
 
-    /** The editor's window scale, kept in the saved state beside the parameters
-        (0 when the state holds none). Safe from any thread. */
-    float getEditorScale() const;
-    void setEditorScale (float scale);
-
-    /** Sets every parameter from the kit as host gestures. Message thread only. */
-    void loadKit (const Kit& kit) { currentKit.load (kit, parameters); }
-
-    /** Sets many parameters at once (by ID, in their own units), each as one
-        host gesture: what a throw of the dice does. Message thread only. */
-    void setParameterValues (const std::map<juce::String, float>& values)
-    {
-        setParametersAsGestures (parameters, values);
-    }
-
-    /** Which kit was loaded last, and whether a knob has moved since. Message thread only. */
-    CurrentKit& getCurrentKit() noexcept { return currentKit; }
-
     /** Chooses kit B, which "Kit Morph" blends towards, or none (nullptr: the
         morph then plays A whatever its amount). Its values are resolved as a
         kit load resolves them. Never on the audio thread. */
-    void setKitB (const Kit* kit);
+    void setKitB (const Kit* kit) override;
 
     /** Kit B with every kit value, or nothing. */
-    std::optional<Kit> getKitB() const { return kitB.get(); }
+    std::optional<Kit> getKitB() const override { return kitB.get(); }
 
     /** The editor's undo and redo, kept while the instance lives, so closing
         the window loses nothing. Made on first use. Message thread only. */
-    EditHistory& getEditHistory();
+    EditHistory& getEditHistory() override;
 
     // DrumKitControls
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept override { return parameters; }
     void triggerDrum (DrumId drum) noexcept override { engine.trigger (drum); }
     juce::uint32 getHitCount (DrumId drum) const noexcept override { return engine.getHitCount (drum); }
     float getLastHitVelocity (DrumId drum) const noexcept override { return engine.getLastHitVelocity (drum); }
-    ReceivedNote getLastNoteReceived() const noexcept override
+    ReceivedNote getLastNoteReceived() const noexcept override { return engine.getLastNoteReceived(); }
+    bool hasOwnOutput (DrumId drum) const override;
+    float getEditorScale() const override;
+    void setEditorScale (float scale) override;
+    CurrentKit& getCurrentKit() noexcept override { return currentKit; }
+    void loadKit (const Kit& kit) override { currentKit.load (kit, parameters); }
+    void setParameterValues (const std::map<juce::String, float>& values) override
     {
-        const auto received = engine.getLastNoteReceived();
-        return { received.count, received.note };
+        setParametersAsGestures (parameters, values);
     }
 
     /** Rates outside this range leave the processor unprepared and silent. */
@@ -126,11 +107,24 @@ public:
     /** Where each drum plays, as read from the bus layout at the last preparation. */
     const OutputRouting& getRouting() const noexcept { return engine.getRouting(); }
 
+    /** The engine, for tests and benchmarks that examine or time one drum or
+        the global chain alone. Not for the editor, and never from another
+        thread while audio runs. */
+    Engine& getEngine() noexcept { return engine; }
+
+    /** Brings the snapshot the drums read up to the parameters (kit A blended
+        towards kit B), as a block does. */
+    void readParameters() noexcept { readSnapshot(); }
+
+    /** What the drums play now (kit A blended towards kit B), as of the last block. */
+    const ParameterSnapshot& getPlayedSettings() const noexcept { return snapshot; }
+
+    /** Parameter values a host set to NaN or infinity, played as their defaults. */
+    juce::uint32 getNonFiniteParameters() const noexcept { return nonFiniteParameters.load (std::memory_order_relaxed); }
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    friend struct BrakkaAudioProcessorInternals;
-
     /** The main stereo output, then one stereo output per drum, off by default. */
     static BusesProperties makeBuses();
     OutputRouting::Mode routingModeFor (const ParameterSnapshot&) const noexcept;

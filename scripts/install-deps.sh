@@ -11,9 +11,13 @@ packages=(
     build-essential cmake ccache pkg-config git patch xz-utils
     # JUCE 8.0.6 is built from Debian 13's source package (scripts/fetch-juce.sh)
     apt dpkg-dev debian-archive-keyring
+    # scripts/package.sh: CPack's Debian generator picks the binaries for dpkg-shlibdeps with file
+    file
     # what JUCE's modules compile and link against on Linux
     libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev libjpeg-dev libpng-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    # the render tool's matcher (--match): NLopt's optimisers, and FFTW for its distance
+    libnlopt-dev libfftw3-dev
     python3
 )
 
@@ -27,6 +31,8 @@ test_packages=(
     xvfb xauth
     # the DAW check (tests/daw/daw-check.sh) exports through headless Ardour
     ardour
+    # a locale with a decimal comma for the state tests (made in the build folder)
+    locales
     # the factory kits' loudness (ITU-R BS.1770) in the kit tests and the kits picture
     libebur128-dev
     # scripts/kits-picture.py draws docs/kits.png; scripts/rate-table.py measures the rates

@@ -3,6 +3,9 @@
 
 #include "state/SavedState.h"
 #include "offline/OfflineRender.h"
+#if BRAKKA_HAVE_MATCH
+ #include "MatchCommand.h"
+#endif
 #include "PluginHost.h"
 #include "kits/KitFile.h"
 #include "offline/HitExport.h"
@@ -69,7 +72,18 @@ constexpr const char* usage =
     "                         after the bus: OUT-Output.wav (main), OUT-Kick.wav, OUT-Snare.wav, ...\n"
     "  --list-params          print the parameters and exit\n"
     "  --quiet                no progress output\n"
-    "  --version              print the version and the JUCE version it was built with\n";
+    "  --version              print the version and the JUCE version it was built with\n"
+    "\n"
+    "usage: brakka-render --match HIT --drum NAME|auto --kit-out FILE [options]\n"
+    "  sets a drum to sound like a recorded hit (WAV or AIFF) and writes the kit\n"
+    "  --drum NAME|auto       kick, snare, hihat, wood, rim, clap, tom, openhat, crash,\n"
+    "                         ride, cowbell, or auto: every drum, keeping the closest\n"
+    "  --kit BASE             the kit to start from (default: Default)\n"
+    "  --seed N               the search's seed (default 1): the same seed, the same kit\n"
+    "  --budget SECONDS       time for the search (default 30, or 60 with auto)\n"
+    "  --kit-out FILE         the kit file to write, with the matched drum\n"
+    "  --out FILE             also render the matched hit to a WAV\n"
+    "  --quiet                no progress bar\n";
 
 int fail (const juce::String& message, int code = 1)
 {
@@ -367,6 +381,14 @@ int main (int argc, char* argv[])
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
+
+#if BRAKKA_HAVE_MATCH
+    if (brakka::isMatchCommand (args))
+        return brakka::runMatchCommand (args);
+#else
+    if (args.contains ("--match"))
+        return fail ("this build has no matcher (it was built without NLopt)", 2);
+#endif
 
     Options o;
     const auto parseError = parseArguments (args, o);

@@ -25,7 +25,7 @@ juce::AudioBuffer<float> renderGenerator (BrakkaAudioProcessor& p, DrumClass& vo
         if (beforeBlockAt)
             beforeBlockAt (pos);
 
-        BrakkaAudioProcessorInternals::readSettings (p);
+        p.readParameters();
         voice.updateParameters();
         auto block = juce::dsp::AudioBlock<float> (out).getSubBlock ((size_t) pos,
                                                                      (size_t) std::min (blockSize, numSamples - pos));

@@ -1,8 +1,10 @@
 #include "dsp/InlineDynamics.h"
+#include "MatchesJuce.h"
 
 #include <gtest/gtest.h>
 
 using namespace brakka;
+using namespace brakka::test;
 
 TEST (InlineCompressor, MatchesJuceCompressorToTheBit)
 {
@@ -48,49 +50,30 @@ TEST (InlineCompressor, MatchesJuceCompressorToTheBit)
                     reference.prepare (spec);
                     ours.prepare (spec);
 
-                    juce::Random random (3);
-                    juce::AudioBuffer<float> a (channels, 512), b (channels, 512);
-
-                    for (int block = 0; block < 80; ++block)
+                    auto oneSampleAtATime = [&] (juce::AudioBuffer<float>& b, int n)
                     {
-                        if (block % 20 == 10)
-                            apply ({ setting.thresholdDb - 20.0f * random.nextFloat(), 1.0f + 20.0f * random.nextFloat(),
-                                     0.5f + 20.0f * random.nextFloat(), 1.0f + 300.0f * random.nextFloat() });
+                        for (int i = 0; i < n; ++i)
+                            for (int ch = 0; ch < channels; ++ch)
+                                b.setSample (ch, i, ours.processSample (ch, b.getSample (ch, i)));
+                    };
 
-                        if (block == 50)
+                    expectSameAsJuce (
+                        { channels, 80, 512, 3 },
+                        [&] (int block, juce::Random& random)
                         {
-                            reference.reset();
-                            ours.reset();
-                        }
+                            if (block % 20 == 10)
+                                apply ({ setting.thresholdDb - 20.0f * random.nextFloat(),
+                                         1.0f + 20.0f * random.nextFloat(), 0.5f + 20.0f * random.nextFloat(),
+                                         1.0f + 300.0f * random.nextFloat() });
 
-                        const auto n = 1 + random.nextInt (512);
-                        const auto loudness = block % 4 == 0 ? 3.0f : 0.05f;
-
-                        for (int ch = 0; ch < channels; ++ch)
-                            for (int i = 0; i < n; ++i)
-                                a.setSample (ch, i, loudness * (random.nextFloat() * 2.0f - 1.0f));
-
-                        b.makeCopyOf (a);
-                        auto blockA = juce::dsp::AudioBlock<float> (a).getSubBlock (0, (size_t) n);
-                        auto blockB = juce::dsp::AudioBlock<float> (b).getSubBlock (0, (size_t) n);
-                        reference.process (juce::dsp::ProcessContextReplacing<float> (blockA));
-
-                        if (bySample)
-                        {
-                            for (int i = 0; i < n; ++i)
-                                for (int ch = 0; ch < channels; ++ch)
-                                    b.setSample (ch, i, ours.processSample (ch, b.getSample (ch, i)));
-                        }
-                        else
-                        {
-                            ours.process (juce::dsp::ProcessContextReplacing<float> (blockB));
-                        }
-
-                        for (int ch = 0; ch < channels; ++ch)
-                            for (int i = 0; i < n; ++i)
-                                ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i))
-                                    << "block " << block << ", channel " << ch << ", sample " << i;
-                    }
+                            if (block == 50)
+                            {
+                                reference.reset();
+                                ours.reset();
+                            }
+                        },
+                        [] (int block, juce::Random& random) { return burstsAndQuiet (block, random); },
+                        throughContext (reference), bySample ? BlockStep (oneSampleAtATime) : throughContext (ours));
                 }
 }
 

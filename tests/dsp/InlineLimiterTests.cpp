@@ -1,8 +1,10 @@
+#include "MatchesJuce.h"
 #include "dsp/InlineLimiter.h"
 
 #include <gtest/gtest.h>
 
 using namespace brakka;
+using namespace brakka::test;
 
 TEST (InlineLimiter, MatchesJuceLimiterToTheBit)
 {
@@ -18,62 +20,42 @@ TEST (InlineLimiter, MatchesJuceLimiterToTheBit)
             const juce::dsp::ProcessSpec spec { 48000.0, 512, (juce::uint32) channels };
             reference.prepare (spec);
             inlined.prepare (spec);
-            reference.setThreshold (-2.0f);
-            inlined.setThreshold (-2.0f);
-            reference.setRelease (25.0f);
-            inlined.setRelease (25.0f);
 
-            juce::Random random (9);
-            juce::AudioBuffer<float> a (channels, 512), b (channels, 512);
-
-            for (int block = 0; block < 120; ++block)
+            auto apply = [&] (float threshold, float release)
             {
-                if (block % 15 == 7)
+                reference.setThreshold (threshold);
+                inlined.setThreshold (threshold);
+                reference.setRelease (release);
+                inlined.setRelease (release);
+            };
+
+            apply (-2.0f, 25.0f);
+
+            auto oneSampleAtATime = [&] (juce::AudioBuffer<float>& b, int n)
+            {
+                for (int i = 0; i < n; ++i)
                 {
-                    const auto threshold = -20.0f * random.nextFloat();
-                    const auto release = 1.0f + 300.0f * random.nextFloat();
-                    reference.setThreshold (threshold);
-                    inlined.setThreshold (threshold);
-                    reference.setRelease (release);
-                    inlined.setRelease (release);
+                    const auto volume = inlined.nextVolume();
+
+                    for (int ch = 0; ch < channels; ++ch)
+                        b.setSample (ch, i, inlined.processSample (ch, b.getSample (ch, i), volume));
                 }
+            };
 
-                if (block == 60)
+            expectSameAsJuce (
+                { channels, 120, 512, 9 },
+                [&] (int block, juce::Random& random)
                 {
-                    reference.reset();
-                    inlined.reset();
-                }
+                    if (block % 15 == 7)
+                        apply (-20.0f * random.nextFloat(), 1.0f + 300.0f * random.nextFloat());
 
-                const auto n = 1 + random.nextInt (512);
-                const auto loudness = block % 4 == 0 ? 3.0f : 0.05f;
-
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 0; i < n; ++i)
-                        a.setSample (ch, i, loudness * (random.nextFloat() * 2.0f - 1.0f));
-
-                b.makeCopyOf (a);
-                auto blockA = juce::dsp::AudioBlock<float> (a).getSubBlock (0, (size_t) n);
-                auto blockB = juce::dsp::AudioBlock<float> (b).getSubBlock (0, (size_t) n);
-                reference.process (juce::dsp::ProcessContextReplacing<float> (blockA));
-
-                if (bySample)
-                {
-                    for (int i = 0; i < n; ++i)
+                    if (block == 60)
                     {
-                        const auto volume = inlined.nextVolume();
-
-                        for (int ch = 0; ch < channels; ++ch)
-                            b.setSample (ch, i, inlined.processSample (ch, b.getSample (ch, i), volume));
+                        reference.reset();
+                        inlined.reset();
                     }
-                }
-                else
-                {
-                    inlined.process (juce::dsp::ProcessContextReplacing<float> (blockB));
-                }
-
-                for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 0; i < n; ++i)
-                        ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "block " << block << ", sample " << i;
-            }
+                },
+                [] (int block, juce::Random& random) { return burstsAndQuiet (block, random); },
+                throughContext (reference), bySample ? BlockStep (oneSampleAtATime) : throughContext (inlined));
         }
 }

@@ -1,8 +1,10 @@
 #include "dsp/LeanReverb.h"
+#include "MatchesJuce.h"
 
 #include <gtest/gtest.h>
 
 using namespace brakka;
+using namespace brakka::test;
 
 namespace
 {
@@ -40,59 +42,42 @@ TEST (LeanReverb, MatchesJuceReverbToTheBit)
                            Case { 22050.0, 1, 300 }, Case { 3000.0, 1, 37 } })
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.channels << " channel(s)");
-        juce::Random random (42);
         juce::Reverb reference;
         LeanReverb lean;
         reference.setSampleRate (c.sampleRate);
         lean.setSampleRate (c.sampleRate);
 
-        juce::AudioBuffer<float> a (c.channels, c.maxBlock), b (c.channels, c.maxBlock);
-        int position = 0;
-
-        for (int block = 0; block < 400; ++block)
+        auto stepOf = [&] (auto& reverb) -> BlockStep
         {
-            if (block % 7 == 0)
+            return [&reverb, &c] (juce::AudioBuffer<float>& samples, int n)
             {
-                const auto p = randomParameters (random);
-                reference.setParameters (p);
-                lean.setParameters (p);
-            }
+                if (c.channels == 2)
+                    reverb.processStereo (samples.getWritePointer (0), samples.getWritePointer (1), n);
+                else
+                    reverb.processMono (samples.getWritePointer (0), n);
+            };
+        };
 
-            if (block % 97 == 96)
+        expectSameAsJuce (
+            { c.channels, 400, c.maxBlock, 42 },
+            [&] (int block, juce::Random& r)
             {
-                reference.reset();
-                lean.reset();
-            }
-
-            const auto n = 1 + random.nextInt (c.maxBlock);
-
-            // Sparse bursts of noise, so the tails ring out between them.
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (int i = 0; i < n; ++i)
+                if (block % 7 == 0)
                 {
-                    const auto x = (block % 5 == 0) ? random.nextFloat() * 2.0f - 1.0f : 0.0f;
-                    a.setSample (ch, i, x);
-                    b.setSample (ch, i, x);
+                    const auto p = randomParameters (r);
+                    reference.setParameters (p);
+                    lean.setParameters (p);
                 }
 
-            if (c.channels == 2)
-            {
-                reference.processStereo (a.getWritePointer (0), a.getWritePointer (1), n);
-                lean.processStereo (b.getWritePointer (0), b.getWritePointer (1), n);
-            }
-            else
-            {
-                reference.processMono (a.getWritePointer (0), n);
-                lean.processMono (b.getWritePointer (0), n);
-            }
-
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i))
-                        << "channel " << ch << ", sample " << position + i;
-
-            position += n;
-        }
+                if (block % 97 == 96)
+                {
+                    reference.reset();
+                    lean.reset();
+                }
+            },
+            // Sparse bursts of noise, so the tails ring out between them.
+            [] (int block, juce::Random& r) { return block % 5 == 0 ? r.nextFloat() * 2.0f - 1.0f : 0.0f; },
+            stepOf (reference), stepOf (lean));
     }
 }
 

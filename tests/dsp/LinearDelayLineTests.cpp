@@ -1,8 +1,10 @@
+#include "MatchesJuce.h"
 #include "dsp/LinearDelayLine.h"
 
 #include <gtest/gtest.h>
 
 using namespace brakka;
+using namespace brakka::test;
 
 TEST (LinearDelayLine, MatchesJuceDelayLineToTheBit)
 {
@@ -23,64 +25,63 @@ TEST (LinearDelayLine, MatchesJuceDelayLineToTheBit)
         lean.setMaximumDelayInSamples (maxDelay);
         ASSERT_EQ (lean.getMaximumDelayInSamples(), reference.getMaximumDelayInSamples());
 
-        juce::Random random (maxDelay + 1);
         const auto top = (float) reference.getMaximumDelayInSamples();
-        int position = 0;
+        bool singleSamples = false;
 
-        for (int block = 0; block < 300; ++block)
+        auto throughJuce = [&] (juce::AudioBuffer<float>& samples, int n)
         {
-            if (block % 10 == 0)
-            {
-                const float choices[] { 0.0f, top, top + 5.0f, -2.0f, random.nextFloat() * top,
-                                        (float) random.nextInt ((int) top + 1) };
-                const auto d = choices[random.nextInt (6)];
-                reference.setDelay (d);
-                lean.setDelay (d);
-                ASSERT_EQ (lean.getDelay(), reference.getDelay());
-            }
-
-            if (block % 73 == 72)
-            {
-                reference.reset();
-                lean.reset();
-            }
-
-            const auto n = 1 + random.nextInt (512);
-            const auto singleSamples = block % 3 == 0;
-
             for (int ch = 0; ch < 2; ++ch)
-            {
-                float in[512], expected[512], got[512];
-
-                for (int i = 0; i < n; ++i)
-                    in[i] = random.nextFloat() * 2.0f - 1.0f;
-
                 for (int i = 0; i < n; ++i)
                 {
-                    reference.pushSample (ch, in[i]);
-                    expected[i] = reference.popSample (ch);
+                    reference.pushSample (ch, samples.getSample (ch, i));
+                    samples.setSample (ch, i, reference.popSample (ch));
                 }
+        };
+
+        auto throughOurs = [&] (juce::AudioBuffer<float>& samples, int n)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* x = samples.getWritePointer (ch);
 
                 if (singleSamples)
                 {
                     for (int i = 0; i < n; ++i)
                     {
-                        lean.pushSample (ch, in[i]);
-                        got[i] = lean.popSample (ch);
+                        lean.pushSample (ch, x[i]);
+                        x[i] = lean.popSample (ch);
                     }
                 }
                 else
                 {
-                    // In place, as the echo runs it.
-                    std::copy (in, in + n, got);
-                    lean.process (ch, got, got, n);
+                    lean.process (ch, x, x, n); // in place, as the echo runs it
+                }
+            }
+        };
+
+        expectSameAsJuce (
+            { 2, 300, 512, maxDelay + 1 },
+            [&] (int block, juce::Random& random)
+            {
+                if (block % 10 == 0)
+                {
+                    const float choices[] {
+                        0.0f, top, top + 5.0f, -2.0f, random.nextFloat() * top, (float) random.nextInt ((int) top + 1)
+                    };
+                    const auto d = choices[random.nextInt (6)];
+                    reference.setDelay (d);
+                    lean.setDelay (d);
+                    ASSERT_EQ (lean.getDelay(), reference.getDelay());
                 }
 
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (got[i], expected[i]) << "channel " << ch << ", sample " << position + i;
-            }
+                if (block % 73 == 72)
+                {
+                    reference.reset();
+                    lean.reset();
+                }
 
-            position += n;
-        }
+                singleSamples = block % 3 == 0;
+            },
+            [] (int, juce::Random& random) { return random.nextFloat() * 2.0f - 1.0f; }, throughJuce, throughOurs);
     }
 }

@@ -858,7 +858,7 @@ TEST_F (EditorTest, PressPlaysOneHitAndReleaseNone)
         EXPECT_EQ (hitCounts(), expected) << "one hit, on this drum only";
 
         // The hit came as on channel 1.
-        EXPECT_EQ (BrakkaAudioProcessorInternals::engine (processor()).getLastHitChannel (c.drum), 1);
+        EXPECT_EQ (processor().getEngine().getLastHitChannel (c.drum), 1);
     }
 }
 

@@ -1,113 +1,17 @@
 // The savings must not change the sound: the shared mono path is bit-identical
 // to running every channel, and silence detection stays below -120 dBFS.
 
+#include "support/GrooveRender.h"
 #include "support/TestHelpers.h"
 
-#include "offline/OfflineRender.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <functional>
 
 using namespace brakka;
 using namespace brakka::test;
-
-namespace
-{
-struct Hit
-{
-    double seconds;
-    int note;
-    float velocity;
-};
-
-using Settings = std::vector<std::pair<const char*, float>>;
-
-// The hi-hat echo on, the reverbs at their defaults, the global chain filtering.
-const Settings drumEffects { { "HIHAT_DELAY", 0.12f }, { "HIHAT_DELAY_LEVEL", 0.6f }, { "HIHAT_DELAY_FEEDBACK", 3.0f },
-                             { "GLOBAL_CUTOFF", 9000.0f }, { "KICK_DRIVE", 3.0f } };
-
-// All of that and the global echo and saturation, which can raise a steady residue.
-const Settings everything { { "HIHAT_DELAY", 0.12f },        { "HIHAT_DELAY_LEVEL", 0.6f },
-                            { "HIHAT_DELAY_FEEDBACK", 3.0f }, { "GLOBAL_CUTOFF", 9000.0f },
-                            { "KICK_DRIVE", 3.0f },           { "GLOBAL_DELAY", 0.2f },
-                            { "GLOBAL_DELAY_LEVEL", 0.3f },   { "GLOBAL_DELAY_FEEDBACK", 2.0f },
-                            { "GLOBAL_SATURATION_LEVEL", 0.3f }, { "SNARE_REVERB", 0.5f } };
-
-// A processor with given options and settings (its noise repeats from every preparation).
-std::unique_ptr<BrakkaAudioProcessor> makeProcessor (RenderOptions options, int channels, double rate, int block,
-                                                     const Settings& settings = everything)
-{
-    auto p = std::make_unique<BrakkaAudioProcessor>();
-    auto layout = p->getBusesLayout();
-    layout.outputBuses.getReference (0) = channels == 1 ? juce::AudioChannelSet::mono()
-                                                        : juce::AudioChannelSet::stereo();
-    p->setBusesLayout (layout);
-    p->setRenderOptions (options);
-
-    for (auto [id, v] : settings)
-    {
-        auto* param = p->parameters.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (v));
-    }
-
-    p->prepareToPlay (rate, block);
-    return p;
-}
-
-/** Renders the hits over the given length, calling between (if set) at each
-    block start so a test can act in the middle of a render. */
-juce::AudioBuffer<float> render (BrakkaAudioProcessor& p, const std::vector<Hit>& hits, double seconds, double rate,
-                                 int block, const std::function<void (int)>& between = {})
-{
-    const auto total = (int) (seconds * rate);
-    const auto channels = p.getTotalNumOutputChannels();
-    juce::AudioBuffer<float> out (channels, total), buffer (channels, block);
-    juce::MidiBuffer midi;
-
-    for (int pos = 0; pos < total; pos += block)
-    {
-        const auto n = std::min (block, total - pos);
-        if (between)
-            between (pos);
-
-        buffer.setSize (channels, n, false, false, true);
-        buffer.clear();
-        midi.clear();
-        // Hits land on block starts: a sleeping voice makes no noise draws, and
-        // the noise is reseeded at every note, so both renders match.
-        for (const auto& h : hits)
-        {
-            const auto at = (int) (h.seconds * rate) / block * block;
-            if (at == pos)
-                midi.addEvent (juce::MidiMessage::noteOn (1, h.note, h.velocity), 0);
-        }
-        p.processBlock (buffer, midi);
-        for (int ch = 0; ch < channels; ++ch)
-            out.copyFrom (ch, pos, buffer, ch, 0, n);
-    }
-    return out;
-}
-
-std::vector<Hit> groove (double start, int bars)
-{
-    std::vector<Hit> hits;
-    for (int step = 0; step < bars * 16; ++step)
-    {
-        const auto t = start + step * 0.125;
-        if (step % 4 == 0)
-            hits.push_back ({ t, 36, 1.0f });
-        if (step % 8 == 4)
-            hits.push_back ({ t, 38, 0.9f });
-        if (step % 16 == 14)
-            hits.push_back ({ t, 43, 0.7f });
-        hits.push_back ({ t, 42, step % 2 == 0 ? 0.8f : 0.5f });
-    }
-    return hits;
-}
-} // namespace
 
 TEST (Efficiency, SharedMonoPathIsBitIdenticalToEveryChannel)
 {
@@ -258,62 +162,4 @@ TEST (Efficiency, AsleepAndWakingAllocateNothing)
     }
     EXPECT_TRUE (p->isIdle());
     EXPECT_EQ (allocations, 0);
-}
-
-// Compares a render with a stored one, or writes it when
-// BRAKKA_REGENERATE_GOLDEN=1 (after a deliberate change of sound).
-static void expectGolden (const juce::AudioBuffer<float>& out, const char* fileName)
-{
-    const auto file = juce::File (BRAKKA_GOLDEN_DIR).getChildFile (fileName);
-
-    if (juce::SystemStats::getEnvironmentVariable ("BRAKKA_REGENERATE_GOLDEN", {}) == "1")
-    {
-        juce::MemoryOutputStream data;
-        for (int ch = 0; ch < out.getNumChannels(); ++ch)
-            data.write (out.getReadPointer (ch), sizeof (float) * (size_t) out.getNumSamples());
-        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getDataSize()));
-        GTEST_SKIP() << "wrote " << file.getFullPathName();
-    }
-
-    juce::MemoryBlock stored;
-    ASSERT_TRUE (file.loadFileAsData (stored)) << "missing " << file.getFullPathName();
-    ASSERT_EQ (stored.getSize(), sizeof (float) * (size_t) (out.getNumSamples() * out.getNumChannels()));
-
-    juce::AudioBuffer<float> expected (out.getNumChannels(), out.getNumSamples());
-    for (int ch = 0; ch < out.getNumChannels(); ++ch)
-        std::memcpy (expected.getWritePointer (ch),
-                     static_cast<const float*> (stored.getData()) + (size_t) ch * (size_t) out.getNumSamples(),
-                     sizeof (float) * (size_t) out.getNumSamples());
-
-    // The rule for faster forms of the same sound: no sample may move by more
-    // than -120 dB relative to full scale. Loose enough for another optimiser's
-    // rounding, far below anything audible.
-    const auto difference = maxAbsDifference (out, expected);
-    EXPECT_LE (difference, 1.0e-6f) << "largest difference " << juce::Decibels::gainToDecibels (difference, -400.0f)
-                                    << " dBFS";
-    std::cout << fileName << ": largest difference from the stored render "
-              << juce::Decibels::gainToDecibels (difference, -400.0f) << " dBFS\n";
-}
-
-// The whole kit's sound, pinned: the built-in groove, against a stored
-// render. The noise repeats by itself, with no seed set here.
-TEST (Golden, DemoGrooveMatchesTheStoredRender)
-{
-    constexpr double rate = 48000.0;
-    auto p = makeProcessor ({ true, true }, 2, rate, 256, drumEffects);
-    expectGolden (render (*p, groove (0.0, 1), 2.5, rate, 256), "demo-groove-48k.f32");
-}
-
-// The full kit's groove: every drum, four bars.
-TEST (Golden, FullGrooveMatchesTheStoredRender)
-{
-    constexpr double rate = 48000.0;
-    std::vector<Hit> hits;
-    for (const auto* event : brakka::makeFullGroove())
-        if (event->message.isNoteOn())
-            hits.push_back ({ event->message.getTimeStamp(), event->message.getNoteNumber(),
-                              event->message.getFloatVelocity() });
-
-    auto p = makeProcessor ({ true, true }, 2, rate, 256, {});
-    expectGolden (render (*p, hits, 9.5, rate, 256), "full-groove-48k.f32");
 }

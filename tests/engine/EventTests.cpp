@@ -40,7 +40,7 @@ std::array<juce::AudioBuffer<float>, numDrums> renderEachDrum (const std::vector
         for (size_t d = 0; d < allDrums.size(); ++d)
         {
             block.clear();
-            BrakkaAudioProcessorInternals::renderDrum (p, allDrums[d], block, midi);
+            renderDrum (p, allDrums[d], block, midi);
             out[d].copyFrom (0, pos, block, 0, 0, blockSize);
         }
     }
@@ -131,7 +131,7 @@ TEST (Routing, WoodHitSurvivesAnotherDrumOnTheSameSample)
 TEST (Routing, WoodKeepsItsEnvelopeForItsOwnNoteOff)
 {
     Rig rig (48000.0, 2, 256);
-    const auto& wood = drumOf<Wood> (rig.processor(), DrumId::wood);
+    const auto& wood = rig.processor().getEngine().getWood();
 
     // The default decay is 0.25 s: without the note-off the envelope would still run at 0.1 s.
     rig.render (480 + 2400 + 256, { { 0, 43, 1.0f }, { 480, 43, 0.0f } });

@@ -50,7 +50,7 @@ juce::AudioBuffer<float> render (const LevelCase& c, float before, float after)
             midi.addEvent (juce::MidiMessage::noteOn (1, BrakkaAudioProcessor::noteOf (c.drum), 1.0f), 0);
 
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 1, pos, blockSize);
-        BrakkaAudioProcessorInternals::renderDrum (rig.processor(), c.drum, view, midi);
+        renderDrum (rig.processor(), c.drum, view, midi);
     }
 
     return out;

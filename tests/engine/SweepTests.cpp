@@ -8,23 +8,16 @@ using namespace brakka::test;
 
 namespace
 {
-bool isKitParameter (const juce::String& id)
+// The controls that decide whether a note plays at all: the trigger notes and
+// the MIDI channel. Swept alone like every other, but held at their defaults
+// when many move at once, so that the groove still reaches every drum.
+bool decidesWhatPlays (int index)
 {
-    for (const auto* prefix : { "KICK_", "SNARE_", "HIHAT_", "GLOBAL_", "RIM_", "CLAP_", "TOM_", "OPENHAT_", "CRASH_", "RIDE_",
-                                "COWBELL_" })
-        if (id.startsWith (prefix))
+    for (auto drum : allDrums)
+        if (index == firstPlayParameterOf (drum) + play::triggerNote)
             return true;
 
-    return false;
-}
-
-std::vector<juce::RangedAudioParameter*> kitParameters (BrakkaAudioProcessor& p)
-{
-    std::vector<juce::RangedAudioParameter*> result;
-    for (auto* param : allParameters (p))
-        if (isKitParameter (param->getParameterID()))
-            result.push_back (param);
-    return result;
+    return index == firstSettingsParameter + settings::midiChannel;
 }
 
 void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifyingHost (p.convertTo0to1 (value)); }
@@ -32,13 +25,13 @@ void setPlain (juce::RangedAudioParameter& p, float value) { p.setValueNotifying
 
 TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
 {
-    // A bar of the demo groove (kick, snare, 16th hi-hats), a hit of every later drum, and the tails,
-    // once per setting: each kit parameter alone at its minimum and maximum,
-    // all of them at once at either end, and seeded random combinations.
+    // A bar of the demo groove (kick, snare, 16th hi-hats), a hit of every other drum, and the tails,
+    // once per setting: every parameter of the layout alone at its minimum and
+    // maximum, all of them at once at either end, and seeded random combinations.
     auto groove = brakka::makeDemoGroove (1, 120.0);
 
-    // and every later drum once, the open hat choked by the closed hat after it
-    for (const auto& [note, seconds] : { std::pair { 37, 0.1 }, { 39, 0.3 }, { 41, 0.5 }, { 50, 0.55 }, { 46, 0.7 },
+    // and every other drum once, the open hat choked by the closed hat after it
+    for (const auto& [note, seconds] : { std::pair { 43, 0.05 }, { 37, 0.1 }, { 39, 0.3 }, { 41, 0.5 }, { 50, 0.55 }, { 46, 0.7 },
                                          { 49, 0.9 }, { 51, 1.1 }, { 56, 1.3 }, { 44, 1.45 } })
         groove.addEvent (juce::MidiMessage::noteOn (10, note, 0.9f), seconds);
     groove.sort();
@@ -48,23 +41,23 @@ TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
     settings.tailSeconds = 1.0;
 
     BrakkaAudioProcessor stereoProcessor, monoProcessor;
-    const auto numKit = kitParameters (stereoProcessor).size();
-    // The sound parameters of the drums and the global chain, then each listed
-    // drum's playing controls, then the drums' appended sound parameters.
-    ASSERT_EQ (numKit, 8u + 11u + 8u + 6u + 4u + 4u + 5u + 4u + 4u + 4u + 4u + 10u * (size_t) play::numParameters
-                           + (size_t) (endOfAppendedParameters - firstAppendedParameter));
-    for (auto drum : allDrums)
-        for (const auto& e : soundParameterEntries (drum))
-            EXPECT_TRUE (brakka::isKitParameter (e.declaration->id)) << "swept: " << e.declaration->id;
+    // The layout's order is the declarations' order.
+    ASSERT_EQ (allParameters (stereoProcessor).size(), allParameterEntries().size());
 
     auto renderWith = [&] (const juce::String& label, int channels,
-                           const std::function<float (juce::RangedAudioParameter&)>& valueFor)
+                           const std::function<float (juce::RangedAudioParameter&)>& valueFor, bool holdNotes)
     {
         auto& p = channels == 1 ? monoProcessor : stereoProcessor;
-        for (auto* param : allParameters (p))
-            param->setValueNotifyingHost (param->getDefaultValue());
-        for (auto* param : kitParameters (p))
-            setPlain (*param, valueFor (*param));
+        const auto params = allParameters (p);
+
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            auto& param = *params[i];
+            param.setValueNotifyingHost (param.getDefaultValue());
+
+            if (! (holdNotes && decidesWhatPlays ((int) i)))
+                setPlain (param, valueFor (param));
+        }
 
         settings.numChannels = channels;
         // The output is flushed; the watch sees a denormal anywhere in the work.
@@ -74,8 +67,10 @@ TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
         EXPECT_FALSE (watch.sawDenormal()) << label;
     };
 
-    for (auto* swept : kitParameters (stereoProcessor))
+    for (const auto& entry : allParameterEntries())
     {
+        auto* swept = allParameters (stereoProcessor)[(size_t) entry.index];
+        ASSERT_EQ (swept->getParameterID(), juce::String (entry.declaration->id));
         const auto id = swept->getParameterID();
         const auto& range = swept->getNormalisableRange();
 
@@ -83,21 +78,22 @@ TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
             renderWith (id + " = " + juce::String (end), 2,
                         [&] (juce::RangedAudioParameter& param) {
                             return param.getParameterID() == id ? end : param.convertFrom0to1 (param.getDefaultValue());
-                        });
+                        },
+                        false);
     }
 
     for (int channels : { 1, 2 })
     {
         renderWith ("all at minimum", channels,
-                    [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().start; });
+                    [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().start; }, true);
         renderWith ("all at maximum", channels,
-                    [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().end; });
+                    [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().end; }, true);
     }
 
     juce::Random random (20240601);
     for (int round = 0; round < 8; ++round)
         renderWith ("random round " + juce::String (round), round % 2 == 0 ? 2 : 1,
-                    [&] (juce::RangedAudioParameter& param) { return param.convertFrom0to1 (random.nextFloat()); });
+                    [&] (juce::RangedAudioParameter& param) { return param.convertFrom0to1 (random.nextFloat()); }, true);
 }
 
 TEST (Kit, OtherNotesAndNoteOffsNeitherStartNorCutAHit)
@@ -110,7 +106,7 @@ TEST (Kit, OtherNotesAndNoteOffsNeitherStartNorCutAHit)
         auto plainSnare = [] (Rig& rig) -> BrakkaAudioProcessor&
         {
             rig.setParameter ("SNARE_NOISE", 0.0f);
-            drumOf<Snare> (rig.processor(), DrumId::snare).getToneGenerator().getTransientOscillator().setAmplitude (0.0f);
+            rig.processor().getEngine().getSnare().getToneGenerator().getTransientOscillator().setAmplitude (0.0f);
             return rig.processor();
         };
 
@@ -158,7 +154,7 @@ TEST (Kit, ParameterMovesWhilePlayingAllocateNothing)
         layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (channels);
         p.setBusesLayout (layout);
         p.prepareToPlay (48000.0, 256);
-        const auto params = kitParameters (p);
+        const auto params = allParameters (p);
 
         juce::AudioBuffer<float> buffer (channels, 256);
         juce::MidiBuffer midi;

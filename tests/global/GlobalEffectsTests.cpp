@@ -1,4 +1,5 @@
 #include "drums/DrumTestSupport.h"
+#include "processor/ParameterSource.h"
 
 #include <complex>
 
@@ -254,7 +255,7 @@ TEST (GlobalEffects, EveryPreparationSetsTheRateChannelsAndACleanState)
         Rig rig (sequence.front().rate, sequence.front().channels, sequence.front().block);
         rig.setParameter ("GLOBAL_DELAY", 1.0f);
         rig.setParameter ("GLOBAL_DELAY_LEVEL", 1.0f);
-        auto& fx = BrakkaAudioProcessorInternals::globalEffects (rig.processor());
+        auto& fx = rig.processor().getEngine().getGlobalEffects();
 
         auto run = [&] (juce::AudioBuffer<float>& buffer)
         {
@@ -263,7 +264,7 @@ TEST (GlobalEffects, EveryPreparationSetsTheRateChannelsAndACleanState)
             {
                 auto block =
                     whole.getSubBlock ((size_t) pos, (size_t) std::min (rig.blockSize(), buffer.getNumSamples() - pos));
-                BrakkaAudioProcessorInternals::readSettings (rig.processor());
+                rig.processor().readParameters();
                 fx.updateParameters();
                 fx.process (juce::dsp::ProcessContextReplacing<float> (block));
             }

@@ -122,8 +122,8 @@ TEST (KitMorph, ContinuousValuesBlendInTheirNormalisedRangeAndSteppedOnesSwitchA
     for (const float amount : { 0.0f, 0.25f, 0.49f, 0.5f, 0.8f, 1.0f })
     {
         setMorph (p, amount);
-        BrakkaAudioProcessorInternals::readSettings (p);
-        const auto& played = BrakkaAudioProcessorInternals::playedSettings (p);
+        p.readParameters();
+        const auto& played = p.getPlayedSettings();
 
         for (const auto& e : allParameterEntries())
         {
@@ -201,7 +201,7 @@ TEST (KitMorph, AnAutomatedMorphMakesNoStepLargerThanTheDrumsOwn)
                         midi.addEvent (juce::MidiMessage::noteOn (1, describe (drum).note, 1.0f), 0);
 
                     juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 1, pos, blockSize);
-                    BrakkaAudioProcessorInternals::renderDrum (p, drum, view, midi);
+                    renderDrum (p, drum, view, midi);
                 }
 
                 return out;
@@ -276,7 +276,7 @@ TEST (KitMorph, AMorphThrownAtABlockEdgeGlidesAsALevelKnobDoes)
                     midi.addEvent (juce::MidiMessage::noteOn (1, describe (c.drum).note, 1.0f), 0);
 
                 juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 1, pos, blockSize);
-                BrakkaAudioProcessorInternals::renderDrum (p, c.drum, view, midi);
+                renderDrum (p, c.drum, view, midi);
             }
 
             return out;

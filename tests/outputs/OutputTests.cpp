@@ -149,7 +149,7 @@ juce::AudioBuffer<float> drumAlone (int drum, int channels, const std::vector<No
     {
         const auto n = std::min (blockSize, length - pos);
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), channels, pos, n);
-        BrakkaAudioProcessorInternals::renderDrum (*p, static_cast<DrumId> (drum), view, midiFor (hits, pos, n));
+        renderDrum (*p, static_cast<DrumId> (drum), view, midiFor (hits, pos, n));
     }
 
     return out;

@@ -116,7 +116,7 @@ TEST (Play, AMovedTomKeepsItsPitches)
         rig.setParameter ("TOM_BEND", 0.0f);
         rig.setParameter ("TOM_NOISE", 0.0f);
         rig.setParameter ("TOM_DECAY", 1.0f);
-        BrakkaAudioProcessorInternals::readSettings (rig.processor());
+        rig.processor().readParameters();
         const auto out = renderAlone (rig.processor(), DrumId::tom, 1, at (0.3), { { 0, note, 1.0f } });
         return zeroCrossingFrequency (out, rate, at (0.05), at (0.3));
     };
@@ -335,7 +335,7 @@ TEST (Play, VelocityToToneDarkensAndLowersSoftHits)
         rig.setParameter ("KICK_FM", 0.0f);
         rig.setParameter ("KICK_IMPACT", 0.0001f);
         rig.setParameter ("KICK_DECAY", 1.0f);
-        BrakkaAudioProcessorInternals::readSettings (rig.processor());
+        rig.processor().readParameters();
         const auto out = renderAlone (rig.processor(), DrumId::kick, 1, at (0.1), { { 0, 36, velocity } });
         return zeroCrossingFrequency (out, rate, 0, at (0.1));
     };

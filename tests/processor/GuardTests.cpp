@@ -118,16 +118,16 @@ TEST (Guards, ANonFiniteParameterValueNeverReachesTheVoices)
             const auto played = rig.render (4800, { { 0, c.note, 1.0f } });
             EXPECT_TRUE (allFinite (played)) << c.id;
             EXPECT_GT (peak (played), 0.01f) << c.id;
-            EXPECT_GE (BrakkaAudioProcessorInternals::nonFiniteParameters (rig.processor()), 1u) << c.id;
-            EXPECT_EQ (BrakkaAudioProcessorInternals::nonFiniteResets (rig.processor()), 0u) << c.id;
+            EXPECT_GE (rig.processor().getNonFiniteParameters(), 1u) << c.id;
+            EXPECT_EQ (rig.processor().getEngine().getNonFiniteResets(), 0u) << c.id;
 
             // The raw value is the host's: the guard never writes it, so a good
             // value the host sets afterwards is never lost.
             raw = good;
-            const auto counted = BrakkaAudioProcessorInternals::nonFiniteParameters (rig.processor());
+            const auto counted = rig.processor().getNonFiniteParameters();
             EXPECT_TRUE (allFinite (rig.render (480, { { 0, c.note, 1.0f } }))) << c.id;
             EXPECT_EQ (raw.load(), good) << c.id;
-            EXPECT_EQ (BrakkaAudioProcessorInternals::nonFiniteParameters (rig.processor()), counted) << c.id;
+            EXPECT_EQ (rig.processor().getNonFiniteParameters(), counted) << c.id;
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace brakka;
 using namespace brakka::test;
@@ -29,13 +30,27 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
                                        "GLOBAL_DELAY", "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK",
                                        "GLOBAL_CUTOFF", "GLOBAL_RES", "GLOBAL_SATURATION_LEVEL", "DRUM_OUTPUTS" };
 
+    // The first sections' IDs, pinned: old projects find their values by them.
     for (int i = 0; i < expected.size(); ++i)
-    {
         EXPECT_EQ (params[(size_t) i]->getParameterID(), expected[i]) << i;
-        EXPECT_EQ (params[(size_t) i]->getVersionHint(), 1);
-        // Every sound control is automatable; the routing setting is not.
-        EXPECT_EQ (params[(size_t) i]->isAutomatable(), expected[i] != "DRUM_OUTPUTS") << expected[i];
+
+    // Every parameter: in its declaration's place, with its ID and name used by
+    // no other, and automatable unless it is one of the settings hosts leave alone.
+    std::set<juce::String> ids, names;
+
+    for (const auto& entry : allParameterEntries())
+    {
+        const auto& param = *params[(size_t) entry.index];
+        const auto& declared = *entry.declaration;
+        EXPECT_EQ (param.getParameterID(), juce::String (declared.id)) << entry.index;
+        EXPECT_TRUE (ids.insert (param.getParameterID()).second) << "ID used twice: " << declared.id;
+        EXPECT_TRUE (names.insert (param.getName (100)).second) << "name used twice: " << param.getName (100);
+        EXPECT_EQ (param.getVersionHint(), 1) << declared.id;
+        EXPECT_EQ (param.isAutomatable(), declared.automatable) << declared.id;
     }
+
+    EXPECT_EQ (ids.size(), params.size());
+    EXPECT_FALSE (params[(size_t) findParameterIndex ("DRUM_OUTPUTS")]->isAutomatable());
 }
 
 // The sound parameters added to drums since they were first released come
@@ -164,7 +179,7 @@ TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
             if (drum == owner)
                 EXPECT_GT (peak (b), 1e-3f) << "note " << note;
             else
-                EXPECT_TRUE (BrakkaAudioProcessorInternals::drum (rig.processor(), drum).isIdle())
+                EXPECT_TRUE (rig.processor().getEngine().getDrum (drum).isIdle())
                     << "note " << note << " reached " << describe (drum).name;
 
             EXPECT_EQ (rig.processor().getHitCount (drum), drum == owner ? 1u : 0u) << "note " << note;
@@ -182,11 +197,11 @@ TEST (Processor, PreparingAgainAtAnotherRateRetunesEveryVoice)
     rig.prepare (48000.0, 2, 256);
     rig.render (256, { { 0, 36, 1.0f }, { 0, 42, 1.0f } });
 
-    auto& kick = drumOf<Kick> (rig.processor(), DrumId::kick);
-    auto& hat = drumOf<HiHat> (rig.processor(), DrumId::hiHat);
+    auto& kick = rig.processor().getEngine().getKick();
+    auto& hat = rig.processor().getEngine().getHiHat();
     EXPECT_EQ (kick.getToneGenerator().getMainLength(), 12000);
     EXPECT_EQ (hat.getToneGenerator().getMainLength(), 7200);
-    EXPECT_EQ (BrakkaAudioProcessorInternals::globalEffects (rig.processor()).getSampleRate(), 48000);
+    EXPECT_EQ (rig.processor().getEngine().getGlobalEffects().getSampleRate(), 48000);
 }
 
 TEST (Processor, TheAllocationCounterSeesBuffersThatGrow)

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -78,7 +79,7 @@ TEST_F (State, RoundTripRestoresAll42Values)
     // On the restored channel and trigger note, which are saved values too.
     midi.addEvent (juce::MidiMessage::noteOn (juce::jmax (1, (int) saved["MIDI_CHANNEL"]), (int) saved["WOOD_TRIGGER_NOTE"], 1.0f), 0);
     target.processBlock (buffer, midi);
-    auto& wood = drumOf<Wood> (target, DrumId::wood);
+    auto& wood = target.getEngine().getWood();
     // Within the restored variation's pitch range of the restored note.
     const auto cents = 1200.0 * std::log2 (wood.getNoteFrequency() / juce::MidiMessage::getMidiNoteInHertz ((int) saved["WOOD_NOTE"]));
     EXPECT_LE (std::abs (cents), 30.0 * saved["WOOD_VARIATION"] + 1.0e-3);
@@ -316,17 +317,30 @@ TEST_F (State, RestoresUnderADecimalCommaLocale)
 {
     const char* const commaLocales[] = { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR" };
     const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
-    const char* chosen = nullptr;
+    const auto choose = [&]
+    {
+        for (auto* name : commaLocales)
+            if (std::setlocale (LC_NUMERIC, name) != nullptr)
+                return name;
 
-    for (auto* name : commaLocales)
-        if (std::setlocale (LC_NUMERIC, name) != nullptr)
-        {
-            chosen = name;
-            break;
-        }
+        return static_cast<const char*> (nullptr);
+    };
+
+    const char* chosen = choose();
+
+   #if defined (BRAKKA_TEST_LOCALE_DIR) && ! defined (_WIN32)
+    // A fresh Debian installs no such locale; the build made one of its own.
+    if (chosen == nullptr)
+    {
+        setenv ("LOCPATH", BRAKKA_TEST_LOCALE_DIR, 1);
+        chosen = choose();
+    }
+   #endif
 
     if (chosen == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
+
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",") << chosen;
 
     restore (target, good);
     std::setlocale (LC_NUMERIC, previous.c_str());

@@ -109,7 +109,7 @@ juce::AudioBuffer<float> renderAlone (BrakkaAudioProcessor& p, DrumId drum, int 
                                          : juce::MidiMessage::noteOff (1, e.note),
                        e.sample);
 
-    BrakkaAudioProcessorInternals::renderDrum (p, drum, out, midi);
+    renderDrum (p, drum, out, midi);
     return out;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
-#include "processor/ProcessorInternals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -98,19 +97,20 @@ private:
     long position = 0;
 };
 
-/** A drum inside the processor, as its own class, for tests that examine one drum. */
-template <typename DrumClass>
-DrumClass& drumOf (BrakkaAudioProcessor& p, DrumId drum)
+/** Renders one drum as processBlock does, its events at their exact samples. */
+inline void renderDrum (BrakkaAudioProcessor& p, DrumId drum, juce::AudioBuffer<float>& buffer,
+                        const juce::MidiBuffer& midi)
 {
-    return BrakkaAudioProcessorInternals::drumAs<DrumClass> (p, drum);
+    p.readParameters();
+    p.getEngine().renderDrum (drum, buffer, midi);
 }
 
 /** Starts a hit on one drum at once, as its note-on would, with the
     parameters as they are now. */
 inline void startHitNow (BrakkaAudioProcessor& p, DrumId drum, float velocity)
 {
-    BrakkaAudioProcessorInternals::readSettings (p);
-    BrakkaAudioProcessorInternals::drum (p, drum).startHit (velocity);
+    p.readParameters();
+    p.getEngine().getDrum (drum).startHit (velocity);
 }
 
 /** Renders one drum of the processor alone into a fresh buffer, so no other

@@ -12,7 +12,7 @@ constexpr double rate = 48000.0;
 
 struct HiHatRig
 {
-    HiHatRig() : rig (rate, 2, 512), voice (drumOf<HiHat> (rig.processor(), DrumId::hiHat)) {}
+    HiHatRig() : rig (rate, 2, 512), voice (rig.processor().getEngine().getHiHat()) {}
 
     void hit (float velocity) { startHitNow (rig.processor(), DrumId::hiHat, velocity); }
 

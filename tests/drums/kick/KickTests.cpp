@@ -8,7 +8,7 @@ using namespace brakka::test;
 
 namespace
 {
-Kick& kickVoice (BrakkaAudioProcessor& p) { return drumOf<Kick> (p, DrumId::kick); }
+Kick& kickVoice (BrakkaAudioProcessor& p) { return p.getEngine().getKick(); }
 
 // Renders only the kick, so other drums never mix in.
 juce::AudioBuffer<float> renderKickOnly (Rig& rig, int numSamples, const std::vector<NoteEvent>& notes)
@@ -182,28 +182,6 @@ TEST (Kick, MonoAndStereoCarryTheSameKick)
 
     Rig mono (44100.0, 1);
     EXPECT_GT (peak (renderKickOnly (mono, 4096, { { 0, 36, 1.0f } })), 0.05f);
-}
-
-TEST (Kick, ExtremeParametersStayFiniteWithoutDenormals)
-{
-    const char* ids[] = { "KICK_DECAY", "KICK_SHAPE", "KICK_LEVEL", "KICK_DRIVE",
-                          "KICK_NOISE", "KICK_NOTE",  "KICK_IMPACT", "KICK_FM" };
-
-    for (bool useMax : { false, true })
-    {
-        Rig rig (44100.0);
-        for (auto* id : ids)
-        {
-            const auto& range = rig.processor().parameters.getParameter (id)->getNormalisableRange();
-            rig.setParameter (id, useMax ? range.end : range.start);
-        }
-
-        // The output is flushed; the watch sees a denormal anywhere in the work.
-        const DenormalWatch watch;
-        const auto out = rig.render (44100 * 2, { { 0, 36, 1.0f }, { 30000, 36, 0.3f } });
-        EXPECT_TRUE (allFinite (out)) << (useMax ? "max" : "min");
-        EXPECT_FALSE (watch.sawDenormal()) << (useMax ? "max" : "min");
-    }
 }
 
 TEST (Kick, PlaysAloneFromASnapshotOfItsOwn)

@@ -12,7 +12,7 @@ namespace
 struct PlainSnare
 {
     explicit PlainSnare (int channels = 2, double rate = 44100.0)
-        : rig (rate, channels, 512), voice (drumOf<Snare> (rig.processor(), DrumId::snare))
+        : rig (rate, channels, 512), voice (rig.processor().getEngine().getSnare())
     {
         rig.setParameter ("SNARE_NOISE", 0.0f);
         voice.getToneGenerator().getTransientOscillator().setAmplitude (0.0f);

@@ -11,7 +11,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-Wood& woodVoice (BrakkaAudioProcessor& p) { return drumOf<Wood> (p, DrumId::wood); }
+Wood& woodVoice (BrakkaAudioProcessor& p) { return p.getEngine().getWood(); }
 
 struct MidiEvent
 {
@@ -36,7 +36,7 @@ juce::AudioBuffer<float> renderWoodOnly (Rig& rig, int numSamples, const std::ve
                 midi.addEvent (e.message, e.sample - pos);
 
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), pos, n);
-        BrakkaAudioProcessorInternals::renderDrum (rig.processor(), DrumId::wood, view, midi);
+        renderDrum (rig.processor(), DrumId::wood, view, midi);
     }
     return out;
 }
