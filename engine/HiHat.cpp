@@ -78,6 +78,7 @@ void HiHat::beginHit (float velocity, int)
     }
 
     squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
+    metalAttack.start (1.0f, OpenHat::attackSeconds, sampleRate);
     toneGenerator.trigger();
 }
 
@@ -131,10 +132,14 @@ void HiHat::mixMetal (float* body, int n) noexcept
     squares.process (squareRun, n);
 
     for (int i = 0; i < n; ++i)
-        body[i] = (1.0f - metal) * body[i] + metalLevel * squareRun[i];
+        body[i] = (1.0f - metal) * body[i] + metalLevel * (1.0f - metalAttack.next()) * squareRun[i];
 }
 
-void HiHat::resetSource() noexcept { toneGenerator.stop(); }
+void HiHat::resetSource() noexcept
+{
+    toneGenerator.stop();
+    metalAttack.stop();
+}
 
 void HiHat::resetEffects() noexcept
 {

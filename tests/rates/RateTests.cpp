@@ -41,12 +41,10 @@ const Case cases[] {
     { DrumId::snare, "extremes", { { "SNARE_NOTE", 48.0f }, { "SNARE_NOISE", 0.25f }, { "SNARE_FM", 1.0f } }, false },
     { DrumId::hiHat, "defaults", {}, false },
     { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false },
-    // All metal above a high Tone, and the noise alone there. Without the
-    // open hat's soft onset, the metal's partials above 24 kHz fold back
-    // between the partials at 48 kHz, which no higher rate copies. The bright
+    // All metal above a high Tone, and the noise alone there. The bright
     // hat's bands below 2 kHz, 30 to 40 dB under its peak, come out 3 to 7 dB
     // quieter above 48 kHz: not yet traced (its own filters copy 48 kHz's).
-    { DrumId::hiHat, "metal", { { "HIHAT_METAL", 1.0f }, { "HIHAT_TONE", 8000.0f } }, true, 0.5, 1.0, 2.5 },
+    { DrumId::hiHat, "metal", { { "HIHAT_METAL", 1.0f }, { "HIHAT_TONE", 8000.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::hiHat, "bright", { { "HIHAT_TONE", 8000.0f } }, false, 0.5, 3.0 },
     { DrumId::wood, "defaults", {}, true, 0.5, 1.0, 1.0 },
     { DrumId::wood, "extremes", { { "WOOD_NOTE", 72.0f }, { "WOOD_FM_RATIO_M1", 16.0f }, { "WOOD_FM_RATIO_M2", 16.0f } }, true, 0.5, 1.0, 1.0 },
