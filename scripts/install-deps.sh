@@ -25,6 +25,8 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the sanitizer build and its libFuzzer targets are built by clang
     clang libclang-rt-dev
+    # scripts/check-format.sh (the formatting test)
+    clang-format
     # lv2_validate checks the LV2 bundle's metadata
     lv2-dev sordi
     # the editor and host tests need a display
