@@ -2,6 +2,7 @@
 
 #include "ReferenceRate.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -105,6 +106,27 @@ public:
         a1 = 1.0f / (1.0f + g * (g + k));
     }
 
+    /** As set(), and above the reference rate each one-sample delay becomes
+        R samples (R the rate over 44.1 kHz, rounded down): the filter runs as
+        R interleaved copies of itself at rate / R, so that below that rate's
+        Nyquist its response is that rate's, the reference rate's at 96 and
+        192 kHz. No second-order filter at the full rate copies the reference
+        rate's top octave, where its warping pulls a band- or low-pass down to
+        a zero at Nyquist. The band above mirrors the response: inaudible, and
+        the global chain removes it from the mix. */
+    void setAsAtReferenceRate (double cutoffHz, double q, double sampleRate) noexcept
+    {
+        const auto r = sampleRate > referenceSampleRate ? std::clamp ((int) (sampleRate / 44100.0), 1, maxSpacing) : 1;
+
+        if (r != spacing)
+        {
+            spacing = r;
+            reset();
+        }
+
+        set (cutoffHz, q, sampleRate / r);
+    }
+
     /** The cutoff that, at this rate, gives the response below it that the
         given cutoff has at the reference rate: the trapezoidal filter's
         warping of the reference rate, carried over. The same cutoff at the
@@ -124,6 +146,10 @@ public:
         const auto low = g * band + s2;
         s1 = g * high + band;
         s2 = g * band + low;
+
+        if (spacing > 1)
+            nextCopy();
+
         return { low, band, high };
     }
 
@@ -133,7 +159,12 @@ public:
     /** The band-pass output scaled to unit gain at the centre. */
     float bandPass (float x) noexcept { return k * process (x).band; }
 
-    void reset() noexcept { s1 = s2 = 0.0f; }
+    void reset() noexcept
+    {
+        s1 = s2 = 0.0f;
+        copies.fill (0.0f);
+        copy = 0;
+    }
 
     /** Clears a state that has decayed into the denormal range. */
     void flushTiny() noexcept
@@ -142,17 +173,38 @@ public:
             s1 = 0.0f;
         if (std::abs (s2) < 1.0e-15f)
             s2 = 0.0f;
+
+        for (auto& s : copies)
+            if (std::abs (s) < 1.0e-15f)
+                s = 0.0f;
     }
 
 private:
+    static constexpr int maxSpacing = 8;
+
+    /** Puts the copy that ran away and brings in the next one's state. */
+    void nextCopy() noexcept
+    {
+        copies[(size_t) (2 * copy)] = s1;
+        copies[(size_t) (2 * copy + 1)] = s2;
+        copy = copy + 1 == spacing ? 0 : copy + 1;
+        s1 = copies[(size_t) (2 * copy)];
+        s2 = copies[(size_t) (2 * copy + 1)];
+    }
+
     float g = 0.0f, k = 1.4142135f, a1 = 1.0f, s1 = 0.0f, s2 = 0.0f;
+    int spacing = 1, copy = 0;
+    std::array<float, 2 * maxSpacing> copies {};
 };
 
 /** Square oscillators at fixed ratios of one tuning, summed: the metal of
     cymbals, hats and the cowbell. Each edge is rounded off by a polyBLEP (a
     two-sample polynomial step on the samples either side of it), which
     keeps most of a naive square's harmonics above Nyquist from folding back
-    between the partials. */
+    between the partials. Above the reference rate the rounding keeps its
+    length in time, the reference rate's two samples: it softens the top
+    octave there (the partials follow the square of a sinc), and a shorter
+    one would leave the higher rates brighter. */
 template <size_t N>
 class SquareBank final
 {
@@ -165,17 +217,30 @@ public:
             increments[i] = (float) std::fmin (0.49, std::fmax (1.0e-7, frequencies[i] * scale / sampleRate));
             inverseIncrements[i] = 1.0f / increments[i];
         }
+
+        wide = sampleRate > referenceSampleRate;
+
+        if (wide)
+            for (size_t i = 0; i < N; ++i)
+                inverseIncrements[i] = (float) (referenceSampleRate / sampleRate) / increments[i];
     }
 
     void resetPhases() noexcept
     {
         phases.fill (0.0f);
         owed = 0.0f;
+        starting.fill (true);
     }
 
     /** Writes the next n samples of the mean of the squares, in [-1, 1]. */
     void process (float* out, int n) noexcept
     {
+        if (wide)
+        {
+            processWide (out, n);
+            return;
+        }
+
         for (int i = 0; i < n; ++i)
         {
             // What the edges just before this sample owe it.
@@ -210,8 +275,39 @@ public:
     }
 
 private:
+    /** The same rounding over the reference rate's two samples: each sample
+        takes its share of the edges either side of it, as far as the edge
+        behind and the edge ahead are within a reference sample. A square's
+        start, as at the reference rate, is no edge: it starts high. */
+    void processWide (float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float sum = 0.0f;
+
+            for (size_t k = 0; k < N; ++k)
+            {
+                const auto p = phases[k];
+                const auto high = p < 0.5f;
+                // In reference samples: since the edge behind, until the one ahead.
+                const auto behind =
+                    starting[k] ? 0.0f : std::fmax (0.0f, 1.0f - (high ? p : p - 0.5f) * inverseIncrements[k]);
+                const auto ahead = std::fmax (0.0f, 1.0f - (high ? 0.5f - p : 1.0f - p) * inverseIncrements[k]);
+                sum += (high ? 1.0f : -1.0f) * (1.0f - behind * behind - ahead * ahead);
+
+                const auto q = p + increments[k];
+                phases[k] = q >= 1.0f ? q - 1.0f : q;
+                starting[k] = starting[k] && q < 0.5f;
+            }
+
+            out[i] = sum * (1.0f / (float) N);
+        }
+    }
+
     std::array<float, N> phases {}, increments {}, inverseIncrements {};
+    std::array<bool, N> starting {};
     float owed = 0.0f;
+    bool wide = false;
 };
 
 /** sin (2 pi phase) for a phase in [0, 1), by a polynomial good to about 1e-6:

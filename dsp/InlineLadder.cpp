@@ -123,6 +123,9 @@ void InlineLadder::prepare (const juce::dsp::ProcessSpec& spec)
 {
     setSampleRate ((float) spec.sampleRate);
     state.resize (spec.numChannels);
+    spacedState.resize (spacing > 1 ? spec.numChannels * (size_t) spacing : 0);
+    bandState.resize (spacing > 1 ? spec.numChannels : 0);
+    designBandFilter (spec.sampleRate);
     reset();
 }
 
@@ -130,6 +133,14 @@ void InlineLadder::reset() noexcept
 {
     for (auto& s : state)
         s.fill (0.0f);
+
+    for (auto& s : spacedState)
+        s.fill (0.0f);
+
+    for (auto& s : bandState)
+        s.fill (0.0f);
+
+    spacedPhase = 0;
 
     cutoffTransformSmoother.setCurrentAndTargetValue (cutoffTransformSmoother.getTargetValue());
     scaledResonanceSmoother.setCurrentAndTargetValue (scaledResonanceSmoother.getTargetValue());
@@ -200,13 +211,107 @@ void InlineLadder::setDrive (float newDrive) noexcept
 void InlineLadder::setSampleRate (float newValue) noexcept
 {
     jassert (newValue > 0.0f);
-    cutoffFreqScaler = (float) (-2.0 * juce::MathConstants<double>::pi) / newValue;
-    preparedRate = newValue;
+
+    // A spaced ladder's stages run at the rate over the spacing; its glides
+    // step every sample, at the full rate.
+    spacing = spacesStages && (double) newValue > referenceSampleRate ? juce::jmax (1, (int) (newValue / 44100.0f)) : 1;
+    const auto stageRate = newValue / (float) spacing;
+    cutoffFreqScaler = (float) (-2.0 * juce::MathConstants<double>::pi) / stageRate;
+    preparedRate = stageRate;
 
     constexpr auto smootherRampTimeSec = (float) 0.05;
     cutoffTransformSmoother.reset (newValue, smootherRampTimeSec);
     scaledResonanceSmoother.reset (newValue, smootherRampTimeSec);
 
     updateCutoffFreq();
+}
+void InlineLadder::designBandFilter (double sampleRate) noexcept
+{
+    if (spacing <= 1)
+        return;
+
+    // Just below the lowest stage rate's Nyquist (44.1 kHz's): flat within a
+    // fraction of a dB to 18 kHz, and well down where the stages' response
+    // mirrors.
+    constexpr double cutoffHz = 22000.0;
+    const auto k = std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+
+    for (size_t i = 0; i < bandSections; ++i)
+    {
+        const auto theta = juce::MathConstants<double>::pi * (2.0 * (double) i + 1.0) / (4.0 * (double) bandSections);
+        const auto damping = 2.0 * std::sin (theta);
+        const auto norm = 1.0 / (1.0 + damping * k + k * k);
+        const auto b0 = k * k * norm;
+        bandFilter[i] = { (float) b0, (float) (2.0 * b0), (float) b0, (float) (2.0 * (k * k - 1.0) * norm),
+                          (float) ((1.0 - damping * k + k * k) * norm) };
+    }
+}
+
+void InlineLadder::processSpaced (const juce::dsp::AudioBlock<const float>& input,
+                                  juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const auto numChannels = output.getNumChannels();
+    const auto numSamples = output.getNumSamples();
+    const auto phases = (size_t) spacing;
+
+    // The band above the stage rate's Nyquist goes first: the spaced stages
+    // would pass it at their mirrored response, and it would raise the samples
+    // the saturation reads above those of the stage rate.
+    output.copyFrom (input);
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = output.getChannelPointer (ch);
+        auto& z = bandState[ch];
+
+        for (size_t j = 0; j < bandSections; ++j)
+        {
+            const auto f = bandFilter[j];
+            auto z1 = z[2 * j], z2 = z[2 * j + 1];
+
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                const auto x = data[i];
+                const auto y = f.b0 * x + z1;
+                z1 = f.b1 * x - f.a1 * y + z2;
+                z2 = f.b2 * x - f.a2 * y;
+                data[i] = y;
+            }
+
+            z[2 * j] = z1;
+            z[2 * j + 1] = z2;
+        }
+    }
+
+    constexpr size_t stretch = 64;
+    std::array<Coefficients, stretch> gliding;
+
+    for (size_t start = 0; start < numSamples;)
+    {
+        size_t n = numSamples - start;
+
+        if (isGliding())
+        {
+            n = juce::jmin (stretch, n);
+
+            for (size_t i = 0; i < n; ++i)
+                gliding[i] = nextCoefficients();
+
+            for (size_t ch = 0; ch < numChannels; ++ch)
+                runSpacedChannel (output.getChannelPointer (ch) + start, output.getChannelPointer (ch) + start, n,
+                                  spacedState.data() + ch * phases, GlidingSource { gliding.data() });
+        }
+        else
+        {
+            current = nextCoefficients();
+
+            for (size_t ch = 0; ch < numChannels; ++ch)
+                runSpacedChannel (output.getChannelPointer (ch) + start, output.getChannelPointer (ch) + start, n,
+                                  spacedState.data() + ch * phases, SteadySource { current });
+        }
+
+        spacedPhase = (spacedPhase + n) % phases;
+        start += n;
+    }
 }
 } // namespace brakka

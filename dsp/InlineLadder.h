@@ -32,6 +32,9 @@ namespace brakka
 
     Stepped by advance() and filter() or runShared(), the filter always filters:
     setEnabled (false) only affects process(), as in JUCE.
+
+    With stage spacing (setSpacesStages) and above the reference rate, process()
+    runs the ladder as it runs at a rate near the reference rate: see there.
 */
 class InlineLadder final
 {
@@ -57,6 +60,17 @@ public:
         matchesReferenceRate = shouldMatch;
         updateCutoffFreq();
     }
+
+    /** Above the reference rate, every one-sample delay of the stages and of
+        the feedback becomes R samples, R being the rate over 44.1 kHz rounded
+        down: the ladder runs as R interleaved copies of itself at rate / R
+        (the reference rate itself at 96 and 192 kHz), so its response, zeros
+        and resonance included, is that rate's one below its Nyquist, which no
+        placement of one pole per stage at the full rate copies. A fixed
+        low-pass first removes the band above that Nyquist, which the stages
+        would pass at their mirrored response. Only process() runs this way;
+        takes effect at prepare(). */
+    void setSpacesStages (bool shouldSpace) noexcept { spacesStages = shouldSpace; }
 
     /** The stage pole that gives, at this rate, the magnitude that a stage
         set to this cutoff has at the reference rate, matched at the cutoff
@@ -89,6 +103,12 @@ public:
         if (! enabled || context.isBypassed)
         {
             outputBlock.copyFrom (inputBlock);
+            return;
+        }
+
+        if (spacing > 1)
+        {
+            processSpaced (inputBlock, outputBlock);
             return;
         }
 
@@ -127,7 +147,11 @@ public:
     }
 
     /** Moves the cutoff and resonance glides on by one sample. */
-    void advance() noexcept { current = nextCoefficients(); }
+    void advance() noexcept
+    {
+        jassert (spacing == 1);
+        current = nextCoefficients();
+    }
 
     /** Filters one sample of one channel, after advance() for this sample. */
     float filter (float input, size_t channel) noexcept
@@ -146,6 +170,7 @@ public:
     void runShared (size_t numChannels, Body&& body)
     {
         jassert (numChannels >= 1 && numChannels <= getNumChannels());
+        jassert (spacing == 1);
 
         if (! channelsEqual (numChannels))
         {
@@ -371,6 +396,55 @@ private:
             state[ch] = { run.poles.s0, run.poles.s1, run.poles.s2, run.poles.s3, run.poles.s4 };
     }
 
+    void processSpaced (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept;
+
+    template <Mode m, typename Source>
+    void runSpacedChannelAs (const float* in, float* out, size_t n, std::array<float, 5>* phases,
+                             Source source) const noexcept
+    {
+        const auto st = stage;
+        auto phase = spacedPhase;
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            auto& s = phases[phase];
+            Poles p { s[0], s[1], s[2], s[3], s[4] };
+            st.step (in[i], p, source.at (i));
+            s = { p.s0, p.s1, p.s2, p.s3, p.s4 };
+            out[i] = st.template mix<m> (p);
+
+            if (++phase == (size_t) spacing)
+                phase = 0;
+        }
+    }
+
+    template <typename Source>
+    void runSpacedChannel (const float* in, float* out, size_t n, std::array<float, 5>* phases,
+                           Source source) const noexcept
+    {
+        switch (mode)
+        {
+            case Mode::LPF12: runSpacedChannelAs<Mode::LPF12> (in, out, n, phases, source); break;
+            case Mode::HPF12: runSpacedChannelAs<Mode::HPF12> (in, out, n, phases, source); break;
+            case Mode::BPF12: runSpacedChannelAs<Mode::BPF12> (in, out, n, phases, source); break;
+            case Mode::LPF24: runSpacedChannelAs<Mode::LPF24> (in, out, n, phases, source); break;
+            case Mode::HPF24: runSpacedChannelAs<Mode::HPF24> (in, out, n, phases, source); break;
+            case Mode::BPF24: runSpacedChannelAs<Mode::BPF24> (in, out, n, phases, source); break;
+            default: jassertfalse; break;
+        }
+    }
+
+    /** The low-pass before a spaced ladder: an eighth-order Butterworth, as
+        four second-order sections (transposed direct form II). */
+    static constexpr size_t bandSections = 4;
+
+    struct Section
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    void designBandFilter (double sampleRate) noexcept;
+
     bool channelsEqual (size_t numChannels) const noexcept
     {
         for (size_t ch = 1; ch < numChannels; ++ch)
@@ -412,6 +486,13 @@ private:
     float cutoffFreqScaler = 0.0f;
     float preparedRate = (float) referenceSampleRate;
     bool matchesReferenceRate = false;
+    bool spacesStages = false;
+    int spacing = 1;
+    // The spaced ladder's poles, spacing sets per channel, and the phase the next sample runs in.
+    std::vector<std::array<float, 5>> spacedState;
+    size_t spacedPhase = 0;
+    std::array<Section, bandSections> bandFilter {};
+    std::vector<std::array<float, 2 * bandSections>> bandState;
     Mode mode = Mode::LPF24;
     bool enabled = true;
 

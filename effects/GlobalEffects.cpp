@@ -29,6 +29,7 @@ void GlobalEffects::prepare (const juce::dsp::ProcessSpec& spec)
     delay.reset();
 
     filter.setMatchesReferenceRate (true);
+    filter.setSpacesStages (true);
     filter.prepare (spec);
     filter.setMode (juce::dsp::LadderFilterMode::LPF24);
     filter.setDrive (1.0f);

@@ -7,7 +7,7 @@ namespace brakka
 void OpenHat::updateSound()
 {
     metal = setting (openHat::metal);
-    highPass.set (setting (openHat::tone) * currentHit.brightness, 0.707, rate());
+    highPass.setAsAtReferenceRate (setting (openHat::tone) * currentHit.brightness, 0.707, rate());
 }
 
 void OpenHat::startSound (float hitGain, int)
@@ -41,9 +41,9 @@ void OpenHat::resetSound() noexcept
 void Cymbal::updateSound()
 {
     const auto tune = setting (metal::tune) * currentHit.pitch;
-    bandPass.set (voicing.bandHz * std::sqrt (tune), voicing.bandQ, rate());
-    highPass.set (setting (metal::tone) * currentHit.brightness, 0.707, rate());
-    bellFilter.set (2500.0 * tune, 3.0, rate());
+    bandPass.setAsAtReferenceRate (voicing.bandHz * std::sqrt (tune), voicing.bandQ, rate());
+    highPass.setAsAtReferenceRate (setting (metal::tone) * currentHit.brightness, 0.707, rate());
+    bellFilter.setAsAtReferenceRate (2500.0 * tune, 3.0, rate());
 }
 
 void Cymbal::startSound (float hitGain, int)

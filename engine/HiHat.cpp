@@ -68,11 +68,17 @@ void HiHat::beginHit (float velocity, int)
         if (! wasOn)
             toneFilter.reset();
 
-        toneFilter.set (StateVariableFilter::cutoffAsAtReferenceRate ((double) (tone * currentHit.brightness), sampleRate),
-                        0.707, sampleRate);
+        // Below the reference rate its cutoff moves to sound as there; above
+        // it the filter runs at the reference rate's spacing.
+        const auto toneHz = (double) (tone * currentHit.brightness);
+        toneFilter.setAsAtReferenceRate (sampleRate > referenceSampleRate
+                                             ? toneHz
+                                             : StateVariableFilter::cutoffAsAtReferenceRate (toneHz, sampleRate),
+                                         0.707, sampleRate);
     }
 
     squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
+    metalAttack.start (1.0f, OpenHat::attackSeconds, sampleRate);
     toneGenerator.trigger();
 }
 
@@ -126,10 +132,14 @@ void HiHat::mixMetal (float* body, int n) noexcept
     squares.process (squareRun, n);
 
     for (int i = 0; i < n; ++i)
-        body[i] = (1.0f - metal) * body[i] + metalLevel * squareRun[i];
+        body[i] = (1.0f - metal) * body[i] + metalLevel * (1.0f - metalAttack.next()) * squareRun[i];
 }
 
-void HiHat::resetSource() noexcept { toneGenerator.stop(); }
+void HiHat::resetSource() noexcept
+{
+    toneGenerator.stop();
+    metalAttack.stop();
+}
 
 void HiHat::resetEffects() noexcept
 {

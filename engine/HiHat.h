@@ -59,6 +59,9 @@ private:
     StateVariableFilter toneFilter;
     bool toneOn = false;
     SquareBank<6> squares;
+    // The squares rise in as the open hat's do: a step would fold back
+    // between their partials.
+    Decay metalAttack;
     float metal = 0.0f, metalLevel = 0.0f;
     InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
     MultiStageDelay delay;

@@ -6,7 +6,7 @@ namespace brakka
 
 void Rim::updateSound()
 {
-    highPass.set (setting (rim::tone) * currentHit.brightness, 0.707, rate());
+    highPass.setAsAtReferenceRate (setting (rim::tone) * currentHit.brightness, 0.707, rate());
 }
 
 void Rim::startSound (float hitGain, int)
@@ -47,7 +47,7 @@ void Rim::resetSound() noexcept
 
 void Clap::updateSound()
 {
-    bandPass.set (setting (clap::tone) * currentHit.brightness * currentHit.pitch, 1.8, rate());
+    bandPass.setAsAtReferenceRate (setting (clap::tone) * currentHit.brightness * currentHit.pitch, 1.8, rate());
 }
 
 void Clap::startSound (float hitGain, int)
@@ -94,7 +94,7 @@ void Clap::resetSound() noexcept
 void Tom::updateSound()
 {
     bend = setting (tom::bend);
-    lowPass.set ((double) setting (tom::tone) * currentHit.brightness, 0.707, rate());
+    lowPass.setAsAtReferenceRate ((double) setting (tom::tone) * currentHit.brightness, 0.707, rate());
 }
 
 void Tom::startSound (float hitGain, int note)
@@ -201,7 +201,7 @@ void Tom::resetSound() noexcept
 
 void Cowbell::updateSound()
 {
-    bandPass.set (setting (metal::tone) * currentHit.brightness, 2.5, rate());
+    bandPass.setAsAtReferenceRate (setting (metal::tone) * currentHit.brightness, 2.5, rate());
 }
 
 void Cowbell::startSound (float hitGain, int)

@@ -73,19 +73,21 @@ TEST (Denormals, NoVoiceOrGlobalEffectEverComputesWithOne)
 
     juce::Random random (4242);
 
-    for (const auto& setting : settings)
-    {
-        BrakkaAudioProcessor p;
-        p.prepareToPlay (48000.0, 256);
-        p.seedNoise (7);
-
-        juce::String values;
-        for (auto* param : allParameters (p))
+    // 192 kHz too: above 48 kHz the global chain runs a chain of its own.
+    for (const auto rate : { 48000, 192000 })
+        for (const auto& setting : settings)
         {
-            param->setValueNotifyingHost (setting.value (*param, random));
-            values << param->getParameterID() << "=" << param->getCurrentValueAsText() << " ";
-        }
+            BrakkaAudioProcessor p;
+            p.prepareToPlay (rate, 256);
+            p.seedNoise (7);
 
-        EXPECT_EQ (firstBlockWithDenormal (p, 48000 * 6), -1) << setting.name << ": " << values;
-    }
+            juce::String values;
+            for (auto* param : allParameters (p))
+            {
+                param->setValueNotifyingHost (setting.value (*param, random));
+                values << param->getParameterID() << "=" << param->getCurrentValueAsText() << " ";
+            }
+
+            EXPECT_EQ (firstBlockWithDenormal (p, rate * 6), -1) << rate << " Hz, " << setting.name << ": " << values;
+        }
 }

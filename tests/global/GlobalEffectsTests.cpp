@@ -1,6 +1,8 @@
 #include "drums/DrumTestSupport.h"
 #include "processor/ParameterSource.h"
 
+#include <complex>
+
 using namespace brakka;
 using namespace brakka::test;
 
@@ -294,7 +296,10 @@ TEST (GlobalEffects, EveryPreparationSetsTheRateChannelsAndACleanState)
         {
             juce::AudioBuffer<float> one (echo.getArrayOfWritePointers() + ch, 1, echo.getNumSamples());
             EXPECT_EQ (firstNonSilent (one), oneSecond) << "channel " << ch;
-            EXPECT_GT (peak (one, oneSecond, oneSecond + 4), 0.2f) << "channel " << ch;
+            // Above 48 kHz the chain keeps to 48 kHz's band, so a band-limited
+            // impulse's peak falls as the rate rises.
+            EXPECT_GT (peak (one, oneSecond, oneSecond + 4), 0.2f * (float) (48000.0 / std::max (48000.0, last.rate)))
+                << "channel " << ch;
         }
 
         rig.setParameter ("GLOBAL_DELAY_LEVEL", 0.0f);
@@ -349,4 +354,88 @@ TEST (GlobalEffects, SettingsChangedWhileAsleepTakeHoldOnWaking)
 
     EXPECT_GT (peak (reference), 0.1f);
     EXPECT_EQ (maxAbsDifference (woken, reference), 0.0f);
+}
+
+namespace
+{
+/** The chain's response in dB at each frequency, from its impulse response
+    (silence detection off, so the tail is never cut). */
+std::vector<double> responseDb (double rate, float cutoff, float resonance, const std::vector<double>& hz)
+{
+    Chain chain (rate, 1, 512);
+    chain.set ("GLOBAL_CUTOFF", cutoff);
+    chain.set ("GLOBAL_RES", resonance);
+    chain.fx.setRenderOptions ({ false });
+    chain.prepare();
+
+    // Inside the first segment of the ladder's tanh table, where it is exactly
+    // linear, and far above the table's rounding of tiny inputs.
+    constexpr float height = 0.03f;
+    juce::AudioBuffer<float> impulse (1, (int) (rate * 0.25));
+    impulse.clear();
+    impulse.setSample (0, 0, height);
+    const auto h = chain.run (impulse);
+
+    std::vector<double> result;
+
+    for (const auto f : hz)
+    {
+        const auto step = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f / rate);
+        std::complex<double> sum, turn (1.0);
+
+        for (int i = 0; i < h.getNumSamples(); ++i, turn *= step)
+            sum += (double) h.getSample (0, i) * turn;
+
+        result.push_back (20.0 * std::log10 (std::abs (sum) / height));
+    }
+
+    return result;
+}
+} // namespace
+
+TEST (GlobalEffects, LowPassRespondsAsAtItsStageRate)
+{
+    // Above 48 kHz the ladder runs as at rate / R: 96 and 192 kHz give 48 kHz's
+    // response, 88.2 and 176.4 kHz 44.1 kHz's, whose own departure from
+    // 48 kHz's is the top octave that 44.1 kHz cannot reach.
+    struct Case
+    {
+        double rate, stageRate, againstStageRate, against48k;
+    };
+
+    const Case cases[] { { 96000.0, 48000.0, 0.15, 0.15 },
+                         { 192000.0, 48000.0, 0.15, 0.15 },
+                         { 88200.0, 44100.0, 0.15, 1.3 },
+                         { 176400.0, 44100.0, 0.15, 1.3 } };
+
+    std::vector<double> hz;
+    for (double f = 100.0; f <= 18000.0; f *= std::pow (2.0, 1.0 / 6.0))
+        hz.push_back (f);
+
+    for (const auto cutoff : { 1000.0f, 2000.0f, 5000.0f, 10000.0f, 15000.0f, 20000.0f })
+        for (const auto resonance : { 0.0f, 0.5f, 0.9f })
+        {
+            const auto at48k = responseDb (48000.0, cutoff, resonance, hz);
+            const auto at44k = responseDb (44100.0, cutoff, resonance, hz);
+            // Down to 60 dB below the peak: further down the ladder's rounding shows.
+            const auto floor = *std::max_element (at48k.begin(), at48k.end()) - 60.0;
+
+            for (const auto& c : cases)
+            {
+                const auto here = responseDb (c.rate, cutoff, resonance, hz);
+                const auto& stage = juce::exactlyEqual (c.stageRate, 48000.0) ? at48k : at44k;
+
+                for (size_t i = 0; i < hz.size(); ++i)
+                {
+                    if (at48k[i] < floor)
+                        continue;
+
+                    const auto where = std::to_string ((int) c.rate) + " Hz, cutoff " + std::to_string ((int) cutoff)
+                                       + ", resonance " + std::to_string (resonance) + ", at "
+                                       + std::to_string ((int) hz[i]) + " Hz";
+                    EXPECT_NEAR (here[i], stage[i], c.againstStageRate) << where;
+                    EXPECT_NEAR (here[i], at48k[i], c.against48k) << where;
+                }
+            }
+        }
 }

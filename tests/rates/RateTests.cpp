@@ -33,13 +33,6 @@ struct Case
     double energyLimit = 0.5, bandsLimit = 1.0, aliasingLimit = unchecked;
 };
 
-// The open hat's energy lies mostly between 6 and 12 kHz, where the global
-// chain's 20 kHz low-pass is up to 0.7 dB quieter above 48 kHz than at it:
-// its stages' poles match the reference rate's response at one frequency,
-// but the reference rate's stage zeros shape its top octave in a way no
-// single pole reproduces. Not yet fixed.
-constexpr double openHatEnergy = 1.0;
-
 // Each drum at its defaults and at its extremes: highest tune, all metal, most noise.
 const Case cases[] {
     { DrumId::kick, "defaults", {}, true, 0.5, 1.0, 1.0 },
@@ -48,12 +41,11 @@ const Case cases[] {
     { DrumId::snare, "extremes", { { "SNARE_NOTE", 48.0f }, { "SNARE_NOISE", 0.25f }, { "SNARE_FM", 1.0f } }, false },
     { DrumId::hiHat, "defaults", {}, false },
     { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false },
-    // All metal above a high Tone, and the noise alone there. With its energy
-    // in the top octave, the bright hat's top third-octaves come out up to
-    // 2.4 dB short above 48 kHz; Tone's own filter accounts for under 0.5 dB
-    // of that, the rest is not yet traced.
-    { DrumId::hiHat, "metal", { { "HIHAT_METAL", 1.0f }, { "HIHAT_TONE", 8000.0f } }, true, 0.5, 1.0, 2.5 },
-    { DrumId::hiHat, "bright", { { "HIHAT_TONE", 8000.0f } }, false, 1.5, 3.0 },
+    // All metal above a high Tone, and the noise alone there. The bright
+    // hat's bands below 2 kHz, 30 to 40 dB under its peak, come out 3 to 7 dB
+    // quieter above 48 kHz: not yet traced (its own filters copy 48 kHz's).
+    { DrumId::hiHat, "metal", { { "HIHAT_METAL", 1.0f }, { "HIHAT_TONE", 8000.0f } }, true, 0.5, 1.0, 1.0 },
+    { DrumId::hiHat, "bright", { { "HIHAT_TONE", 8000.0f } }, false, 0.5, 3.0 },
     { DrumId::wood, "defaults", {}, true, 0.5, 1.0, 1.0 },
     { DrumId::wood, "extremes", { { "WOOD_NOTE", 72.0f }, { "WOOD_FM_RATIO_M1", 16.0f }, { "WOOD_FM_RATIO_M2", 16.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::rim, "defaults", {}, false },
@@ -64,7 +56,7 @@ const Case cases[] {
     { DrumId::tom, "defaults", {}, false },
     { DrumId::tom, "extremes", { { "TOM_TUNE", 400.0f }, { "TOM_NOISE", 0.5f } }, false },
     { DrumId::tom, "highest", { { "TOM_TUNE", 400.0f }, { "TOM_OCTAVE", 2.0f }, { "TOM_TONE", 16000.0f }, { "TOM_NOISE", 0.5f } }, false },
-    { DrumId::openHat, "defaults", {}, false, openHatEnergy },
+    { DrumId::openHat, "defaults", {}, false },
     // All metal: the squares' highest partials stand alone above the high-pass,
     // where anything that folds back at 48 kHz (a hit's onset too) shows most.
     { DrumId::openHat, "extremes", { { "OPENHAT_METAL", 1.0f } }, true, 0.5, 1.0, 1.0 },
