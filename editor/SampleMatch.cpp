@@ -85,6 +85,9 @@ bool SampleMatch::start (const juce::File& hitFile)
     progressFromSearch = 0.0;
     progress = 0.0;
     resultText.clear();
+    // A new match ends the last one's Revert, however it ends.
+    matched.clear();
+    beforeMatch.clear();
     busy = true;
     startThread (juce::Thread::Priority::low);
     startTimerHz (10);

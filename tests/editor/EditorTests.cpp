@@ -1557,6 +1557,15 @@ TEST_F (EditorTest, AMatchSetsTheDrumAsOneStepAndRevertPutsItBack)
     ASSERT_TRUE (match.canRevert());
     knobsByParameter().at ("HIHAT_DECAY")->setValue (0.123, juce::sendNotificationSync);
     EXPECT_FALSE (match.canRevert());
+
+    // And so does a new match, even one cancelled.
+    ASSERT_TRUE (match.start (hit));
+    ASSERT_TRUE (waitForMatch (match));
+    ASSERT_TRUE (match.canRevert());
+    ASSERT_TRUE (match.start (hit));
+    match.cancel();
+    ASSERT_TRUE (waitForMatch (match));
+    EXPECT_FALSE (match.canRevert());
 }
 
 // Cancel stops the search promptly, and a file that holds no hit gives one
