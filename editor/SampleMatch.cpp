@@ -110,7 +110,12 @@ void SampleMatch::run()
 
     auto search = options;
     search.cancel = &cancelled;
-    search.progress = [this] (double f) { progressFromSearch = f; };
+    search.progress = [this, report = options.progress] (double f)
+    {
+        progressFromSearch = f;
+        if (report)
+            report (f);
+    };
     result = match::matchDrum (hit.samples, drum, base, search);
     triggerAsyncUpdate();
 }

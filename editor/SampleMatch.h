@@ -60,7 +60,8 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
 
-    /** The search's options (its budget, seed and threads); tests shrink the budget. */
+    /** The search's options (its budget, seed and threads; a progress given
+        here is called besides the bar's); tests shrink the budget. */
     match::MatchOptions options;
 
     /** Shows a problem (a file that is not a hit); an alert unless replaced. */

@@ -1464,6 +1464,12 @@ TEST_F (EditorTest, AMatchSetsTheDrumAsOneStepAndRevertPutsItBack)
 
     auto& match = window().getSampleMatch (DrumId::hiHat);
     makeQuick (match);
+    std::atomic<int> searchSteps { 0 }, onMessageThread { 0 };
+    match.options.progress = [&] (double)
+    {
+        ++searchSteps;
+        onMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+    };
     juce::StringArray problems;
     match.showMessage = [&] (const juce::String& title, const juce::String& text) { problems.add (title + text); };
     const auto hit = matchHit ("cbeeching__hat-light.wav");
@@ -1509,6 +1515,8 @@ TEST_F (EditorTest, AMatchSetsTheDrumAsOneStepAndRevertPutsItBack)
         EXPECT_FALSE (match.start (hit)) << "one match at a time";
         EXPECT_EQ (window().getSelectedDrum(), DrumId::hiHat) << "a drop shows the drum's panel";
         ASSERT_TRUE (waitForMatch (match));
+        EXPECT_GT (searchSteps.load(), 0);
+        EXPECT_EQ (onMessageThread.load(), 0) << "the search runs off the message thread";
         EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
         EXPECT_TRUE (match.matchButton.isVisible());
         EXPECT_FALSE (match.progressBar.isVisible());
