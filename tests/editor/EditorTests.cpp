@@ -1443,6 +1443,7 @@ void makeQuick (SampleMatch& match)
 {
     match.options.budgetSeconds = 0.01;
     match.options.stopAtDeadline = false;
+    match.options.threads = 2;
 }
 } // namespace
 
@@ -1581,6 +1582,7 @@ TEST_F (EditorTest, AMatchSetsTheDrumAsOneStepAndRevertPutsItBack)
 TEST_F (EditorTest, ACancelledMatchOrABadFileChangesNothing)
 {
     auto& match = window().getSampleMatch (DrumId::tom);
+    match.options.threads = 2;
     auto& history = processor().getEditHistory();
     juce::StringArray problems;
     match.showMessage = [&] (const juce::String& title, const juce::String& text)
