@@ -42,8 +42,10 @@ const Case cases[] {
     { DrumId::hiHat, "defaults", {}, false },
     { DrumId::hiHat, "extremes", { { "HIHAT_NOISE", 1.0f } }, false },
     // All metal above a high Tone, and the noise alone there. The bright
-    // hat's bands below 2 kHz, 30 to 40 dB under its peak, come out 3 to 7 dB
-    // quieter above 48 kHz: not yet traced (its own filters copy 48 kHz's).
+    // hat's own output copies 48 kHz's at every rate; its bands below 2 kHz in
+    // the mix are the global ladder's saturating input, which at 48 kHz folds
+    // the products of the hat's loud top octave back down to them. Above
+    // 48 kHz those products stay above 24 kHz, and the bands come out quieter.
     { DrumId::hiHat, "metal", { { "HIHAT_METAL", 1.0f }, { "HIHAT_TONE", 8000.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::hiHat, "bright", { { "HIHAT_TONE", 8000.0f } }, false, 0.5, 3.0 },
     { DrumId::wood, "defaults", {}, true, 0.5, 1.0, 1.0 },
