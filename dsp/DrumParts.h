@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReferenceRate.h"
+#include "WhiteNoise.h"
 
 #include <algorithm>
 #include <array>
@@ -9,40 +10,9 @@
 
 namespace brakka
 {
-/** The small parts the later drums are built from: a noise source, decaying
+/** The small parts the later drums are built from (with WhiteNoise): decaying
     envelopes, a state-variable filter, square oscillators and a sine. Each
     costs a few instructions a sample and holds no buffers. */
-
-/** White noise from a 32-bit xorshift: cheap, and repeatable from a seed.
-    Its level per Hz is the same at every sample rate. */
-class WhiteNoise final
-{
-public:
-    void setSampleRate (double sampleRate) noexcept
-    {
-        scale = (float) (noiseGainForRate (sampleRate) / 2147483648.0);
-    }
-
-    void seed (std::int64_t s) noexcept
-    {
-        state = (std::uint32_t) (s ^ (s >> 32)) * 2654435761u;
-        if (state == 0)
-            state = 0x9e3779b9u;
-    }
-
-    /** A sample in [-1, 1) at the reference rate; wider above it. */
-    float next() noexcept
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (float) (std::int32_t) state * scale;
-    }
-
-private:
-    std::uint32_t state = 0x9e3779b9u;
-    float scale = 1.0f / 2147483648.0f;
-};
 
 /** An exponential decay: it starts at a level and falls by 60 dB in the given
     time. Below -100 dB of full scale it ends at exactly zero, so a drum knows

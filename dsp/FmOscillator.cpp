@@ -12,6 +12,8 @@ FmOscillator::FmOscillator (float ratioToUse, float amplitudeToUse, Waveform wav
       amplitude ((double) amplitudeToUse),
       waveform (waveformToUse)
 {
+    // Unseeded, each oscillator draws its own noise, as a fresh juce::Random does.
+    noise.seed (juce::Random().getSeed());
 }
 
 void FmOscillator::addModulator (FmOscillator* modulator)
@@ -21,7 +23,7 @@ void FmOscillator::addModulator (FmOscillator* modulator)
 
 void FmOscillator::seedNoise (juce::int64 seed) noexcept
 {
-    random.setSeed (seed);
+    noise.seed (seed);
 
     for (size_t i = 0; i < modulators.size(); ++i)
         modulators[i]->seedNoise (seed * 31 + (juce::int64) i + 1);
@@ -90,20 +92,16 @@ void FmOscillator::processRun (float* out, const float* pitchFactors, int numSam
     // Noise has no use for a phase: it stays where it is.
     if (waveform == Waveform::Noise)
     {
-        // juce::Random::nextDouble() stepped here, draw for draw, without a call per sample.
-        auto seed = (std::uint64_t) random.getSeed();
+        // A copy in registers for the run.
+        auto source = noise;
         // Above the reference rate the band and its mapping work on noise of
         // unit amplitude, and the amplitude comes after them.
         const auto noiseLevel = (float) ((noiseBand.active ? 1.0 : amplitude) * noiseGain);
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
-            const auto unit = (double) (std::uint32_t) (seed >> 16) * (1.0 / 4294967296.0);
-            out[i] = (float) (unit * 2.0 - 1.0) * noiseLevel;
-        }
+            out[i] = source.next() * noiseLevel;
 
-        random.setSeed ((juce::int64) seed);
+        noise = source;
 
         if (noiseBand.active)
             for (int i = 0; i < numSamples; ++i)

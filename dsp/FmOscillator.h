@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReferenceRate.h"
+#include "WhiteNoise.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -141,7 +142,7 @@ private:
     double ratio;
     double amplitude;
     Waveform waveform;
-    juce::Random random;
+    NoiseSource<NoiseSequence::juceRandom> noise;
 
     // 2π / sampleRate, rounded to float once per preparation
     float radiansPerSample = (float) ((double) twoPi / 44100.0);

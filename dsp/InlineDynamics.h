@@ -53,6 +53,78 @@ private:
     float attackCte = 0.0f, releaseCte = 0.0f;
 };
 
+/** The settings the compressor and the gate share, and what they make of them: the threshold as a gain and its
+    inverse, the pow's exponent from the ratio, and the ballistics' times. */
+class InlineDynamicsSettings final
+{
+public:
+    enum class Curve
+    {
+        compress, // JUCE's compressor: 1 / ratio - 1, in float
+        expand // JUCE's noise gate: ratio - 1
+    };
+
+    InlineDynamicsSettings (Curve c, float initialThresholdDb, float initialRatio)
+        : curve (c), thresholdDb (initialThresholdDb), ratio (initialRatio)
+    {
+        update();
+    }
+
+    void setThreshold (float newThresholdDb)
+    {
+        // The snare sets the gate's every block; the same threshold gives the same state.
+        if (juce::exactlyEqual (newThresholdDb, thresholdDb))
+            return;
+
+        thresholdDb = newThresholdDb;
+        update();
+    }
+
+    void setRatio (float newRatio)
+    {
+        jassert (newRatio >= 1.0f);
+        ratio = newRatio;
+        update();
+    }
+
+    void setAttack (float newAttackMs)
+    {
+        attackMs = newAttackMs;
+        update();
+    }
+
+    void setRelease (float newReleaseMs)
+    {
+        releaseMs = newReleaseMs;
+        update();
+    }
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        jassert (spec.sampleRate > 0);
+        jassert (spec.numChannels > 0);
+
+        ballistics.prepare (spec.sampleRate, spec.numChannels);
+        update();
+    }
+
+    InlineBallistics ballistics;
+    float threshold = 1.0f, thresholdInverse = 1.0f, exponent = 0.0f;
+
+private:
+    void update()
+    {
+        // JUCE's order and precision.
+        threshold = juce::Decibels::decibelsToGain (thresholdDb, -200.0f);
+        thresholdInverse = 1.0f / threshold;
+        exponent = curve == Curve::compress ? 1.0f / ratio - 1.0f : ratio - 1.0f;
+        ballistics.setTimes (attackMs, releaseMs);
+    }
+
+    Curve curve;
+    float thresholdDb, ratio, attackMs = 1.0f, releaseMs = 100.0f;
+};
+
 /** juce::dsp::Compressor<float>'s arithmetic, operation for operation, so the
     samples are JUCE's own: a peak envelope with JUCE's ballistics, and below the
     threshold a gain of exactly 1, above it the same pow of the envelope.
@@ -64,20 +136,26 @@ private:
 class InlineCompressor final
 {
 public:
-    InlineCompressor() { update(); }
+    InlineCompressor() = default;
 
-    void setThreshold (float newThresholdDb);
-    void setRatio (float newRatio);
-    void setAttack (float newAttackMs);
-    void setRelease (float newReleaseMs);
+    void setThreshold (float newThresholdDb) { settings.setThreshold (newThresholdDb); }
+    void setRatio (float newRatio) { settings.setRatio (newRatio); }
+    void setAttack (float newAttackMs) { settings.setAttack (newAttackMs); }
+    void setRelease (float newReleaseMs) { settings.setRelease (newReleaseMs); }
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
-    void reset() noexcept { ballistics.reset(); }
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        settings.prepare (spec);
+        reset();
+    }
+
+    void reset() noexcept { settings.ballistics.reset(); }
 
     float processSample (int channel, float input) noexcept
     {
-        const auto env = ballistics.next (channel, std::abs (input));
-        const auto gain = env < threshold ? 1.0f : std::pow (env * thresholdInverse, exponent);
+        const auto env = settings.ballistics.next (channel, std::abs (input));
+        const auto gain =
+            env < settings.threshold ? 1.0f : std::pow (env * settings.thresholdInverse, settings.exponent);
         return gain * input;
     }
 
@@ -110,11 +188,7 @@ public:
     }
 
 private:
-    void update();
-
-    InlineBallistics ballistics;
-    float threshold = 1.0f, thresholdInverse = 1.0f, exponent = 0.0f;
-    float thresholdDb = 0.0f, ratio = 1.0f, attackMs = 1.0f, releaseMs = 100.0f;
+    InlineDynamicsSettings settings { InlineDynamicsSettings::Curve::compress, 0.0f, 1.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineCompressor)
 };
@@ -126,39 +200,39 @@ private:
 class InlineNoiseGate final
 {
 public:
-    InlineNoiseGate()
+    InlineNoiseGate() { rms.setTimes (0.0f, 50.0f); }
+
+    void setThreshold (float newThresholdDb) { settings.setThreshold (newThresholdDb); }
+    void setRatio (float newRatio) { settings.setRatio (newRatio); }
+    void setAttack (float newAttackMs) { settings.setAttack (newAttackMs); }
+    void setRelease (float newReleaseMs) { settings.setRelease (newReleaseMs); }
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        update();
+        rms.prepare (spec.sampleRate, spec.numChannels);
         rms.setTimes (0.0f, 50.0f);
+        settings.prepare (spec);
+        reset();
     }
-
-    void setThreshold (float newThresholdDb);
-    void setRatio (float newRatio);
-    void setAttack (float newAttackMs);
-    void setRelease (float newReleaseMs);
-
-    void prepare (const juce::dsp::ProcessSpec& spec);
 
     void reset() noexcept
     {
         rms.reset();
-        ballistics.reset();
+        settings.ballistics.reset();
     }
 
     float processSample (int channel, float input) noexcept
     {
         auto env = std::sqrt (rms.next (channel, input * input));
-        env = ballistics.next (channel, std::abs (env));
-        const auto gain = env > threshold ? 1.0f : std::pow (env * thresholdInverse, exponent);
+        env = settings.ballistics.next (channel, std::abs (env));
+        const auto gain =
+            env > settings.threshold ? 1.0f : std::pow (env * settings.thresholdInverse, settings.exponent);
         return gain * input;
     }
 
 private:
-    void update();
-
-    InlineBallistics rms, ballistics;
-    float threshold = 1.0f, thresholdInverse = 1.0f, exponent = 0.0f;
-    float thresholdDb = -100.0f, ratio = 10.0f, attackMs = 1.0f, releaseMs = 100.0f;
+    InlineBallistics rms;
+    InlineDynamicsSettings settings { InlineDynamicsSettings::Curve::expand, -100.0f, 10.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineNoiseGate)
 };

@@ -274,60 +274,23 @@ void LeanReverb::reset() noexcept
 template <typename Gain>
 void LeanReverb::readCombs (int group, Gain od, float* sum, int n) noexcept
 {
-    Line& c0 = combOf (group, 0);
-    Line& c1 = combOf (group, 1);
-    Line& c2 = combOf (group, 2);
-    Line& c3 = combOf (group, 3);
     float* const dest = combLanes[(size_t) group].data();
-    int i0 = c0.index, i1 = c1.index, i2 = c2.index, i3 = c3.index;
 
-    // In stretches up to the next line's wrap.
-    for (int i = 0; i < n;)
-    {
-        const int len = juce::jmin (n - i,
-                                    juce::jmin ((int) c0.buffer.size() - i0, (int) c1.buffer.size() - i1,
-                                                (int) c2.buffer.size() - i2, (int) c3.buffer.size() - i3));
-        readFour (c0.buffer.data() + i0, c1.buffer.data() + i1, c2.buffer.data() + i2, c3.buffer.data() + i3,
-                  from (od, i), sum + i, dest + lanes * i, len);
-
-        i += len;
-        i0 = advance (i0, len, c0);
-        i1 = advance (i1, len, c1);
-        i2 = advance (i2, len, c2);
-        i3 = advance (i3, len, c3);
-    }
+    inStretches (combOf (group, 0), combOf (group, 1), combOf (group, 2), combOf (group, 3), n, false,
+                 [&] (float* p0, float* p1, float* p2, float* p3, int i, int len)
+                 { readFour (p0, p1, p2, p3, from (od, i), sum + i, dest + lanes * i, len); });
 }
 
 template <typename Gain>
 void LeanReverb::writeCombs (int group, Gain feedbackLevel, int n) noexcept
 {
-    Line& c0 = combOf (group, 0);
-    Line& c1 = combOf (group, 1);
-    Line& c2 = combOf (group, 2);
-    Line& c3 = combOf (group, 3);
     const float* const damped = combLanes[(size_t) group].data();
-    int i0 = c0.index, i1 = c1.index, i2 = c2.index, i3 = c3.index;
 
     // The same stretches as readCombs, which read these places first.
-    for (int i = 0; i < n;)
-    {
-        const int len = juce::jmin (n - i,
-                                    juce::jmin ((int) c0.buffer.size() - i0, (int) c1.buffer.size() - i1,
-                                                (int) c2.buffer.size() - i2, (int) c3.buffer.size() - i3));
-        writeFour (c0.buffer.data() + i0, c1.buffer.data() + i1, c2.buffer.data() + i2, c3.buffer.data() + i3,
-                   combInput.data() + i, from (feedbackLevel, i), damped + lanes * i, len);
-
-        i += len;
-        i0 = advance (i0, len, c0);
-        i1 = advance (i1, len, c1);
-        i2 = advance (i2, len, c2);
-        i3 = advance (i3, len, c3);
-    }
-
-    c0.index = i0;
-    c1.index = i1;
-    c2.index = i2;
-    c3.index = i3;
+    inStretches (combOf (group, 0), combOf (group, 1), combOf (group, 2), combOf (group, 3), n, true,
+                 [&] (float* p0, float* p1, float* p2, float* p3, int i, int len) {
+                     writeFour (p0, p1, p2, p3, combInput.data() + i, from (feedbackLevel, i), damped + lanes * i, len);
+                 });
 }
 
 template <size_t numGroups>
@@ -390,32 +353,11 @@ void LeanReverb::runCombs (int n, Gain dampingLevel, Gain oneMinusDampingLevel, 
 void LeanReverb::runAllPasses (std::array<Line, numAllPasses>& allPasses, float* samples, int n) noexcept
 {
     static_assert (numAllPasses == 4);
-    auto& a0 = allPasses[0];
-    auto& a1 = allPasses[1];
-    auto& a2 = allPasses[2];
-    auto& a3 = allPasses[3];
-    int i0 = a0.index, i1 = a1.index, i2 = a2.index, i3 = a3.index;
 
-    // In stretches up to the next line's wrap, so none reads what it wrote in the same stretch.
-    for (int i = 0; i < n;)
-    {
-        const int len = juce::jmin (n - i,
-                                    juce::jmin ((int) a0.buffer.size() - i0, (int) a1.buffer.size() - i1,
-                                                (int) a2.buffer.size() - i2, (int) a3.buffer.size() - i3));
-        allPassStretch (a0.buffer.data() + i0, a1.buffer.data() + i1, a2.buffer.data() + i2, a3.buffer.data() + i3,
-                        samples + i, len);
-
-        i += len;
-        i0 = advance (i0, len, a0);
-        i1 = advance (i1, len, a1);
-        i2 = advance (i2, len, a2);
-        i3 = advance (i3, len, a3);
-    }
-
-    a0.index = i0;
-    a1.index = i1;
-    a2.index = i2;
-    a3.index = i3;
+    // None reads what it wrote in the same stretch.
+    inStretches (allPasses[0], allPasses[1], allPasses[2], allPasses[3], n, true,
+                 [samples] (float* p0, float* p1, float* p2, float* p3, int i, int len)
+                 { allPassStretch (p0, p1, p2, p3, samples + i, len); });
 }
 
 void LeanReverb::processStereo (float* left, float* right, int numSamples) noexcept

@@ -119,6 +119,36 @@ private:
         return index == (int) line.buffer.size() ? 0 : index;
     }
 
+    /** Runs stretch (p0, p1, p2, p3, i, len) over n samples of four lines, in stretches up to the next line's
+        wrap, with pk at line k's place; with keepPlaces, each line's index moves on by n. */
+    template <typename Stretch>
+    static void inStretches (Line& l0, Line& l1, Line& l2, Line& l3, int n, bool keepPlaces, Stretch&& stretch)
+    {
+        int i0 = l0.index, i1 = l1.index, i2 = l2.index, i3 = l3.index;
+
+        for (int i = 0; i < n;)
+        {
+            const int len = juce::jmin (n - i, juce::jmin ((int) l0.buffer.size() - i0, (int) l1.buffer.size() - i1,
+                                                           (int) l2.buffer.size() - i2, (int) l3.buffer.size() - i3));
+            stretch (l0.buffer.data() + i0, l1.buffer.data() + i1, l2.buffer.data() + i2, l3.buffer.data() + i3, i,
+                     len);
+
+            i += len;
+            i0 = advance (i0, len, l0);
+            i1 = advance (i1, len, l1);
+            i2 = advance (i2, len, l2);
+            i3 = advance (i3, len, l3);
+        }
+
+        if (keepPlaces)
+        {
+            l0.index = i0;
+            l1.index = i1;
+            l2.index = i2;
+            l3.index = i3;
+        }
+    }
+
     Line& combOf (int group, int lane) noexcept
     {
         return comb[(size_t) (group / groupsPerSide)][(size_t) ((group % groupsPerSide) * lanes + lane)];

@@ -40,7 +40,7 @@ EditHistory::Picture EditHistory::take() const
 {
     Picture picture;
 
-    for (int i = 0; i < numParameters; ++i)
+    for (int i = 0; i < numLayoutParameters; ++i)
         picture.values[(size_t) i] = valueOf (i);
 
     picture.kitB = processor.getKitB();
@@ -69,7 +69,7 @@ void EditHistory::perform (const std::function<void()>& action)
     const auto after = take();
 
     Step step;
-    for (int i = 0; i < numParameters; ++i)
+    for (int i = 0; i < numLayoutParameters; ++i)
     {
         const auto from = before.values[(size_t) i], to = after.values[(size_t) i];
         if (! juce::exactlyEqual (from, to))

@@ -53,7 +53,7 @@ public:
 private:
     struct Picture
     {
-        std::array<float, numParameters> values {};
+        std::array<float, numLayoutParameters> values {};
         std::optional<Kit> kitB;
         CurrentKit::Memento kitA;
     };
@@ -79,8 +79,8 @@ private:
     bool move (std::deque<Step>& from, std::deque<Step>& to, bool forwards);
 
     BrakkaAudioProcessor& processor;
-    std::array<juce::RangedAudioParameter*, numParameters> parameters {};
-    std::array<std::atomic<float>*, numParameters> values {};
+    std::array<juce::RangedAudioParameter*, numLayoutParameters> parameters {};
+    std::array<std::atomic<float>*, numLayoutParameters> values {};
     std::deque<Step> undoSteps, redoSteps;
 
     int performDepth = 0;

@@ -25,7 +25,7 @@ PanelDescription PanelDescription::forDrum (DrumId drum)
     panel.groups.push_back (std::move (sound));
 
     Group playing { "Play", {}, true };
-    for (int i = 0; i < play::numParameters; ++i)
+    for (int i = 0; i < play::numPlayParameters; ++i)
         playing.knobs.push_back (knobFor (playParameters (drum)[i]));
 
     panel.groups.push_back (std::move (playing));
@@ -40,7 +40,7 @@ PanelDescription PanelDescription::forGlobalEffects()
     panel.colour = palette::accent;
 
     Group chain { "Echo, filter, saturation", {} };
-    for (int i = 0; i < global::numParameters; ++i)
+    for (int i = 0; i < global::numGlobalParameters; ++i)
         if (globalParameters()[i].inKits)
             chain.knobs.push_back (knobFor (globalParameters()[i]));
 

@@ -41,7 +41,7 @@ void Kick::updateParameters()
     ladderFilter.setDrive (setting (kick::drive));
     noiseModulator->setAmplitude (setting (kick::noise));
     fmModulator->setAmplitude (setting (kick::fm));
-    transientOscillator->setAmplitude (setting (kick::impact));
+    transientOscillator->setAmplitude (setting (kick::transientLevel));
     toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f);
 }
 

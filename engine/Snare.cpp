@@ -59,14 +59,14 @@ void Snare::updateParameters()
     moveReverb (reverb, reverbParameters, reverbGlide, preparedRate, setting (snare::reverbSize),
                 setting (snare::reverb));
 
-    toneGenerator.setTransientDecay (setting (snare::impact) * currentHit.decay);
+    toneGenerator.setTransientDecay (setting (snare::transientDecay) * currentHit.decay);
 }
 
 void Snare::beginHit (float velocity, int)
 {
     // Every hit takes the body decay and click length current at its note-on.
     toneGenerator.setDecay (setting (snare::decay) * currentHit.decay);
-    toneGenerator.setTransientDecay (setting (snare::impact) * currentHit.decay);
+    toneGenerator.setTransientDecay (setting (snare::transientDecay) * currentHit.decay);
 
     toneGenerator.setFrequency (noteToHz ((int) setting (snare::note)) * currentHit.pitch);
     toneGenerator.setLevel (velocity);

@@ -149,57 +149,57 @@ const ParameterDeclaration globalDeclarations[] = {
       K::choice, drumOutputChoices, false, false },
 };
 
-static_assert (std::size (kickParameters) == kick::numParameters);
-static_assert (std::size (snareParameters) == snare::numParameters);
-static_assert (std::size (hiHatParameters) == hiHat::numParameters);
+static_assert (std::size (kickParameters) == kick::numFirstParameters);
+static_assert (std::size (snareParameters) == snare::numFirstParameters);
+static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
 static_assert (std::size (hiHatAppended) == hiHat::numAppended);
 static_assert (std::size (rimAppended) == rim::numAppended);
 static_assert (std::size (tomAppended) == tom::numAppended);
-static_assert (std::size (woodParameters) == wood::numParameters);
-static_assert (std::size (globalDeclarations) == global::numParameters);
-static_assert (std::size (rimParameters) == rim::numParameters);
-static_assert (std::size (clapParameters) == clap::numParameters);
-static_assert (std::size (tomParameters) == tom::numParameters);
-static_assert (std::size (openHatParameters) == openHat::numParameters);
-static_assert (std::size (crashParameters) == metal::numParameters);
-static_assert (std::size (rideParameters) == metal::numParameters);
-static_assert (std::size (cowbellParameters) == metal::numParameters);
+static_assert (std::size (woodParameters) == wood::numFirstParameters);
+static_assert (std::size (globalDeclarations) == global::numGlobalParameters);
+static_assert (std::size (rimParameters) == rim::numFirstParameters);
+static_assert (std::size (clapParameters) == clap::numFirstParameters);
+static_assert (std::size (tomParameters) == tom::numFirstParameters);
+static_assert (std::size (openHatParameters) == openHat::numFirstParameters);
+static_assert (std::size (crashParameters) == metal::numFirstParameters);
+static_assert (std::size (rideParameters) == metal::numFirstParameters);
+static_assert (std::size (cowbellParameters) == metal::numFirstParameters);
 
 // id, name, title, note, notes, number of notes, level, silent when absent, parameters, count,
 // editor order, number of knobs, colour, choke group, velocity scales level, appended parameters, count
 constexpr DrumDescription descriptions[] = {
-    { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, kick::level, false, kickParameters, kick::numParameters,
-      { kick::note, kick::level, kick::decay, kick::shape, kick::impact, kick::noise, kick::fm, kick::drive }, 8,
+    { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, kick::level, false, kickParameters, kick::numFirstParameters,
+      { kick::note, kick::level, kick::decay, kick::shape, kick::transientLevel, kick::noise, kick::fm, kick::drive }, 8,
       0xffe8603c, 0, true, nullptr, 0 },
-    { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numParameters,
-      { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::impact, snare::noise, snare::fm,
+    { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numFirstParameters,
+      { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::transientDecay, snare::noise, snare::fm,
         snare::reverb, snare::reverbSize, snare::gateThreshold }, 11,
       0xfff2b134, 0, true, nullptr, 0 },
     // The pedal hat plays the closed hat.
-    { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numParameters,
+    { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numFirstParameters,
       { hiHat::level, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::metal, hiHat::noise, hiHat::drive, hiHat::delay,
         hiHat::delayLevel, hiHat::delayFeedback }, 10,
       0xff49c6b6, 1, true, hiHatAppended, hiHat::numAppended },
-    { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, wood::level, false, woodParameters, wood::numParameters,
+    { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, wood::level, false, woodParameters, wood::numFirstParameters,
       { wood::note, wood::level, wood::decay, wood::shape, wood::cutoff, wood::fmRatioM1, wood::fmRatioM2,
         wood::reverb, wood::reverbSize }, 9,
       0xffc98a4b, 0, false, nullptr, 0 },
-    { DrumId::rim, "Rim", "Rim Shot", 37, { 37 }, 1, rim::level, true, rimParameters, rim::numParameters,
+    { DrumId::rim, "Rim", "Rim Shot", 37, { 37 }, 1, rim::level, true, rimParameters, rim::numFirstParameters,
       { rim::tune, rim::octave, rim::level, rim::decay, rim::tone }, 5, 0xffd9d2c5, 0, true,
       rimAppended, rim::numAppended },
-    { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numParameters,
+    { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numFirstParameters,
       { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true, nullptr, 0 },
-    { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numParameters,
+    { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numFirstParameters,
       { tom::tune, tom::octave, tom::level, tom::decay, tom::bend, tom::noise, tom::tone }, 7, 0xff8f7ad6, 0, true, tomAppended,
       tom::numAppended },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
-      openHat::numParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8, 1, true, nullptr, 0 },
-    { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numParameters,
+      openHat::numFirstParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8, 1, true, nullptr, 0 },
+    { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numFirstParameters,
       { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffb8d45a, 0, true, nullptr, 0 },
-    { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, metal::level, true, rideParameters, metal::numParameters,
+    { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, metal::level, true, rideParameters, metal::numFirstParameters,
       { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xff7fc47a, 0, true, nullptr, 0 },
     { DrumId::cowbell, "Cowbell", "Cowbell", 56, { 56 }, 1, metal::level, true, cowbellParameters,
-      metal::numParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c, 0, true, nullptr, 0 },
+      metal::numFirstParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c, 0, true, nullptr, 0 },
 };
 // clang-format on
 
@@ -208,7 +208,8 @@ static_assert (std::size (descriptions) == numDrums);
 constexpr bool appendedCountsMatch()
 {
     for (size_t d = 0; d < std::size (descriptions); ++d)
-        if (descriptions[d].numAppended != appendedCounts[d] || descriptions[d].numParameters != parameterCounts[d])
+        if (descriptions[d].numAppended != appendedCounts[d]
+            || descriptions[d].numFirstParameters != parameterCounts[d])
             return false;
     return true;
 }
@@ -224,22 +225,22 @@ const ParameterDeclaration settingsDeclarations[] = {
     { "MIDI_CHANNEL", "MIDI Channel", 0.0f, 16.0f, 1.0f, 1.0f, 0.0f, U::none, "MIDI Channel", K::choice,
       midiChannelChoices, false, false },
 };
-static_assert (std::size (settingsDeclarations) == settings::numParameters);
+static_assert (std::size (settingsDeclarations) == settings::numSettingsParameters);
 
 // Not in kits: a kit file stays one sound, and loading one leaves the blend alone.
 const ParameterDeclaration morphDeclarations[] = {
     { "KIT_MORPH", "Kit Morph", 0.0f, 1.0f, 0.001f, 1.0f, 0.0f, U::none, "Morph", K::real, nullptr, true, false,
       false },
 };
-static_assert (std::size (morphDeclarations) == morph::numParameters);
+static_assert (std::size (morphDeclarations) == morph::numMorphParameters);
 
 /** Every drum plays through the same five controls; their IDs and names are
     the drum's own ("KICK_TRIGGER_NOTE", "Kick Trigger Note"), so they are
     made once, here, from the drum's description. */
 struct PlayDeclarations
 {
-    std::array<std::string, play::numParameters> ids, names;
-    std::array<ParameterDeclaration, play::numParameters> declarations;
+    std::array<std::string, play::numPlayParameters> ids, names;
+    std::array<ParameterDeclaration, play::numPlayParameters> declarations;
 };
 
 std::string idPrefixOf (const DrumDescription& d)
@@ -290,7 +291,7 @@ const std::array<PlayDeclarations, numDrums>& allPlayDeclarations()
                   U::none,       "Variation", K::real,   nullptr,           true },
             };
             // clang-format on
-            static_assert (std::size (shapes) == play::numParameters);
+            static_assert (std::size (shapes) == play::numPlayParameters);
 
             for (size_t i = 0; i < std::size (shapes); ++i)
             {

@@ -36,7 +36,7 @@ inline constexpr int numDrumsBeforeGlobal = 4;
 
 // Each drum's parameters, in the order of its declarations (Drums.cpp), which
 // is also their order in the layout. A drum's parameters added since it was
-// first released (its appended ones) number on after its numParameters, so a
+// first released (its appended ones) number on after its numFirstParameters, so a
 // drum reads every one of its own the same way; in the layout they come after
 // every older parameter (see firstAppendedParameter), so old projects keep
 // every index.
@@ -50,9 +50,9 @@ enum Parameter
     drive,
     noise,
     note,
-    impact,
+    transientLevel, // "Impact": the click's level
     fm,
-    numParameters
+    numFirstParameters
 };
 } // namespace kick
 
@@ -69,9 +69,9 @@ enum Parameter
     reverbSize,
     gateThreshold,
     note,
-    impact,
+    transientDecay, // "Impact": the click's decay time in seconds
     fm,
-    numParameters
+    numFirstParameters
 };
 } // namespace snare
 
@@ -87,15 +87,15 @@ enum Parameter
     delay,
     delayLevel,
     delayFeedback,
-    numParameters,
+    numFirstParameters,
 
     // Appended.
-    tone = numParameters,
+    tone = numFirstParameters,
     metal,
     endOfParameters
 };
 
-inline constexpr int numAppended = endOfParameters - numParameters;
+inline constexpr int numAppended = endOfParameters - numFirstParameters;
 } // namespace hiHat
 
 namespace wood
@@ -111,7 +111,7 @@ enum Parameter
     reverb,
     reverbSize,
     note,
-    numParameters
+    numFirstParameters
 };
 } // namespace wood
 
@@ -125,14 +125,14 @@ enum Parameter
     tune,
     decay,
     tone,
-    numParameters,
+    numFirstParameters,
 
     // Appended.
-    octave = numParameters,
+    octave = numFirstParameters,
     endOfParameters
 };
 
-inline constexpr int numAppended = endOfParameters - numParameters;
+inline constexpr int numAppended = endOfParameters - numFirstParameters;
 } // namespace rim
 
 namespace clap
@@ -143,7 +143,7 @@ enum Parameter
     tone,
     decay,
     spread,
-    numParameters
+    numFirstParameters
 };
 } // namespace clap
 
@@ -156,15 +156,15 @@ enum Parameter
     decay,
     bend,
     noise,
-    numParameters,
+    numFirstParameters,
 
     // Appended.
-    tone = numParameters,
+    tone = numFirstParameters,
     octave,
     endOfParameters
 };
 
-inline constexpr int numAppended = endOfParameters - numParameters;
+inline constexpr int numAppended = endOfParameters - numFirstParameters;
 } // namespace tom
 
 namespace openHat
@@ -175,7 +175,7 @@ enum Parameter
     decay,
     tone,
     metal,
-    numParameters
+    numFirstParameters
 };
 } // namespace openHat
 
@@ -188,7 +188,7 @@ enum Parameter
     tune,
     decay,
     tone,
-    numParameters
+    numFirstParameters
 };
 } // namespace metal
 
@@ -208,7 +208,7 @@ enum Parameter
     resonance,
     saturation,
     drumOutputs,
-    numParameters
+    numGlobalParameters
 };
 } // namespace global
 
@@ -223,7 +223,7 @@ enum Parameter
     velocity,
     velocityToTone,
     variation,
-    numParameters
+    numPlayParameters
 };
 
 inline constexpr int numChokeGroups = 4;
@@ -235,7 +235,7 @@ namespace settings
 enum Parameter
 {
     midiChannel, // 0: omni, else 1 to 16
-    numParameters
+    numSettingsParameters
 };
 } // namespace settings
 
@@ -251,7 +251,7 @@ struct DrumDescription
     int levelParameter; // its Level, as an index into parameters
     bool silentWhenAbsent; // a state or kit naming none of its parameters plays it silent
     const ParameterDeclaration* parameters; // its sound's first parameters, in layout order
-    int numParameters;
+    int numFirstParameters;
     std::array<int, 16> editorOrder; // the editor's knobs, left to right, by soundParameter index
     int numEditorKnobs;
     std::uint32_t colour; // ARGB
@@ -264,10 +264,10 @@ struct DrumDescription
 /** A drum's sound parameter by its own index: its first ones, then its appended ones. */
 inline const ParameterDeclaration& soundParameter (const DrumDescription& d, int parameter) noexcept
 {
-    return parameter < d.numParameters ? d.parameters[parameter] : d.appended[parameter - d.numParameters];
+    return parameter < d.numFirstParameters ? d.parameters[parameter] : d.appended[parameter - d.numFirstParameters];
 }
 
-inline int numSoundParameters (const DrumDescription& d) noexcept { return d.numParameters + d.numAppended; }
+inline int numSoundParameters (const DrumDescription& d) noexcept { return d.numFirstParameters + d.numAppended; }
 
 const DrumDescription& describe (DrumId drum) noexcept;
 
@@ -286,9 +286,9 @@ const ParameterDeclaration* morphParameters() noexcept;
 
 /** How many parameters each drum has, in drum order. */
 inline constexpr std::array<int, numDrums> parameterCounts {
-    kick::numParameters, snare::numParameters, hiHat::numParameters, wood::numParameters,
-    rim::numParameters,  clap::numParameters,  tom::numParameters,   openHat::numParameters,
-    metal::numParameters, metal::numParameters, metal::numParameters
+    kick::numFirstParameters, snare::numFirstParameters, hiHat::numFirstParameters, wood::numFirstParameters,
+    rim::numFirstParameters,  clap::numFirstParameters,  tom::numFirstParameters,   openHat::numFirstParameters,
+    metal::numFirstParameters, metal::numFirstParameters, metal::numFirstParameters
 };
 
 /** The layout, in order: the first four drums' parameters, the global ones,
@@ -304,7 +304,7 @@ inline constexpr int firstParameterOfGlobal = []
 /** Where the drums' playing parameters begin: after every sound parameter. */
 inline constexpr int firstPlayParameter = []
 {
-    int n = global::numParameters;
+    int n = global::numGlobalParameters;
     for (auto count : parameterCounts)
         n += count;
     return n;
@@ -312,17 +312,17 @@ inline constexpr int firstPlayParameter = []
 
 constexpr int firstPlayParameterOf (DrumId drum) noexcept
 {
-    return firstPlayParameter + (int) drum * play::numParameters;
+    return firstPlayParameter + (int) drum * play::numPlayParameters;
 }
 
-inline constexpr int firstSettingsParameter = firstPlayParameter + numDrums * play::numParameters;
+inline constexpr int firstSettingsParameter = firstPlayParameter + numDrums * play::numPlayParameters;
 
 /** How many sound parameters each drum has had appended, in drum order. */
 inline constexpr std::array<int, numDrums> appendedCounts { 0, 0, hiHat::numAppended, 0, rim::numAppended,
                                                             0, tom::numAppended, 0, 0, 0, 0 };
 
 /** The drums' appended sound parameters, a drum after another, come after the settings. */
-inline constexpr int firstAppendedParameter = firstSettingsParameter + settings::numParameters;
+inline constexpr int firstAppendedParameter = firstSettingsParameter + settings::numSettingsParameters;
 
 constexpr int firstAppendedParameterOf (DrumId drum) noexcept
 {
@@ -346,13 +346,13 @@ namespace morph
 enum Parameter
 {
     amount, // 0: kit A, as the parameters hold it; 1: kit B
-    numParameters
+    numMorphParameters
 };
 } // namespace morph
 
 inline constexpr int firstMorphParameter = numParametersBeforeMorph;
 
-inline constexpr int numParameters = firstMorphParameter + morph::numParameters;
+inline constexpr int numLayoutParameters = firstMorphParameter + morph::numMorphParameters;
 
 /** Where a drum's parameters begin in the layout. */
 constexpr int firstParameterOf (DrumId drum) noexcept
@@ -364,7 +364,7 @@ constexpr int firstParameterOf (DrumId drum) noexcept
         first += parameterCounts[(std::size_t) d];
 
         if (d == numDrumsBeforeGlobal - 1)
-            first += global::numParameters;
+            first += global::numGlobalParameters;
     }
 
     return first;

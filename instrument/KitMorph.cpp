@@ -30,7 +30,7 @@ struct Blending
 
 struct Table
 {
-    std::array<Blending, numParameters> of;
+    std::array<Blending, numLayoutParameters> of;
     std::vector<int> blended; // the indices, in layout order
 };
 

@@ -23,7 +23,7 @@ class KitMorph final
 public:
     /** B's values, each in its parameter's own units, by layout index. Only
         the blended ones are read. */
-    using Values = std::array<float, numParameters>;
+    using Values = std::array<float, numLayoutParameters>;
 
     KitMorph();
 

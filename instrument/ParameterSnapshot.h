@@ -81,11 +81,11 @@ private:
         return last.fetch_add (1, std::memory_order_relaxed) + 1;
     }
 
-    std::array<float, numParameters> values {};
+    std::array<float, numLayoutParameters> values {};
 
     // What the last read() found in the parameters, bit for bit, and how many
     // of them it had to replace; not valid before a read, or after a set().
-    std::array<float, numParameters> readFrom {};
+    std::array<float, numLayoutParameters> readFrom {};
     bool hasReadFrom = false;
     int replacedInRead = 0;
     juce::uint32 version = 0;

@@ -15,24 +15,24 @@ const std::vector<ParameterEntry>& allParameterEntries()
         const auto addDrum = [&all] (DrumId drum)
         {
             const auto& d = describe (drum);
-            for (int i = 0; i < d.numParameters; ++i)
+            for (int i = 0; i < d.numFirstParameters; ++i)
                 all.push_back ({ &d.parameters[i], drum, (int) all.size() });
         };
 
         for (int d = 0; d < numDrumsBeforeGlobal; ++d)
             addDrum (allDrums[(size_t) d]);
 
-        for (int i = 0; i < global::numParameters; ++i)
+        for (int i = 0; i < global::numGlobalParameters; ++i)
             all.push_back ({ &globalParameters()[i], std::nullopt, (int) all.size() });
 
         for (int d = numDrumsBeforeGlobal; d < numDrums; ++d)
             addDrum (allDrums[(size_t) d]);
 
         for (auto drum : allDrums)
-            for (int i = 0; i < play::numParameters; ++i)
+            for (int i = 0; i < play::numPlayParameters; ++i)
                 all.push_back ({ &playParameters (drum)[i], drum, (int) all.size() });
 
-        for (int i = 0; i < settings::numParameters; ++i)
+        for (int i = 0; i < settings::numSettingsParameters; ++i)
             all.push_back ({ &settingsParameters()[i], std::nullopt, (int) all.size() });
 
         for (auto drum : allDrums)
@@ -44,10 +44,10 @@ const std::vector<ParameterEntry>& allParameterEntries()
 
         jassert ((int) all.size() == numParametersBeforeMorph);
 
-        for (int i = 0; i < morph::numParameters; ++i)
+        for (int i = 0; i < morph::numMorphParameters; ++i)
             all.push_back ({ &morphParameters()[i], std::nullopt, (int) all.size() });
 
-        jassert ((int) all.size() == numParameters);
+        jassert ((int) all.size() == numLayoutParameters);
         return all;
     }();
 

@@ -34,11 +34,11 @@ public:
     /** Reads every value; returns how many were not finite. */
     int read (ParameterSnapshot& snapshot) const noexcept
     {
-        std::array<float, numParameters> fresh;
+        std::array<float, numLayoutParameters> fresh;
         size_t i = 0;
 
         // Four loads a turn: the loop costs more than the loads otherwise.
-        for (; i + 4 <= (size_t) numParameters; i += 4)
+        for (; i + 4 <= (size_t) numLayoutParameters; i += 4)
         {
             fresh[i] = atomics[i]->load (std::memory_order_relaxed);
             fresh[i + 1] = atomics[i + 1]->load (std::memory_order_relaxed);
@@ -46,7 +46,7 @@ public:
             fresh[i + 3] = atomics[i + 3]->load (std::memory_order_relaxed);
         }
 
-        for (; i < (size_t) numParameters; ++i)
+        for (; i < (size_t) numLayoutParameters; ++i)
             fresh[i] = atomics[i]->load (std::memory_order_relaxed);
 
         // In most blocks nothing has moved, and the values stand as they are.
@@ -58,7 +58,7 @@ public:
         auto& values = snapshot.values;
         int nonFinite = 0;
 
-        for (i = 0; i < (size_t) numParameters; ++i)
+        for (i = 0; i < (size_t) numLayoutParameters; ++i)
         {
             const auto v = fresh[i];
             const auto lo = minimums[i], hi = maximums[i], fallback = defaults[i];
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    std::array<std::atomic<float>*, numParameters> atomics {};
-    std::array<float, numParameters> minimums {}, maximums {}, defaults {};
+    std::array<std::atomic<float>*, numLayoutParameters> atomics {};
+    std::array<float, numLayoutParameters> minimums {}, maximums {}, defaults {};
 };
 } // namespace brakka

@@ -23,7 +23,7 @@ class BrakkaAudioProcessor final : public juce::AudioProcessor, public DrumKitCo
 {
 public:
     static constexpr const char* treeType = "Parameters";
-    static constexpr int numParameters = brakka::numParameters;
+    static constexpr int numLayoutParameters = brakka::numLayoutParameters;
 
     /** Where the LV2's drums play when the host maps every port: "Copies" (each
         drum's pair carries a copy, the main pair the whole kit) or "Separate"

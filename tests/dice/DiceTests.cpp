@@ -76,7 +76,7 @@ TEST (DiceRanges, LieOnTheirParametersStepsAndOnlyTheSoundIsDrawn)
         SCOPED_TRACE (d.id);
         bool isPlaying = false;
         for (auto drum : allDrums)
-            for (int i = 0; i < play::numParameters; ++i)
+            for (int i = 0; i < play::numPlayParameters; ++i)
                 isPlaying = isPlaying || entry.declaration == &playParameters (drum)[i];
 
         if (isPlaying || ! d.inKits || ! d.automatable || d.kind == ParameterKind::choice)
@@ -141,7 +141,7 @@ TEST (Dice, ADrumsThrowDrawsThatDrumAloneAsTheKitsThrowDrawsIt)
         // Each parameter draws from a stream of its own: the drum's sound is
         // the one the whole kit's throw from that seed gives it.
         const auto& d = describe (drum);
-        for (int i = 0; i < d.numParameters; ++i)
+        for (int i = 0; i < d.numFirstParameters; ++i)
             if (i != d.levelParameter)
                 EXPECT_EQ (thrown.at (d.parameters[i].id), kit.at (d.parameters[i].id)) << d.parameters[i].id;
     }

@@ -29,11 +29,11 @@ TEST_P (ExtremeSettings, EveryControlOfTheDrumAtEitherEndStaysFiniteWithoutDenor
         const auto atEnd = [&] (const ParameterDeclaration& d)
         { rig.setParameter (d.id, useMax ? d.maximum : d.minimum); };
 
-        for (int i = 0; i < description.numParameters; ++i)
+        for (int i = 0; i < description.numFirstParameters; ++i)
             if (i != description.levelParameter)
                 atEnd (description.parameters[i]);
 
-        for (int i = 0; i < play::numParameters; ++i)
+        for (int i = 0; i < play::numPlayParameters; ++i)
             if (i != play::triggerNote)
                 atEnd (play[i]);
 

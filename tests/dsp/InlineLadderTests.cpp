@@ -1,3 +1,4 @@
+#include "MatchesJuce.h"
 #include "dsp/InlineLadder.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <limits>
 
 using namespace brakka;
+using namespace brakka::test;
 
 namespace
 {
@@ -32,96 +34,79 @@ float signalAt (juce::Random& random, int block, int i, int channel)
 
 /** Runs JUCE's ladder and ours side by side over varied blocks, moving the
     cutoff, resonance and drive between blocks (so glides are caught mid-way,
-    and sometimes a new target lands during a glide), resetting once, and
-    returns the largest difference between their outputs. */
-float largestDifference (Mode mode, double sampleRate, int channels, Path path)
+    and sometimes a new target lands during a glide), resetting once. */
+void expectSameAsJuceLadder (Mode mode, double sampleRate, int channels, Path path)
 {
     juce::dsp::LadderFilter<float> reference;
     InlineLadder ours;
     const juce::dsp::ProcessSpec spec { sampleRate, 512, (juce::uint32) channels };
 
-    reference.setMode (mode);
-    ours.setMode (mode);
-    reference.prepare (spec);
-    ours.prepare (spec);
+    setEach (
+        [&] (auto& ladder)
+        {
+            ladder.setMode (mode);
+            ladder.prepare (spec);
+        },
+        reference, ours);
 
-    juce::Random random (17 + (int) mode);
-    juce::AudioBuffer<float> a (channels, 512), b (channels, 512);
-    float largest = 0.0f;
-
-    for (int block = 0; block < 60; ++block)
+    auto moveSettings = [&] (int block, juce::Random& random)
     {
         if (block % 3 == 0)
         {
             const auto cutoff = 20.0f + random.nextFloat() * 0.45f * (float) sampleRate;
-            reference.setCutoffFrequencyHz (cutoff);
-            ours.setCutoffFrequencyHz (cutoff);
+            setEach ([cutoff] (auto& ladder) { ladder.setCutoffFrequencyHz (cutoff); }, reference, ours);
         }
 
         if (block % 4 == 1)
         {
             const auto resonance = random.nextFloat();
-            reference.setResonance (resonance);
-            ours.setResonance (resonance);
+            setEach ([resonance] (auto& ladder) { ladder.setResonance (resonance); }, reference, ours);
         }
 
         if (block % 7 == 2)
         {
             const auto drive = 1.0f + random.nextFloat() * 6.0f;
-            reference.setDrive (drive);
-            ours.setDrive (drive);
+            setEach ([drive] (auto& ladder) { ladder.setDrive (drive); }, reference, ours);
         }
 
         if (block == 40)
-        {
-            reference.reset();
-            ours.reset();
-        }
+            setEach ([] (auto& ladder) { ladder.reset(); }, reference, ours);
+    };
 
-        const auto n = 1 + random.nextInt (512);
-
+    auto fill = [path] (int block, juce::AudioBuffer<float>& samples, int n, juce::Random& random)
+    {
         for (int i = 0; i < n; ++i)
         {
             const auto shared = signalAt (random, block, i, 0);
 
+            for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+                samples.setSample (ch, i, path == Path::shared ? shared : signalAt (random, block, i, ch));
+        }
+    };
+
+    auto stepThrough = [channels] (auto& filter, juce::AudioBuffer<float>& samples, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            filter.advance();
+
             for (int ch = 0; ch < channels; ++ch)
-                a.setSample (ch, i, path == Path::shared ? shared : signalAt (random, block, i, ch));
+                samples.setSample (ch, i, filter.filter (samples.getSample (ch, i), (size_t) ch));
         }
+    };
 
-        b.makeCopyOf (a);
-        auto blockA = juce::dsp::AudioBlock<float> (a).getSubBlock (0, (size_t) n);
-        auto blockB = juce::dsp::AudioBlock<float> (b).getSubBlock (0, (size_t) n);
-        reference.process (juce::dsp::ProcessContextReplacing<float> (blockA));
-
-        if (path == Path::block)
-        {
-            ours.process (juce::dsp::ProcessContextReplacing<float> (blockB));
-        }
+    auto oursStep = [&] (juce::AudioBuffer<float>& samples, int n)
+    {
+        if (path == Path::bySample)
+            stepThrough (ours, samples, n);
         else
-        {
-            auto stepThrough = [&] (auto& filter)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    filter.advance();
+            ours.runShared ((size_t) channels, [&] (auto& filter) { stepThrough (filter, samples, n); });
+    };
 
-                    for (int ch = 0; ch < channels; ++ch)
-                        b.setSample (ch, i, filter.filter (b.getSample (ch, i), (size_t) ch));
-                }
-            };
-
-            if (path == Path::shared)
-                ours.runShared ((size_t) channels, stepThrough);
-            else
-                stepThrough (ours);
-        }
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                largest = juce::jmax (largest, std::abs (b.getSample (ch, i) - a.getSample (ch, i)));
-    }
-
-    return largest;
+    // Bit for bit with gcc; clang rounds a few of JUCE's sums another way,
+    // so the rule is the one for faster forms: far below -120 dB.
+    expectSameAsJuce ({ channels, 60, 512, 17 + (int) mode, 1.0e-6f }, moveSettings, BlockFill (fill),
+                      throughContext (reference), path == Path::block ? throughContext (ours) : BlockStep (oursStep));
 }
 } // namespace
 
@@ -134,9 +119,7 @@ TEST (InlineLadder, MatchesJuceLadderToTheBitInEveryModeAndWay)
                 {
                     SCOPED_TRACE (testing::Message() << "mode " << (int) mode << ", " << rate << " Hz, " << channels
                                                      << " channel(s), path " << (int) path);
-                    // Bit for bit with gcc; clang rounds a few of JUCE's sums another way,
-                    // so the rule is the one for faster forms: far below -120 dB.
-                    EXPECT_LE (largestDifference (mode, rate, channels, path), 1.0e-6f);
+                    expectSameAsJuceLadder (mode, rate, channels, path);
                 }
 }
 

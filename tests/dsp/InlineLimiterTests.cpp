@@ -23,39 +23,26 @@ TEST (InlineLimiter, MatchesJuceLimiterToTheBit)
 
             auto apply = [&] (float threshold, float release)
             {
-                reference.setThreshold (threshold);
-                inlined.setThreshold (threshold);
-                reference.setRelease (release);
-                inlined.setRelease (release);
+                setEach (
+                    [=] (auto& p)
+                    {
+                        p.setThreshold (threshold);
+                        p.setRelease (release);
+                    },
+                    reference, inlined);
             };
 
             apply (-2.0f, 25.0f);
 
-            auto oneSampleAtATime = [&] (juce::AudioBuffer<float>& b, int n)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto volume = inlined.nextVolume();
-
-                    for (int ch = 0; ch < channels; ++ch)
-                        b.setSample (ch, i, inlined.processSample (ch, b.getSample (ch, i), volume));
-                }
-            };
-
-            expectSameAsJuce (
-                { channels, 120, 512, 9 },
-                [&] (int block, juce::Random& random)
-                {
-                    if (block % 15 == 7)
-                        apply (-20.0f * random.nextFloat(), 1.0f + 300.0f * random.nextFloat());
-
-                    if (block == 60)
-                    {
-                        reference.reset();
-                        inlined.reset();
-                    }
-                },
-                [] (int block, juce::Random& random) { return burstsAndQuiet (block, random); },
-                throughContext (reference), bySample ? BlockStep (oneSampleAtATime) : throughContext (inlined));
+            float volume = 1.0f;
+            expectSameAsJuceWhileMoving (
+                { channels, 120, 512, 9 }, reference, inlined,
+                bySample ? sampleBySample (
+                    channels, [&] (int ch, float x) { return inlined.processSample (ch, x, volume); },
+                    [&] { volume = inlined.nextVolume(); })
+                         : throughContext (inlined),
+                15,
+                [&] (juce::Random& random) { apply (-20.0f * random.nextFloat(), 1.0f + 300.0f * random.nextFloat()); },
+                60);
         }
 }

@@ -1,3 +1,4 @@
+#include "MatchesJuce.h"
 #include "dsp/GlideCountdown.h"
 #include "dsp/InlineLadder.h"
 #include "dsp/ToneGenerator.h"
@@ -164,7 +165,7 @@ TEST (ToneGenerator, RunningAFilterInTheLoopGivesTheSameSamplesAsAfterIt)
 {
     // Two identical generators (sine body, FM-modulated click, shape 2.5), one
     // rendered and then filtered, one rendered through the filter; a retrigger
-    // in the middle.
+    // in the middle; blocks of random length.
     auto makeGenerator = []
     {
         auto* click = new FmOscillator (1.0f, 0.6f, FmOscillator::Waveform::Sine);
@@ -192,26 +193,31 @@ TEST (ToneGenerator, RunningAFilterInTheLoopGivesTheSameSamplesAsAfterIt)
 
     auto separate = makeGenerator(), fused = makeGenerator();
     auto ladderAfter = makeLadder(), ladderInLoop = makeLadder();
-    juce::AudioBuffer<float> a (2, 128), b (2, 128);
 
-    for (int block = 0; block < 80; ++block)
-    {
-        if (block == 40)
+    // The generators write over whatever the blocks hold.
+    brakka::test::expectSameAsJuce (
+        { 2, 80, 128, 5 },
+        [&] (int block, juce::Random&)
         {
-            separate->trigger();
-            fused->trigger();
-        }
-
-        juce::dsp::AudioBlock<float> blockA (a), blockB (b);
-        const juce::dsp::ProcessContextReplacing<float> contextA (blockA), contextB (blockB);
-        separate->process (contextA);
-        ladderAfter->process (contextA);
-        fused->processThrough (contextB, *ladderInLoop);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 128; ++i)
-                ASSERT_EQ (b.getSample (ch, i), a.getSample (ch, i)) << "block " << block << ", sample " << i;
-    }
+            if (block == 40)
+            {
+                separate->trigger();
+                fused->trigger();
+            }
+        },
+        [] (int, juce::Random&) { return 0.0f; },
+        [&] (juce::AudioBuffer<float>& samples, int n)
+        {
+            auto block = juce::dsp::AudioBlock<float> (samples).getSubBlock (0, (size_t) n);
+            const juce::dsp::ProcessContextReplacing<float> context (block);
+            separate->process (context);
+            ladderAfter->process (context);
+        },
+        [&] (juce::AudioBuffer<float>& samples, int n)
+        {
+            auto block = juce::dsp::AudioBlock<float> (samples).getSubBlock (0, (size_t) n);
+            fused->processThrough (juce::dsp::ProcessContextReplacing<float> (block), *ladderInLoop);
+        });
 }
 
 TEST (GlideCountdown, ADayOfBlocksAtTheHighestRateNeverOverflows)

@@ -286,7 +286,7 @@ TEST_F (EditorTest, AClickOnAStripShowsThatDrumsKnobsInTheirDeclaredOrder)
         auto& panel = window().getDrumPanel (c.drum);
         EXPECT_EQ (panel.getTitle(), juce::String (d.title));
         const auto& knobs = panel.getKnobs();
-        ASSERT_EQ ((int) knobs.size(), d.numEditorKnobs + play::numParameters);
+        ASSERT_EQ ((int) knobs.size(), d.numEditorKnobs + play::numPlayParameters);
         EXPECT_TRUE (shown (panel.getLearnButton()));
 
         for (size_t i = 0; i < knobs.size(); ++i)

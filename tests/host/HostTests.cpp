@@ -124,7 +124,7 @@ TEST_P (HostedPlugin, PublishesTheFortyTwoParametersWithRangesAndDefaults)
             << id;
     }
 
-    EXPECT_EQ (mapped, BrakkaAudioProcessor::numParameters);
+    EXPECT_EQ (mapped, BrakkaAudioProcessor::numLayoutParameters);
     EXPECT_LE (extra, 1);
 
     // VST3 keeps the layout order; LV2 hosts list by URI, so only the set is fixed there.

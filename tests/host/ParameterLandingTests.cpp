@@ -222,7 +222,7 @@ TEST (Lv2Ports, EveryAutomatableParameterIsAControlPortAndTheOthersStayPatchPara
         automatable += p->isAutomatable() ? 1 : 0;
 
     EXPECT_EQ (ports, automatable);
-    EXPECT_EQ (ports + patches, BrakkaAudioProcessor::numParameters);
+    EXPECT_EQ (ports + patches, BrakkaAudioProcessor::numLayoutParameters);
     EXPECT_LE (others, 1);
 }
 

@@ -113,7 +113,7 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
     // Every sound parameter; the playing controls and the appended sound
     // parameters only where they are not at their defaults.
     const auto numKitParameters = (int) [] { BrakkaAudioProcessor p; return kitParameterValues (p); }().size()
-                                  - brakka::numDrums * brakka::play::numParameters
+                                  - brakka::numDrums * brakka::play::numPlayParameters
                                   - (brakka::endOfAppendedParameters - brakka::firstAppendedParameter);
     EXPECT_EQ (xml->getNumChildElements(), numKitParameters);
     EXPECT_LT (text.getNumBytesAsUTF8(), 4096u);

@@ -298,7 +298,7 @@ TEST (MatchRepeat, SameSeedSameKitOnAnyNumberOfThreads)
     const auto a = match::matchDrum (hit, DrumId::tom, defaultKit(), one);
     const auto b = match::matchDrum (hit, DrumId::tom, defaultKit(), other);
 
-    for (int i = 0; i < brakka::numParameters; ++i)
+    for (int i = 0; i < brakka::numLayoutParameters; ++i)
         EXPECT_EQ (a.values[i], b.values[i]) << i;
 
     EXPECT_EQ (a.distance, b.distance);
@@ -365,9 +365,9 @@ TEST (MatchRealHits, BeatTheClosestFactoryKit)
         // The distance reported is what the matched values play.
         EXPECT_NEAR (match::distanceOf (hit.samples, drum, result.values), result.distance, 1.0e-4f);
         // The playing controls and the global chain stay as the kit has them.
-        for (int p = 0; p < play::numParameters; ++p)
+        for (int p = 0; p < play::numPlayParameters; ++p)
             EXPECT_EQ (result.values.play (drum, p), defaultKit().play (drum, p));
-        for (int p = 0; p < global::numParameters; ++p)
+        for (int p = 0; p < global::numGlobalParameters; ++p)
             EXPECT_EQ (result.values.global (p), defaultKit().global (p));
     }
 }

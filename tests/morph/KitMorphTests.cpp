@@ -109,7 +109,7 @@ TEST (KitMorph, ContinuousValuesBlendInTheirNormalisedRangeAndSteppedOnesSwitchA
     // B differs from A in every playing control too, to show they stay A's.
     auto b = factory ("Deep Long");
     for (auto drum : allDrums)
-        for (int i = 0; i < play::numParameters; ++i)
+        for (int i = 0; i < play::numPlayParameters; ++i)
         {
             const auto& d = playParameters (drum)[i];
             b.values[d.id] = d.defaultValue == d.maximum ? d.minimum : d.maximum;

@@ -17,7 +17,7 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
 {
     BrakkaAudioProcessor p;
     const auto params = allParameters (p);
-    ASSERT_EQ ((int) params.size(), BrakkaAudioProcessor::numParameters);
+    ASSERT_EQ ((int) params.size(), BrakkaAudioProcessor::numLayoutParameters);
 
     const juce::StringArray expected { "KICK_DECAY", "KICK_SHAPE", "KICK_LEVEL", "KICK_DRIVE", "KICK_NOISE",
                                        "KICK_NOTE", "KICK_IMPACT", "KICK_FM", "SNARE_DECAY", "SNARE_SHAPE",
@@ -59,7 +59,7 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
 TEST (Processor, AppendedSoundParametersComeAfterTheSettingsDrumByDrum)
 {
     const auto& entries = allParameterEntries();
-    ASSERT_EQ ((int) entries.size(), numParameters);
+    ASSERT_EQ ((int) entries.size(), numLayoutParameters);
     EXPECT_STREQ (entries[(size_t) firstAppendedParameter - 1].declaration->id, "MIDI_CHANNEL");
 
     const juce::StringArray expected { "HIHAT_TONE", "HIHAT_METAL", "RIM_OCTAVE", "TOM_TONE",
@@ -73,7 +73,7 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsDrumByDrum)
     {
         const auto& d = describe (drum);
         const auto sound = soundParameterEntries (drum);
-        ASSERT_EQ ((int) sound.size(), d.numParameters + d.numAppended) << d.name;
+        ASSERT_EQ ((int) sound.size(), d.numFirstParameters + d.numAppended) << d.name;
         const auto prefix = juce::String (d.parameters[d.levelParameter].id).upToFirstOccurrenceOf ("_", true, false);
 
         for (int i = 0; i < (int) sound.size(); ++i)

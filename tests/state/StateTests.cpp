@@ -64,7 +64,7 @@ struct State : ::testing::Test
 
 TEST_F (State, RoundTripRestoresAll42Values)
 {
-    ASSERT_EQ (saved.size(), (size_t) BrakkaAudioProcessor::numParameters);
+    ASSERT_EQ (saved.size(), (size_t) BrakkaAudioProcessor::numLayoutParameters);
     for (const auto& [id, value] : saved)
         EXPECT_NE (value, defaults[id]) << id;
 
@@ -116,7 +116,7 @@ TEST_F (State, BytesHaveTheFrameworkLayout)
         EXPECT_EQ (child->getNumAttributes(), 2);
         inXml[child->getStringAttribute ("id")] = (float) child->getDoubleAttribute ("value");
     }
-    EXPECT_EQ (xml->getNumChildElements(), BrakkaAudioProcessor::numParameters);
+    EXPECT_EQ (xml->getNumChildElements(), BrakkaAudioProcessor::numLayoutParameters);
     EXPECT_EQ (inXml, saved);
 }
 
@@ -306,7 +306,7 @@ TEST_F (State, ChildrenBeyondTheParametersCostLinearTimeAndGo)
     // Within it, unknown children are dropped and the parameters restored.
     EXPECT_LT (cpuSeconds ([&] { restore (p, withInside (unknown)); }), 0.5);
     EXPECT_EQ (parameterValues (p), saved);
-    EXPECT_EQ (p.parameters.copyState().getNumChildren(), BrakkaAudioProcessor::numParameters);
+    EXPECT_EQ (p.parameters.copyState().getNumChildren(), BrakkaAudioProcessor::numLayoutParameters);
 
     // Two children for one parameter: the last counts, as the tree binds it.
     restore (p, withInside (std::string ("<PARAM id=\"") + "KICK_DECAY" + "\" value=\"0.7\"/>"));

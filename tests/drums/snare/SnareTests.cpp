@@ -234,7 +234,7 @@ TEST (Snare, PlaysAloneFromASnapshotOfItsOwn)
     ParameterSnapshot settings;
     settings.set (DrumId::snare, snare::reverb, 0.0f);
     settings.set (DrumId::snare, snare::decay, 0.1f);
-    settings.set (DrumId::snare, snare::impact, 0.0625f);
+    settings.set (DrumId::snare, snare::transientDecay, 0.0625f);
     Snare snare (settings);
     snare.prepareToPlay (48000.0, 512, 2);
     snare.seedNoise (3);
