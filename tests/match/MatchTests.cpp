@@ -340,7 +340,7 @@ TEST (MatchCancel, StopsSoonAndSetsNothing)
         EXPECT_TRUE (result.cancelled);
         EXPECT_LT (renders.load(), 100) << "a 30 s budget is thousands of renders";
         if (c.oneDrum)
-            for (int i = 0; i < brakka::numParameters; ++i)
+            for (int i = 0; i < brakka::numLayoutParameters; ++i)
                 EXPECT_EQ (result.values[i], base[i]) << i;
     }
 }
