@@ -172,6 +172,18 @@ void DrumStrip::mouseDown (const juce::MouseEvent&)
 }
 
 // A pad dragged out of the window drops the drum's hit as a WAV file, once per press.
+bool DrumStrip::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    // Not the strip's own hit, dragged out of its pad.
+    return onFileDropped != nullptr && ! files.isEmpty() && ! draggedOut;
+}
+
+void DrumStrip::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (onFileDropped != nullptr && ! files.isEmpty())
+        onFileDropped (juce::File (files[0]));
+}
+
 void DrumStrip::mouseDrag (const juce::MouseEvent& e)
 {
     if (e.eventComponent != pad.get() || draggedOut || makeHitFile == nullptr || dragFileOut == nullptr)

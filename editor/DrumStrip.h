@@ -12,6 +12,7 @@ namespace brakka
     own output). A click anywhere on the strip selects the drum. */
 class DrumStrip final
     : public juce::Component
+    , public juce::FileDragAndDropTarget
     , private juce::Button::Listener
 {
 public:
@@ -24,6 +25,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     DrumId getDrum() const noexcept { return drum; }
     juce::Colour getColour() const noexcept { return colour; }
@@ -54,6 +57,10 @@ public:
     /** Drags the file out of the window: JUCE's external drag and drop, which
         tests replace. */
     std::function<void (const juce::File&)> dragFileOut;
+
+    /** Called with a file dropped on the strip (the first, if several); the
+        strip takes no drops without it. */
+    std::function<void (const juce::File&)> onFileDropped;
 
     static constexpr int width = 96;
     static constexpr int height = 236;

@@ -87,6 +87,14 @@ KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& tree, PanelDescription
     }
 }
 
+void KnobPanel::setHeadingControls (juce::Component& controls, int width)
+{
+    headingControls = &controls;
+    headingControlsWidth = width;
+    addAndMakeVisible (controls);
+    resized();
+}
+
 void KnobPanel::setLearning (bool shouldShowLearning)
 {
     learnButton.setToggleState (shouldShowLearning, juce::dontSendNotification);
@@ -129,6 +137,10 @@ void KnobPanel::resized()
 
     if (diceButton != nullptr)
         diceButton->setBounds (area.withHeight (headingHeight).removeFromRight (diceSize).withSizeKeepingCentre (diceSize, diceSize));
+
+    if (headingControls != nullptr)
+        headingControls->setBounds (
+            area.withHeight (headingHeight).withTrimmedRight (diceSize + 8).removeFromRight (headingControlsWidth));
 
     area.removeFromTop (headingHeight);
     groupTitleAreas.clear();

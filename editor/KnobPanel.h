@@ -70,6 +70,9 @@ public:
     /** Called when the drum's dice are clicked. */
     std::function<void()> onDice;
 
+    /** Puts controls of the drum's own in the heading, left of the dice, this wide. */
+    void setHeadingControls (juce::Component& controls, int width);
+
     /** Shows whether the panel waits for a note to learn. */
     void setLearning (bool shouldShowLearning);
 
@@ -92,6 +95,8 @@ private:
     std::vector<juce::Rectangle<int>> groupTitleAreas;
     juce::TextButton learnButton { "Learn" };
     std::unique_ptr<DiceButton> diceButton;
+    juce::Component* headingControls = nullptr;
+    int headingControlsWidth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobPanel)
 };

@@ -72,6 +72,16 @@ BrakkaAudioProcessorEditor::BrakkaAudioProcessorEditor (juce::AudioProcessor& p,
         drumPanels.back()->onLearn = [this, drum] { learnTriggerNote (drum); };
         drumPanels.back()->onDice = [this, drum] { kitBar.throwDice (drum); };
         content.addChildComponent (*drumPanels.back());
+
+#if BRAKKA_HAVE_MATCHER
+        sampleMatches.push_back (std::make_unique<SampleMatch> (c, drum));
+        drumPanels.back()->setHeadingControls (*sampleMatches.back(), SampleMatch::preferredWidth);
+        strips.back()->onFileDropped = [this, drum] (const juce::File& file)
+        {
+            selectDrum (drum);
+            getSampleMatch (drum).start (file);
+        };
+#endif
     }
 
     content.addAndMakeVisible (globalPanel);

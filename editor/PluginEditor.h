@@ -4,6 +4,7 @@
 #include "KitBar.h"
 #include "KnobPanel.h"
 #include "Look.h"
+#include "SampleMatch.h"
 
 namespace brakka
 {
@@ -74,6 +75,11 @@ public:
     KnobPanel& getGlobalPanel() noexcept { return globalPanel; }
     KitBar& getKitBar() noexcept { return kitBar; }
 
+#if BRAKKA_HAVE_MATCHER
+    /** The drum's "Match sample…", in its panel's heading. */
+    SampleMatch& getSampleMatch (DrumId drum) noexcept { return *sampleMatches[(size_t) drum]; }
+#endif
+
     /** How often the hit lights look for new hits. */
     static constexpr int lightsPerSecond = 30;
 
@@ -113,6 +119,9 @@ private:
     std::vector<std::unique_ptr<DrumStrip>> strips; // in kit order
     std::vector<std::unique_ptr<KnobPanel>> drumPanels; // in kit order; the selected one shows
     KnobPanel globalPanel;
+#if BRAKKA_HAVE_MATCHER
+    std::vector<std::unique_ptr<SampleMatch>> sampleMatches; // in kit order
+#endif
     DrumId selected = DrumId::kick;
     std::optional<DrumId> learning;
     juce::uint32 notesSeenBeforeLearning = 0;

@@ -228,6 +228,10 @@ struct Search
     /** The objective of a point, rendered on the given worker's renderer. */
     double evaluate (int worker, const std::vector<double>& x)
     {
+        // Once cancelled, what is left of a round costs nothing.
+        if (options.cancel != nullptr && options.cancel->load())
+            return std::numeric_limits<double>::max();
+
         auto& r = renderers[(size_t) worker];
         r.values() = base;
         space.apply (x, r.values());
@@ -592,6 +596,17 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
         scanned.clear();
     }
 
+    if (options.cancel != nullptr && options.cancel->load())
+    {
+        // Nothing more is rendered: a cancelled match sets nothing.
+        MatchResult cancelled;
+        cancelled.drum = drum;
+        cancelled.values = base;
+        cancelled.distance = std::numeric_limits<float>::max();
+        cancelled.cancelled = true;
+        return cancelled;
+    }
+
     // The few best, each at the level that gives the hit's loudness, judged by
     // the acceptance measure itself; the closest wins.
     std::stable_sort (finalists.begin(), finalists.end(),
@@ -723,6 +738,7 @@ MatchResult matchAnyDrum (const std::vector<float>& hit, const ParameterSnapshot
             best = refined;
     }
 
+    best.cancelled = options.cancel != nullptr && options.cancel->load();
     return best;
 }
 

@@ -2,7 +2,8 @@
 # Takes the editor's pictures in docs/, each with the snare selected: 100 %
 # (the README's), 200 %, 75 %, one with a knob showing its value, and one
 # after a throw of the whole kit's dice, and one with kit B chosen and the
-# morph moved (so Undo is on). Needs a
+# morph moved (so Undo is on), and the hi-hat matched to a hit and being
+# matched (Revert and the distance; the progress bar). Needs a
 # built build/tools/brakka-snapshot; starts a virtual X server when there is
 # no display.
 set -euo pipefail
@@ -23,3 +24,5 @@ fi
 "$snapshot" --select Snare --show-value SNARE_GATE_THRESHOLD docs/editor-value.png
 "$snapshot" --select Snare --dice 42 docs/editor-dice.png
 "$snapshot" --select Snare --kit "Tight Dry" --kit-b "Deep Long" --morph 0.4 docs/editor-morph.png
+"$snapshot" --select HiHat --match tests/match/hits/cbeeching__hat-light.wav docs/editor-match.png
+"$snapshot" --select HiHat --matching tests/match/hits/cbeeching__hat-light.wav docs/editor-matching.png

@@ -16,7 +16,8 @@ namespace
 {
 constexpr const char* usage =
     "usage: brakka-snapshot [--scale S] [--select DRUM] [--show-value PARAMETER_ID] [--dice SEED]\n"
-    "                       [--kit NAME] [--kit-b NAME] [--morph V] [output.png]\n"
+    "                       [--kit NAME] [--kit-b NAME] [--morph V] [--match FILE | --matching FILE]\n"
+    "                       [output.png]\n"
     "                        (default: brakka-editor.png)\n"
     "  --scale S                 window scale, 0.75 to 2 (default 1)\n"
     "  --select DRUM             the drum whose knobs show, by name (\"Snare\"; default the first)\n"
@@ -24,7 +25,9 @@ constexpr const char* usage =
     "  --dice SEED               the Default kit after a throw of the whole kit's dice with that seed\n"
     "  --kit NAME                load a factory kit as kit A, from the kit bar\n"
     "  --kit-b NAME              choose a factory kit as kit B, from the kit bar\n"
-    "  --morph V                 move the kit morph to V (0 to 1), as a step the editor can undo\n";
+    "  --morph V                 move the kit morph to V (0 to 1), as a step the editor can undo\n"
+    "  --match FILE              match the selected drum to the hit in FILE (a short search) first\n"
+    "  --matching FILE           show that drum's match to FILE under way, its progress bar\n";
 
 template <typename Type>
 void forEachChildOfType (juce::Component& parent, const std::function<void (Type&)>& action)
@@ -41,6 +44,8 @@ void forEachChildOfType (juce::Component& parent, const std::function<void (Type
 int main (int argc, char* argv[])
 {
     juce::String outPath = "brakka-editor.png", showValueOf, selectName, diceSeed, kitA, kitB;
+    juce::File matchFile;
+    bool matchToEnd = false;
     double morph = -1.0;
     double scale = 1.0;
 
@@ -69,6 +74,11 @@ int main (int argc, char* argv[])
             diceSeed = juce::String::fromUTF8 (argv[++i]);
         else if (a == "--show-value" && hasNext)
             showValueOf = juce::String::fromUTF8 (argv[++i]);
+        else if ((a == "--match" || a == "--matching") && hasNext)
+        {
+            matchFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
+            matchToEnd = a == "--match";
+        }
         else if (a == "--kit" && hasNext)
             kitA = juce::String::fromUTF8 (argv[++i]);
         else if (a == "--kit-b" && hasNext)
@@ -167,6 +177,31 @@ int main (int argc, char* argv[])
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         bar.refresh();
+    }
+
+    if (matchFile != juce::File())
+    {
+#if BRAKKA_HAVE_MATCHER
+        auto* window = dynamic_cast<BrakkaAudioProcessorEditor*> (editor.get());
+        auto& match = window->getSampleMatch (window->getSelectedDrum());
+        match.showMessage = [] (const juce::String&, const juce::String& text)
+        { std::cerr << "brakka-snapshot: error: " << text << "\n"; };
+        // A short search to its end (Revert and the distance show), or a
+        // default one caught under way (the progress bar).
+        match.options.budgetSeconds = matchToEnd ? 3.0 : 30.0;
+        match.options.stopAtDeadline = false;
+        if (! match.start (matchFile))
+            return 2;
+        const auto until = juce::Time::getMillisecondCounter() + (matchToEnd ? 120000u : 2500u);
+        while (match.isBusy() && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        if (matchToEnd && match.getResultText().isEmpty())
+            return 1;
+        window->getKitBar().refresh();
+#else
+        std::cerr << "brakka-snapshot: error: this build has no matcher\n";
+        return 2;
+#endif
     }
 
     if (showValueOf.isNotEmpty())

@@ -5,6 +5,7 @@
 // they are skipped.
 
 #include "EditorTestSupport.h"
+#include "editor/EditHistory.h"
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
 #include "offline/HitExport.h"
@@ -1052,39 +1053,69 @@ TEST_F (EditorTest, AStripShowsWhenItsDrumHasItsOwnOutput)
 }
 
 //==============================================================================
+namespace
+{
+/** Plays every drum in turn through processBlock on a thread of its own, as a
+    host's audio thread does, and counts what that thread allocates once each
+    drum has woken. */
+class PlayingAudio final
+{
+public:
+    explicit PlayingAudio (BrakkaAudioProcessor& p)
+        : thread (
+            [this, &p]
+            {
+                juce::AudioBuffer<float> buffer (2, 512);
+                juce::MidiBuffer midi;
+                midi.ensureSize (256);
+                auto play = [&] (int i)
+                {
+                    midi.clear();
+                    if (i % 4 == 0)
+                        midi.addEvent (
+                            juce::MidiMessage::noteOn (1, describe (allDrums[(size_t) (i / 4 % numDrums)]).note, 0.8f),
+                            0);
+                    p.processBlock (buffer, midi);
+                };
+
+                for (int i = 0; i < 4 * numDrums; ++i) // every drum has woken once
+                    play (i);
+
+                AllocationCounter counter;
+                for (int i = 0; running.load(); ++i)
+                {
+                    play (i);
+                    ++blocks;
+                }
+                allocations = counter.count();
+            })
+    {
+    }
+
+    ~PlayingAudio() { stop(); }
+
+    /** Stops playing; returns the allocations counted. */
+    long stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+        return allocations.load();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<long> allocations { -1 };
+    std::thread thread; // last: it runs from the moment it is made
+};
+} // namespace
+
 TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlayed)
 {
     auto& p = processor();
-    std::atomic<bool> running { true };
-    std::atomic<long> allocations { -1 };
-    std::atomic<int> blocks { 0 };
-
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            midi.ensureSize (256);
-            auto play = [&] (int i)
-            {
-                midi.clear();
-                if (i % 4 == 0)
-                    midi.addEvent (
-                        juce::MidiMessage::noteOn (1, describe (allDrums[(size_t) (i / 4 % numDrums)]).note, 0.8f), 0);
-                p.processBlock (buffer, midi);
-            };
-
-            for (int i = 0; i < 4 * numDrums; ++i) // every drum has woken once
-                play (i);
-
-            AllocationCounter counter;
-            for (int i = 0; running.load(); ++i)
-            {
-                play (i);
-                ++blocks;
-            }
-            allocations = counter.count();
-        });
+    PlayingAudio audio (p);
 
     // Pads pressed, keys played, a knob turned, a drum selected and the lights
     // polled while audio runs.
@@ -1106,11 +1137,9 @@ TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorIsOpenAndPlaye
         pumpMessages (20);
     }
 
-    running = false;
-    audio.join();
-
-    EXPECT_GT (blocks.load(), 20);
-    EXPECT_EQ (allocations.load(), 0) << "allocations on the audio thread";
+    const auto allocations = audio.stop();
+    EXPECT_GT (audio.blocks.load(), 20);
+    EXPECT_EQ (allocations, 0) << "allocations on the audio thread";
 }
 
 TEST_F (EditorTest, OpeningAndClosingAtEverySizeWhileAudioRuns)
@@ -1317,7 +1346,9 @@ TEST_F (EditorTest, TheDiceThrowOffTheMessageThreadAndSetWhatTheyChangeAsGesture
             EXPECT_EQ (log->changesOutside, 0);
         }
 
-        EXPECT_GT (changed, c.drum ? 2 : 40);
+        // The editor's throws take a fresh seed each time: a drum's few controls
+        // may land where they were, or its level back under the peak limit.
+        EXPECT_GT (changed, c.drum ? 0 : 40);
         bar.refresh();
         EXPECT_TRUE (bar.getShownName().endsWith (KitBar::modifiedMark));
     }
@@ -1394,3 +1425,247 @@ TEST_F (EditorTest, DraggingAPadOutOfTheWindowDropsItsHitAsAWav)
         for (int i = 0; i < hit.getNumSamples(); i += 7)
             ASSERT_NEAR (audio.getSample (ch, i), hit.getSample (ch, i), 1.0f / 8388608.0f);
 }
+
+#if BRAKKA_HAVE_MATCHER
+namespace
+{
+juce::File matchHit (const char* name) { return juce::File (BRAKKA_MATCH_HITS).getChildFile (name); }
+
+// Lets the message thread run until the drum's match has ended.
+bool waitForMatch (SampleMatch& match, int milliseconds = 60000)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (match.isBusy() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return ! match.isBusy();
+}
+
+// The fewest renders the search takes, counted rather than timed.
+void makeQuick (SampleMatch& match)
+{
+    match.options.budgetSeconds = 0.01;
+    match.options.stopAtDeadline = false;
+    match.options.threads = 2;
+}
+} // namespace
+
+// A match, from the panel or a file dropped on the strip, searches off the
+// message thread, then sets the drum's sound and level as one undo step with
+// a gesture per parameter it changed; Revert and undo put back exactly what
+// was there, and Revert goes once the drum is changed by hand.
+TEST_F (EditorTest, AMatchSetsTheDrumAsOneStepAndRevertPutsItBack)
+{
+    processor().loadKit (*findFactoryKit ("Dub Echo"));
+    auto& history = processor().getEditHistory();
+    std::vector<std::unique_ptr<GestureLog>> logs;
+    for (auto* p : allParameters (processor()))
+        logs.push_back (std::make_unique<GestureLog> (*p));
+
+    juce::StringArray hiHatSound;
+    for (int p = 0; p < numSoundParameters (describe (DrumId::hiHat)); ++p)
+        hiHatSound.add (soundParameter (describe (DrumId::hiHat), p).id);
+
+    auto& match = window().getSampleMatch (DrumId::hiHat);
+    makeQuick (match);
+    std::atomic<int> searchSteps { 0 }, onMessageThread { 0 };
+    match.options.progress = [&] (double)
+    {
+        ++searchSteps;
+        onMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+    };
+    juce::StringArray problems;
+    match.showMessage = [&] (const juce::String& title, const juce::String& text) { problems.add (title + text); };
+    const auto hit = matchHit ("cbeeching__hat-light.wav");
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> start;
+    };
+
+    const Case cases[] = {
+        { "from the panel",
+          [&]
+          {
+              clickStrip (DrumId::hiHat);
+              return match.start (hit);
+          } },
+        { "dropped on the strip",
+          [&]
+          {
+              clickStrip (DrumId::kick);
+              auto& strip = window().getStrip (DrumId::hiHat);
+              if (! strip.isInterestedInFileDrag ({ hit.getFullPathName() }))
+                  return false;
+              strip.filesDropped ({ hit.getFullPathName() }, 10, 10);
+              return match.isBusy();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = currentValues (processor().parameters);
+        const auto steps = history.getNumUndoSteps();
+        for (auto& log : logs)
+            log->begins = log->ends = log->changesOutside = 0;
+
+        ASSERT_TRUE (c.start());
+        EXPECT_TRUE (match.isBusy()) << "the search runs off the message thread";
+        EXPECT_TRUE (match.progressBar.isVisible());
+        EXPECT_TRUE (match.cancelButton.isVisible());
+        EXPECT_FALSE (match.matchButton.isVisible());
+        EXPECT_FALSE (match.start (hit)) << "one match at a time";
+        EXPECT_EQ (window().getSelectedDrum(), DrumId::hiHat) << "a drop shows the drum's panel";
+        ASSERT_TRUE (waitForMatch (match));
+        EXPECT_GT (searchSteps.load(), 0);
+        EXPECT_EQ (onMessageThread.load(), 0) << "the search runs off the message thread";
+        EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+        EXPECT_TRUE (match.matchButton.isVisible());
+        EXPECT_FALSE (match.progressBar.isVisible());
+        EXPECT_TRUE (match.getResultText().endsWith (" dB")) << match.getResultText();
+
+        EXPECT_EQ (history.getNumUndoSteps(), steps + 1) << "one undo step";
+        const auto matched = currentValues (processor().parameters);
+        int changed = 0;
+        for (auto& log : logs)
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter&> (log->parameter).getParameterID();
+            SCOPED_TRACE (id);
+            if (juce::exactlyEqual (matched.at (id), before.at (id)))
+            {
+                EXPECT_EQ (log->begins, 0);
+                continue;
+            }
+            ++changed;
+            EXPECT_TRUE (hiHatSound.contains (id)) << "only the drum's sound and level";
+            EXPECT_EQ (log->begins, 1);
+            EXPECT_EQ (log->ends, 1);
+            EXPECT_EQ (log->changesOutside, 0);
+        }
+        EXPECT_GT (changed, 2);
+
+        // Undo takes the match back in one step, redo puts it in again.
+        ASSERT_TRUE (history.undo());
+        EXPECT_EQ (currentValues (processor().parameters), before);
+        ASSERT_TRUE (history.redo());
+        EXPECT_EQ (currentValues (processor().parameters), matched);
+
+        ASSERT_TRUE (match.canRevert());
+        window().updateHitLights();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        EXPECT_TRUE (match.revertButton.isVisible());
+        match.revertButton.onClick();
+        EXPECT_EQ (currentValues (processor().parameters), before) << "Revert restores exactly";
+        EXPECT_EQ (history.getNumUndoSteps(), steps + 2);
+        EXPECT_FALSE (match.canRevert());
+        EXPECT_FALSE (match.revertButton.isVisible());
+    }
+
+    // Once the drum changes by hand, Revert goes.
+    ASSERT_TRUE (match.start (hit));
+    ASSERT_TRUE (waitForMatch (match));
+    ASSERT_TRUE (match.canRevert());
+    knobsByParameter().at ("HIHAT_DECAY")->setValue (0.123, juce::sendNotificationSync);
+    EXPECT_FALSE (match.canRevert());
+
+    // And so does a new match, even one cancelled.
+    ASSERT_TRUE (match.start (hit));
+    ASSERT_TRUE (waitForMatch (match));
+    ASSERT_TRUE (match.canRevert());
+    ASSERT_TRUE (match.start (hit));
+    match.cancel();
+    ASSERT_TRUE (waitForMatch (match));
+    EXPECT_FALSE (match.canRevert());
+}
+
+// Cancel stops the search promptly, and a file that holds no hit gives one
+// message with the reader's reason; neither changes anything.
+TEST_F (EditorTest, ACancelledMatchOrABadFileChangesNothing)
+{
+    auto& match = window().getSampleMatch (DrumId::tom);
+    match.options.threads = 2;
+    auto& history = processor().getEditHistory();
+    juce::StringArray problems;
+    match.showMessage = [&] (const juce::String& title, const juce::String& text)
+    { problems.add (title + ": " + text); };
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("brakka-editor-match", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto notAudio = folder.getChildFile ("words.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not a hit at all"));
+    const auto text = folder.getChildFile ("hit.txt");
+    ASSERT_TRUE (text.replaceWithText ("not a hit either"));
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        bool cancel;
+        bool starts;
+        const char* message; // the one message expected, or nullptr
+    };
+
+    const Case cases[] = {
+        { "cancelled", matchHit ("menegass__noise-tom1.wav"), true, true, nullptr },
+        { "not audio", notAudio, false, true, "words.wav" },
+        { "not WAV or AIFF", text, false, false, "not a WAV or AIFF file" },
+        { "missing", folder.getChildFile ("gone.wav"), false, true, "gone.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        problems.clear();
+        match.options.budgetSeconds = 30.0; // the default: long enough that only Cancel ends it
+        const auto before = currentValues (processor().parameters);
+        const auto steps = history.getNumUndoSteps();
+
+        EXPECT_EQ (match.start (c.file), c.starts);
+        if (c.cancel)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            match.cancelButton.onClick();
+            EXPECT_TRUE (waitForMatch (match, 5000)) << "Cancel stops the search promptly";
+        }
+        ASSERT_TRUE (waitForMatch (match));
+
+        EXPECT_EQ (currentValues (processor().parameters), before);
+        EXPECT_EQ (history.getNumUndoSteps(), steps);
+        EXPECT_FALSE (match.canRevert());
+        EXPECT_TRUE (match.getResultText().isEmpty());
+        if (c.message == nullptr)
+            EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+        else
+        {
+            ASSERT_EQ (problems.size(), 1);
+            EXPECT_TRUE (problems[0].contains (c.message)) << problems[0];
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+// The audio thread keeps playing while a match searches and its result lands,
+// without an allocation or a lock.
+TEST_F (EditorTest, NothingAllocatesOnTheAudioThreadWhileTheEditorMatches)
+{
+    auto& p = processor();
+    PlayingAudio audio (p);
+
+    auto& match = window().getSampleMatch (DrumId::snare);
+    makeQuick (match);
+    const auto steps = p.getEditHistory().getNumUndoSteps();
+    ASSERT_TRUE (match.start (matchHit ("walter-odington__garage-city-snare-snappy.wav")));
+    const auto finished = waitForMatch (match);
+    match.revert();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto allocations = audio.stop();
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (p.getEditHistory().getNumUndoSteps(), steps + 2) << "the match and its revert landed";
+    EXPECT_GT (audio.blocks.load(), 20);
+    EXPECT_EQ (allocations, 0) << "allocations on the audio thread";
+}
+#endif

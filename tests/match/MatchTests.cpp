@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace brakka;
@@ -301,6 +303,46 @@ TEST (MatchRepeat, SameSeedSameKitOnAnyNumberOfThreads)
 
     EXPECT_EQ (a.distance, b.distance);
     EXPECT_EQ (a.evaluations, b.evaluations);
+}
+
+// Cancelled under way, a match stops within a few renders, judges nothing
+// more and says so, with the base kit's values: what the editor's Cancel needs.
+TEST (MatchCancel, StopsSoonAndSetsNothing)
+{
+    const auto hit = sine (180.0, 0.6, 0.12);
+    const auto base = defaultKit();
+
+    struct Case
+    {
+        const char* what;
+        std::function<match::MatchResult (const match::MatchOptions&)> run;
+        bool oneDrum;
+    };
+    const Case cases[] = {
+        { "one drum", [&] (const match::MatchOptions& o) { return match::matchDrum (hit, DrumId::tom, base, o); }, true },
+        { "any drum", [&] (const match::MatchOptions& o) { return match::matchAnyDrum (hit, base, o); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::atomic<bool> cancel { false };
+        std::atomic<int> renders { 0 };
+        auto options = smallBudget (30.0);
+        options.cancel = &cancel;
+        options.progress = [&] (double)
+        {
+            if (++renders == 10)
+                cancel = true;
+        };
+
+        const auto result = c.run (options);
+        EXPECT_TRUE (result.cancelled);
+        EXPECT_LT (renders.load(), 100) << "a 30 s budget is thousands of renders";
+        if (c.oneDrum)
+            for (int i = 0; i < brakka::numLayoutParameters; ++i)
+                EXPECT_EQ (result.values[i], base[i]) << i;
+    }
 }
 
 TEST (MatchRealHits, BeatTheClosestFactoryKit)
