@@ -3,9 +3,9 @@
 // renders it (mono where the sound allows). "renders/s" is per core, in CPU
 // time. The distance of each render from a target is timed apart.
 
+#include "kits/Kits.h"
 #include "match/Distance.h"
 #include "match/DrumRenderer.h"
-#include "kits/Kits.h"
 #include "match/Matcher.h"
 
 #include <benchmark/benchmark.h>

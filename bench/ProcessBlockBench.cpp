@@ -11,23 +11,23 @@
 // of audio rendered per second of CPU time (the loop does not use real time,
 // so time lost to other processes on a busy machine is not counted).
 
-#include "offline/OfflineRender.h"
 #include "PluginHost.h"
 #include "dsp/LeanReverb.h"
 #include "effects/GlobalEffects.h"
-#include "processor/PluginProcessor.h"
 #include "engine/HiHat.h"
 #include "engine/Kick.h"
 #include "engine/Snare.h"
 #include "engine/Wood.h"
+#include "offline/OfflineRender.h"
+#include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -159,8 +159,8 @@ struct FreshEvents
     juce::MidiBuffer copy;
 };
 
-void render (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, const std::vector<juce::MidiBuffer>& blocks,
-             int numBlocks, double* sumOfSquares = nullptr)
+void render (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+             const std::vector<juce::MidiBuffer>& blocks, int numBlocks, double* sumOfSquares = nullptr)
 {
     FreshEvents fresh;
 
@@ -206,8 +206,8 @@ double referenceLevel (const std::vector<juce::MidiBuffer>& blocks, int blockSiz
 }
 
 /** Fails the case, loudly, unless it played what the reference plays. */
-bool playedTheNotes (benchmark::State& state, juce::AudioProcessor& processor, const std::vector<juce::MidiBuffer>& blocks,
-                     int blockSize, bool echo)
+bool playedTheNotes (benchmark::State& state, juce::AudioProcessor& processor,
+                     const std::vector<juce::MidiBuffer>& blocks, int blockSize, bool echo)
 {
     const auto measured = loopLevel (processor, blocks, blockSize);
     const auto expected = referenceLevel (blocks, blockSize, echo);
@@ -622,7 +622,8 @@ void worstBlockBenchmark (benchmark::State& state, bool throughBinary, bool savi
                 const auto cpu0 = threadCpuMicroseconds();
                 p.processBlock (buffer, events);
                 const auto cpu = threadCpuMicroseconds() - cpu0;
-                const auto wall = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - wall0).count();
+                const auto wall =
+                    std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - wall0).count();
 
                 worstCpu = std::max (worstCpu, cpu);
                 worstWall = std::max (worstWall, wall);
@@ -750,8 +751,7 @@ int main (int argc, char** argv)
 
     // For counting instructions: a fixed number of timed blocks in one run of
     // the case, so two counts differ only in those (scripts/count-instructions.py).
-    const auto fixedBlocks =
-        juce::SystemStats::getEnvironmentVariable ("BRAKKA_BENCH_BLOCKS", {}).getLargeIntValue();
+    const auto fixedBlocks = juce::SystemStats::getEnvironmentVariable ("BRAKKA_BENCH_BLOCKS", {}).getLargeIntValue();
 
     for (const auto& c : cases())
     {

@@ -289,7 +289,8 @@ inline float sineOfPhase (float phase) noexcept
     x = x > 0.25f ? 0.5f - x : (x < -0.25f ? -0.5f - x : x);
     const auto t = 6.2831853f * x;
     const auto t2 = t * t;
-    const auto s = t * (1.0f + t2 * (-1.6666667e-1f + t2 * (8.3333310e-3f + t2 * (-1.9840874e-4f + t2 * 2.7525562e-6f))));
+    const auto s =
+        t * (1.0f + t2 * (-1.6666667e-1f + t2 * (8.3333310e-3f + t2 * (-1.9840874e-4f + t2 * 2.7525562e-6f))));
     return -s;
 }
 } // namespace brakka

@@ -8,18 +8,13 @@
 namespace brakka
 {
 FmOscillator::FmOscillator (float ratioToUse, float amplitudeToUse, Waveform waveformToUse)
-    : ratio ((double) ratioToUse),
-      amplitude ((double) amplitudeToUse),
-      waveform (waveformToUse)
+    : ratio ((double) ratioToUse), amplitude ((double) amplitudeToUse), waveform (waveformToUse)
 {
     // Unseeded, each oscillator draws its own noise, as a fresh juce::Random does.
     noise.seed (juce::Random().getSeed());
 }
 
-void FmOscillator::addModulator (FmOscillator* modulator)
-{
-    modulators.emplace_back (modulator);
-}
+void FmOscillator::addModulator (FmOscillator* modulator) { modulators.emplace_back (modulator); }
 
 void FmOscillator::seedNoise (juce::int64 seed) noexcept
 {
@@ -59,8 +54,7 @@ float FmOscillator::processSample (float pitchFactor) noexcept
 void FmOscillator::process (float* out, const float* pitchFactors, int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += maxRun)
-        processRun (out + start,
-                    pitchFactors != nullptr ? pitchFactors + start : nullptr,
+        processRun (out + start, pitchFactors != nullptr ? pitchFactors + start : nullptr,
                     std::min (maxRun, numSamples - start));
 }
 

@@ -30,9 +30,8 @@ const InlineLadder::TablePoint* InlineLadder::saturationTable() noexcept
         std::array<float, tablePoints + 1> value {};
 
         for (int i = 0; i < tablePoints; ++i)
-            value[(size_t) i] = std::tanh (juce::jlimit (tableMin, tableMax,
-                                                         juce::jmap ((float) i, 0.0f, (float) (tablePoints - 1),
-                                                                     tableMin, tableMax)));
+            value[(size_t) i] = std::tanh (juce::jlimit (
+                tableMin, tableMax, juce::jmap ((float) i, 0.0f, (float) (tablePoints - 1), tableMin, tableMax)));
 
         value[(size_t) tablePoints] = value[(size_t) tablePoints - 1];
 
@@ -57,13 +56,33 @@ void InlineLadder::setMode (Mode newMode) noexcept
 
     switch (newMode)
     {
-        case Mode::LPF12: A = { { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f } }; stage.comp = 0.5f; break;
-        case Mode::HPF12: A = { { 1.0f, -2.0f, 1.0f, 0.0f, 0.0f } }; stage.comp = 0.0f; break;
-        case Mode::BPF12: A = { { 0.0f, 1.0f, -1.0f, 0.0f, 0.0f } }; stage.comp = 0.5f; break;
-        case Mode::LPF24: A = { { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f } }; stage.comp = 0.5f; break;
-        case Mode::HPF24: A = { { 1.0f, -4.0f, 6.0f, -4.0f, 1.0f } }; stage.comp = 0.0f; break;
-        case Mode::BPF24: A = { { 0.0f, 0.0f, 1.0f, -2.0f, 1.0f } }; stage.comp = 0.5f; break;
-        default: jassertfalse; break;
+        case Mode::LPF12:
+            A = { { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f } };
+            stage.comp = 0.5f;
+            break;
+        case Mode::HPF12:
+            A = { { 1.0f, -2.0f, 1.0f, 0.0f, 0.0f } };
+            stage.comp = 0.0f;
+            break;
+        case Mode::BPF12:
+            A = { { 0.0f, 1.0f, -1.0f, 0.0f, 0.0f } };
+            stage.comp = 0.5f;
+            break;
+        case Mode::LPF24:
+            A = { { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f } };
+            stage.comp = 0.5f;
+            break;
+        case Mode::HPF24:
+            A = { { 1.0f, -4.0f, 6.0f, -4.0f, 1.0f } };
+            stage.comp = 0.0f;
+            break;
+        case Mode::BPF24:
+            A = { { 0.0f, 0.0f, 1.0f, -2.0f, 1.0f } };
+            stage.comp = 0.5f;
+            break;
+        default:
+            jassertfalse;
+            break;
     }
 
     constexpr auto outputGain = (float) 1.2;
@@ -172,8 +191,11 @@ float InlineLadder::poleMatchingReferenceRate (float cutoffHz, double sampleRate
 
     // A stage is g (b0 + b1 z^-1) / (1 - a z^-1) with g = 1 - a; its squared
     // magnitude is (1 - a)^2 N (w) / (1 + a^2 - 2 a cos w).
-    const auto zeroPart = [] (double w) { return 0.76923076923 * 0.76923076923 + 0.23076923076 * 0.23076923076
-                                                 + 2.0 * 0.76923076923 * 0.23076923076 * std::cos (w); };
+    const auto zeroPart = [] (double w)
+    {
+        return 0.76923076923 * 0.76923076923 + 0.23076923076 * 0.23076923076
+               + 2.0 * 0.76923076923 * 0.23076923076 * std::cos (w);
+    };
     const auto referenceW = twoPi * matchHz / reference;
     const auto target = zeroPart (referenceW) * (1.0 - referencePole) * (1.0 - referencePole)
                         / (1.0 + referencePole * referencePole - 2.0 * referencePole * std::cos (referenceW));

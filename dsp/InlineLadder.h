@@ -180,13 +180,27 @@ public:
 
         switch (mode)
         {
-            case Mode::LPF12: runSharedAs<Mode::LPF12> (numChannels, body); break;
-            case Mode::HPF12: runSharedAs<Mode::HPF12> (numChannels, body); break;
-            case Mode::BPF12: runSharedAs<Mode::BPF12> (numChannels, body); break;
-            case Mode::LPF24: runSharedAs<Mode::LPF24> (numChannels, body); break;
-            case Mode::HPF24: runSharedAs<Mode::HPF24> (numChannels, body); break;
-            case Mode::BPF24: runSharedAs<Mode::BPF24> (numChannels, body); break;
-            default: jassertfalse; break;
+            case Mode::LPF12:
+                runSharedAs<Mode::LPF12> (numChannels, body);
+                break;
+            case Mode::HPF12:
+                runSharedAs<Mode::HPF12> (numChannels, body);
+                break;
+            case Mode::BPF12:
+                runSharedAs<Mode::BPF12> (numChannels, body);
+                break;
+            case Mode::LPF24:
+                runSharedAs<Mode::LPF24> (numChannels, body);
+                break;
+            case Mode::HPF24:
+                runSharedAs<Mode::HPF24> (numChannels, body);
+                break;
+            case Mode::BPF24:
+                runSharedAs<Mode::BPF24> (numChannels, body);
+                break;
+            default:
+                jassertfalse;
+                break;
         }
     }
 
@@ -211,7 +225,10 @@ private:
     static constexpr float tableMin = -5.0f, tableMax = 5.0f;
     static const TablePoint* saturationTable() noexcept;
 
-    bool isGliding() const noexcept { return cutoffTransformSmoother.isSmoothing() || scaledResonanceSmoother.isSmoothing(); }
+    bool isGliding() const noexcept
+    {
+        return cutoffTransformSmoother.isSmoothing() || scaledResonanceSmoother.isSmoothing();
+    }
 
     Coefficients nextCoefficients() noexcept
     {
@@ -282,13 +299,20 @@ private:
         {
             switch (m)
             {
-                case Mode::LPF12: return mix<Mode::LPF12> (p);
-                case Mode::HPF12: return mix<Mode::HPF12> (p);
-                case Mode::BPF12: return mix<Mode::BPF12> (p);
-                case Mode::LPF24: return mix<Mode::LPF24> (p);
-                case Mode::HPF24: return mix<Mode::HPF24> (p);
-                case Mode::BPF24: return mix<Mode::BPF24> (p);
-                default: break;
+                case Mode::LPF12:
+                    return mix<Mode::LPF12> (p);
+                case Mode::HPF12:
+                    return mix<Mode::HPF12> (p);
+                case Mode::BPF12:
+                    return mix<Mode::BPF12> (p);
+                case Mode::LPF24:
+                    return mix<Mode::LPF24> (p);
+                case Mode::HPF24:
+                    return mix<Mode::HPF24> (p);
+                case Mode::BPF24:
+                    return mix<Mode::BPF24> (p);
+                default:
+                    break;
             }
 
             return p.s0 * A[0] + p.s1 * A[1] + p.s2 * A[2] + p.s3 * A[3] + p.s4 * A[4];
@@ -312,13 +336,27 @@ private:
     {
         switch (mode)
         {
-            case Mode::LPF12: runChannelAs<Mode::LPF12> (in, out, n, s, source); break;
-            case Mode::HPF12: runChannelAs<Mode::HPF12> (in, out, n, s, source); break;
-            case Mode::BPF12: runChannelAs<Mode::BPF12> (in, out, n, s, source); break;
-            case Mode::LPF24: runChannelAs<Mode::LPF24> (in, out, n, s, source); break;
-            case Mode::HPF24: runChannelAs<Mode::HPF24> (in, out, n, s, source); break;
-            case Mode::BPF24: runChannelAs<Mode::BPF24> (in, out, n, s, source); break;
-            default: jassertfalse; break;
+            case Mode::LPF12:
+                runChannelAs<Mode::LPF12> (in, out, n, s, source);
+                break;
+            case Mode::HPF12:
+                runChannelAs<Mode::HPF12> (in, out, n, s, source);
+                break;
+            case Mode::BPF12:
+                runChannelAs<Mode::BPF12> (in, out, n, s, source);
+                break;
+            case Mode::LPF24:
+                runChannelAs<Mode::LPF24> (in, out, n, s, source);
+                break;
+            case Mode::HPF24:
+                runChannelAs<Mode::HPF24> (in, out, n, s, source);
+                break;
+            case Mode::BPF24:
+                runChannelAs<Mode::BPF24> (in, out, n, s, source);
+                break;
+            default:
+                jassertfalse;
+                break;
         }
     }
 
@@ -344,13 +382,14 @@ private:
     {
     public:
         explicit SharedRun (InlineLadder& ladderToRun) noexcept
-            : ladder (ladderToRun),
-              stage (ladderToRun.stage),
-              gliding (ladderToRun.isGliding()),
-              poles { ladderToRun.state[0][0], ladderToRun.state[0][1], ladderToRun.state[0][2],
-                      ladderToRun.state[0][3], ladderToRun.state[0][4] },
-              // Steady coefficients are the glides' targets, for the whole run.
-              c (gliding ? ladderToRun.current : ladderToRun.nextCoefficients())
+            : ladder (ladderToRun)
+            , stage (ladderToRun.stage)
+            , gliding (ladderToRun.isGliding())
+            , poles { ladderToRun.state[0][0], ladderToRun.state[0][1], ladderToRun.state[0][2],
+                      ladderToRun.state[0][3], ladderToRun.state[0][4] }
+            ,
+            // Steady coefficients are the glides' targets, for the whole run.
+            c (gliding ? ladderToRun.current : ladderToRun.nextCoefficients())
         {
         }
 
@@ -424,13 +463,27 @@ private:
     {
         switch (mode)
         {
-            case Mode::LPF12: runSpacedChannelAs<Mode::LPF12> (in, out, n, phases, source); break;
-            case Mode::HPF12: runSpacedChannelAs<Mode::HPF12> (in, out, n, phases, source); break;
-            case Mode::BPF12: runSpacedChannelAs<Mode::BPF12> (in, out, n, phases, source); break;
-            case Mode::LPF24: runSpacedChannelAs<Mode::LPF24> (in, out, n, phases, source); break;
-            case Mode::HPF24: runSpacedChannelAs<Mode::HPF24> (in, out, n, phases, source); break;
-            case Mode::BPF24: runSpacedChannelAs<Mode::BPF24> (in, out, n, phases, source); break;
-            default: jassertfalse; break;
+            case Mode::LPF12:
+                runSpacedChannelAs<Mode::LPF12> (in, out, n, phases, source);
+                break;
+            case Mode::HPF12:
+                runSpacedChannelAs<Mode::HPF12> (in, out, n, phases, source);
+                break;
+            case Mode::BPF12:
+                runSpacedChannelAs<Mode::BPF12> (in, out, n, phases, source);
+                break;
+            case Mode::LPF24:
+                runSpacedChannelAs<Mode::LPF24> (in, out, n, phases, source);
+                break;
+            case Mode::HPF24:
+                runSpacedChannelAs<Mode::HPF24> (in, out, n, phases, source);
+                break;
+            case Mode::BPF24:
+                runSpacedChannelAs<Mode::BPF24> (in, out, n, phases, source);
+                break;
+            default:
+                jassertfalse;
+                break;
         }
     }
 

@@ -52,8 +52,8 @@ bool anyGlides (std::initializer_list<const juce::SmoothedValue<float>*> values)
     1 - damping into their lanes, one sample's four side by side. */
 template <typename Gain>
 void readFour (const float* __restrict b0, const float* __restrict b1, const float* __restrict b2,
-               const float* __restrict b3, Gain oneMinusDamp, float* __restrict sum,
-               float* __restrict dest, int n) noexcept
+               const float* __restrict b3, Gain oneMinusDamp, float* __restrict sum, float* __restrict dest,
+               int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -69,8 +69,7 @@ void readFour (const float* __restrict b0, const float* __restrict b1, const flo
 /** Writes four combs' new samples: the input plus the damped output times the feedback. */
 template <typename Gain>
 void writeFour (float* __restrict b0, float* __restrict b1, float* __restrict b2, float* __restrict b3,
-                const float* __restrict input, Gain feedbackLevel,
-                const float* __restrict damped, int n) noexcept
+                const float* __restrict input, Gain feedbackLevel, const float* __restrict damped, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {

@@ -121,7 +121,8 @@ void LinearDelayLine::process (int channel, const float* input, float* output, i
             for (int i = 0; i < n; ++i)
                 out[i] = first[-i] + frac * (second[-i] - first[-i]);
 
-            const auto stepDown = [size, n] (int position) { return position >= n ? position - n : position - n + size; };
+            const auto stepDown = [size, n] (int position)
+            { return position >= n ? position - n : position - n + size; };
             w = stepDown (w);
             r = stepDown (r);
             read1 = stepDown (read1);

@@ -74,7 +74,8 @@ inline float stepPhase (float phase, float increment, float wrap, int numSteps) 
     constexpr int shortestStretch = 8;
     const auto incrementBits = bitsOf (increment);
     const auto incrementExponent = (int) (incrementBits >> 23);
-    const auto incrementMantissa = (std::int64_t) ((incrementBits & 0x7fffffu) | (incrementExponent > 0 ? 0x800000u : 0u));
+    const auto incrementMantissa =
+        (std::int64_t) ((incrementBits & 0x7fffffu) | (incrementExponent > 0 ? 0x800000u : 0u));
     const auto wrapBits = bitsOf (wrap);
 
     while (numSteps > 0)

@@ -12,10 +12,7 @@ inline constexpr double referenceSampleRate = 48000.0;
 /** The gain that keeps white noise's level per Hz at the reference rate's:
     a sample's power spreads over the whole band up to half the rate. Exactly
     1 at the reference rate. */
-inline double noiseGainForRate (double sampleRate) noexcept
-{
-    return std::sqrt (sampleRate / referenceSampleRate);
-}
+inline double noiseGainForRate (double sampleRate) noexcept { return std::sqrt (sampleRate / referenceSampleRate); }
 /** Above the reference rate, noise stops where the reference rate's band
     does: two second-order low-passes (trapezoidal state-variable, Butterworth
     together as a fourth order) at its Nyquist. Samples of white noise at a

@@ -5,8 +5,7 @@
 namespace brakka
 {
 ToneGenerator::ToneGenerator (FmOscillator* mainOscillatorToOwn, FmOscillator* transientOscillatorToOwn)
-    : mainOscillator (mainOscillatorToOwn),
-      transientOscillator (transientOscillatorToOwn)
+    : mainOscillator (mainOscillatorToOwn), transientOscillator (transientOscillatorToOwn)
 {
 }
 

@@ -63,9 +63,7 @@ std::function<void (const juce::String&, const juce::String&)> alertWith (juce::
 } // namespace
 
 KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
-    : diceButton ("the whole kit", palette::accent)
-    , controls (c)
-    , userFolder (std::move (userKitsFolder))
+    : diceButton ("the whole kit", palette::accent), controls (c), userFolder (std::move (userKitsFolder))
 {
     saveButton.setButtonText ("Save kit" + ellipsis);
     exportButton.setTooltip ("Write each drum's hit as a WAV file, and an SFZ file that plays them");
@@ -92,8 +90,8 @@ KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
     morphSlider.setColour (juce::Slider::trackColourId, palette::accent);
     morphSlider.setTitle ("Kit Morph");
     morphSlider.setTooltip ("Kit Morph: from kit A (left) to kit B (right)");
-    morphAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (c.getParameterTree(), morphId, morphSlider);
+    morphAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (c.getParameterTree(),
+                                                                                              morphId, morphSlider);
     morphSlider.onDragStart = [this] { controls.getEditHistory().beginGesture (morphId); };
     morphSlider.onDragEnd = [this] { controls.getEditHistory().endGesture (morphId); };
 
@@ -121,9 +119,9 @@ KitBar::KitBar (DrumKitControls& c, juce::File userKitsFolder)
     showMessage = alertWith (juce::MessageBoxIconType::WarningIcon);
     showNote = alertWith (juce::MessageBoxIconType::InfoIcon);
 
-    for (auto* b : std::initializer_list<juce::Button*> { &previousButton, &nextButton, &menuButton, &kitBButton,
-                                                          &diceButton, &exportButton, &saveButton, &openButton,
-                                                          &undoButton, &redoButton })
+    for (auto* b :
+         std::initializer_list<juce::Button*> { &previousButton, &nextButton, &menuButton, &kitBButton, &diceButton,
+                                                &exportButton, &saveButton, &openButton, &undoButton, &redoButton })
         addAndMakeVisible (*b);
 
     addAndMakeVisible (morphSlider);
@@ -270,8 +268,9 @@ bool KitBar::chooseKitBFile (const juce::File& file)
 
 bool KitBar::saveKitFile (const juce::File& chosen)
 {
-    const auto file = chosen.hasFileExtension (brakka::kitFileExtension) ? chosen
-                                                                        : chosen.withFileExtension (brakka::kitFileExtension);
+    const auto file = chosen.hasFileExtension (brakka::kitFileExtension)
+                          ? chosen
+                          : chosen.withFileExtension (brakka::kitFileExtension);
     const auto name = file.getFileNameWithoutExtension();
     const auto from = controls.getCurrentKit().getName();
     const auto description = from.isEmpty() || from == name ? juce::String() : "Made from " + from + ".";
@@ -358,8 +357,9 @@ void KitBar::chooseFileToSave()
     if (name.isEmpty())
         name = "My kit";
 
-    chooser = std::make_unique<juce::FileChooser> ("Save kit", userFolder.getChildFile (name + brakka::kitFileExtension),
-                                                   juce::String ("*") + brakka::kitFileExtension);
+    chooser =
+        std::make_unique<juce::FileChooser> ("Save kit", userFolder.getChildFile (name + brakka::kitFileExtension),
+                                             juce::String ("*") + brakka::kitFileExtension);
     juce::Component::SafePointer<KitBar> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -376,22 +376,22 @@ bool KitBar::throwDice (std::optional<DrumId> drum)
     const auto seed = juce::Random::getSystemRandom().nextInt64();
     auto thrown = std::make_shared<ParameterValues>();
 
-    const auto started = job.start (
-        [before, drum, seed, thrown] (BrakkaAudioProcessor& scratch, const std::function<bool()>&)
-        { *thrown = brakka::throwDice (before, drum, seed, scratch); },
-        [this, before, thrown]
-        {
-            // Only what the dice changed, so the host records only those edits.
-            ParameterValues changed;
-            for (const auto& [id, value] : *thrown)
-                if (! juce::exactlyEqual (before.at (id), value))
-                    changed[id] = value;
+    const auto started =
+        job.start ([before, drum, seed, thrown] (BrakkaAudioProcessor& scratch, const std::function<bool()>&)
+                   { *thrown = brakka::throwDice (before, drum, seed, scratch); },
+                   [this, before, thrown]
+                   {
+                       // Only what the dice changed, so the host records only those edits.
+                       ParameterValues changed;
+                       for (const auto& [id, value] : *thrown)
+                           if (! juce::exactlyEqual (before.at (id), value))
+                               changed[id] = value;
 
-            controls.getEditHistory().perform ([&] { controls.setParameterValues (changed); });
-            showWorking();
-            if (onWorkFinished)
-                onWorkFinished();
-        });
+                       controls.getEditHistory().perform ([&] { controls.setParameterValues (changed); });
+                       showWorking();
+                       if (onWorkFinished)
+                           onWorkFinished();
+                   });
 
     showWorking();
     return started;

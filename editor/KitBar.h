@@ -22,7 +22,8 @@ class DrumKitControls;
     (and B through the processor's morph); the dice and the export render on
     a thread of their own. Every load, every choice of B, every move of the
     morph and every throw of the dice is a step of the editor's history. */
-class KitBar final : public juce::Component
+class KitBar final
+    : public juce::Component
     , private juce::Timer
 {
 public:
@@ -101,7 +102,7 @@ public:
     void refresh();
 
     /** How problems, and the end of an export, reach the user; tests replace them. */
-    std::function<void (const juce::String& title, const juce::String& message)> showMessage, showNote;
+    std::function<void (const juce::String&title, const juce::String&message)> showMessage, showNote;
 
     juce::TextButton previousButton { "<" }, nextButton { ">" }, menuButton, saveButton, openButton, exportButton;
     DiceButton diceButton;

@@ -76,8 +76,8 @@ KnobPanel::KnobPanel (juce::AudioProcessorValueTreeState& tree, PanelDescription
 
     if (description.drum.has_value())
     {
-        diceButton = std::make_unique<DiceButton> ("the " + juce::String (describe (*description.drum).title).toLowerCase(),
-                                                   description.colour);
+        diceButton = std::make_unique<DiceButton> (
+            "the " + juce::String (describe (*description.drum).title).toLowerCase(), description.colour);
         diceButton->onClick = [this]
         {
             if (onDice)
@@ -136,7 +136,8 @@ void KnobPanel::resized()
     auto area = getLocalBounds().reduced (padding, 0);
 
     if (diceButton != nullptr)
-        diceButton->setBounds (area.withHeight (headingHeight).removeFromRight (diceSize).withSizeKeepingCentre (diceSize, diceSize));
+        diceButton->setBounds (
+            area.withHeight (headingHeight).removeFromRight (diceSize).withSizeKeepingCentre (diceSize, diceSize));
 
     if (headingControls != nullptr)
         headingControls->setBounds (
@@ -163,7 +164,9 @@ void KnobPanel::resized()
 
         // The Learn button takes the next cell of the group's last row, level with the knobs.
         if (group.learnsNote)
-            learnButton.setBounds (row.removeFromLeft (knobWidth + knobWidth / 2).withSizeKeepingCentre (knobWidth + knobWidth / 3, 26).translated (0, -10));
+            learnButton.setBounds (row.removeFromLeft (knobWidth + knobWidth / 2)
+                                       .withSizeKeepingCentre (knobWidth + knobWidth / 3, 26)
+                                       .translated (0, -10));
     }
 }
 } // namespace brakka

@@ -17,9 +17,7 @@ constexpr float smallestCaptionHeight = 8.0f;
 class LabeledSlider::Knob final : public juce::Slider
 {
 public:
-    Knob (juce::RangedAudioParameter* p, Unit u)
-        : parameter (p),
-          unit (u)
+    Knob (juce::RangedAudioParameter* p, Unit u) : parameter (p), unit (u)
     {
         // Modifier keys choose fine dragging here, never JUCE's velocity mode.
         setVelocityModeParameters (1.0, 1, 0.0, false);
@@ -46,11 +44,13 @@ public:
         const auto value = getValue();
         const auto interval = getInterval();
         const auto intervalProportion =
-            interval > 0.0 ? std::abs (valueToProportionOfLength (juce::jlimit (getMinimum(), getMaximum(), value + interval))
-                                       - valueToProportionOfLength (value))
-                           : 0.0;
+            interval > 0.0
+                ? std::abs (valueToProportionOfLength (juce::jlimit (getMinimum(), getMaximum(), value + interval))
+                            - valueToProportionOfLength (value))
+                : 0.0;
         const auto step = juce::jmax (0.01, intervalProportion);
-        auto target = proportionOfLengthToValue (juce::jlimit (0.0, 1.0, valueToProportionOfLength (value) + direction * step));
+        auto target =
+            proportionOfLengthToValue (juce::jlimit (0.0, 1.0, valueToProportionOfLength (value) + direction * step));
 
         // Snapping back onto the starting value would make the notch do nothing.
         target = snapValue (target, juce::Slider::notDragging);
@@ -83,13 +83,13 @@ private:
 
 LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTreeState& tree,
                               juce::String parameterIdToUse, Unit valueUnit)
-    : knob (std::make_unique<Knob> (tree.getParameter (parameterIdToUse), valueUnit)),
-      slider (*knob),
-      label (caption, caption),
-      captionText (caption),
-      parameterId (parameterIdToUse),
-      parameter (tree.getParameter (parameterIdToUse)),
-      unit (valueUnit)
+    : knob (std::make_unique<Knob> (tree.getParameter (parameterIdToUse), valueUnit))
+    , slider (*knob)
+    , label (caption, caption)
+    , captionText (caption)
+    , parameterId (parameterIdToUse)
+    , parameter (tree.getParameter (parameterIdToUse))
+    , unit (valueUnit)
 {
     const auto name = parameter != nullptr ? parameter->getName (64) : caption;
     setTitle (name);
@@ -124,7 +124,8 @@ LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTre
     // The attachment gives the knob the parameter's range, skew and default
     // (for double-click and alt-click), sends each drag, wheel notch and reset
     // to the host as one gesture, and keeps the two in step both ways.
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterIdToUse, slider);
+    attachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterIdToUse, slider);
 
     // Every gesture on the knob (a drag, a wheel notch, a typed value, a
     // reset) comes between a drag start and its end: one step of the history.
@@ -153,11 +154,7 @@ LabeledSlider::LabeledSlider (juce::String caption, juce::AudioProcessorValueTre
     addMouseListener (this, true);
 }
 
-LabeledSlider::~LabeledSlider()
-{
-    removeMouseListener (this);
-}
-
+LabeledSlider::~LabeledSlider() { removeMouseListener (this); }
 
 void LabeledSlider::resized()
 {

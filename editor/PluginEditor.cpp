@@ -224,8 +224,7 @@ juce::File BrakkaAudioProcessorEditor::writeHitForDrag (DrumId drum)
         kit = BRAKKA_PRODUCT_NAME;
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Brakka hits");
-    const auto file =
-        folder.getChildFile (juce::File::createLegalFileName (kit + " " + describe (drum).name) + ".wav");
+    const auto file = folder.getChildFile (juce::File::createLegalFileName (kit + " " + describe (drum).name) + ".wav");
     juce::String error;
 
     if (! folder.createDirectory() || ! writeWavFile (file, hit, settings.sampleRate, error, 24))

@@ -35,7 +35,8 @@ SampleMatch::SampleMatch (DrumKitControls& c, DrumId d) : juce::Thread ("Brakka 
     revertButton.setTitle (title + " Revert Match");
     revertButton.onClick = [this] { revert(); };
     progressBar.setTitle (title + " Match Progress");
-    progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (describe (drum).colour).withAlpha (0.6f));
+    progressBar.setColour (juce::ProgressBar::foregroundColourId,
+                           juce::Colour (describe (drum).colour).withAlpha (0.6f));
 
     addAndMakeVisible (matchButton);
     addChildComponent (cancelButton);

@@ -30,8 +30,7 @@ juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit
     return withUnit (parameter.getText (parameter.convertTo0to1 (value), 0), unit);
 }
 
-std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Unit unit,
-                                 const juce::String& text)
+std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Unit unit, const juce::String& text)
 {
     auto t = text.trim();
 

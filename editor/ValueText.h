@@ -18,6 +18,5 @@ juce::String formatValue (const juce::RangedAudioParameter& parameter, Unit unit
     the parameter's own text-to-value conversion. Returns the value in the
     parameter's units, clamped to its range, or nothing for text that is not a
     value. */
-std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Unit unit,
-                                 const juce::String& text);
+std::optional<float> parseValue (const juce::RangedAudioParameter& parameter, Unit unit, const juce::String& text);
 } // namespace brakka

@@ -11,8 +11,8 @@ float peakOf (const Block& block) noexcept
 
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (block.getChannelPointer (ch),
-                                                                      (int) block.getNumSamples());
+        const auto range =
+            juce::FloatVectorOperations::findMinAndMax (block.getChannelPointer (ch), (int) block.getNumSamples());
         peak = juce::jmax (peak, range.getEnd(), -range.getStart());
     }
 

@@ -25,7 +25,10 @@ public:
     void choke() noexcept override { envelope.setTime (chokeSeconds, rate()); }
 
 private:
-    double decaySeconds (const ParameterSnapshot& s) const noexcept override { return s.get (DrumId::openHat, openHat::decay); }
+    double decaySeconds (const ParameterSnapshot& s) const noexcept override
+    {
+        return s.get (DrumId::openHat, openHat::decay);
+    }
     void updateSound() override;
     void startSound (float hitGain, int note) override;
     void renderSound (float* out, int n) noexcept override;

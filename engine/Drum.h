@@ -47,8 +47,11 @@ public:
     static constexpr float silenceThreshold = brakka::silenceThreshold;
 
     Drum (DrumId drumId, const ParameterSnapshot& snapshot)
-        : id (drumId), parameters (snapshot), ownSettings (snapshot.of (drumId)),
-          ownAppended (snapshot.appendedOf (drumId)), numFirstSettings (parameterCounts[(size_t) drumId])
+        : id (drumId)
+        , parameters (snapshot)
+        , ownSettings (snapshot.of (drumId))
+        , ownAppended (snapshot.appendedOf (drumId))
+        , numFirstSettings (parameterCounts[(size_t) drumId])
     {
     }
     virtual ~Drum() = default;

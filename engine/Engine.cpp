@@ -19,14 +19,22 @@ std::unique_ptr<Drum> makeDrum (DrumId drum, const ParameterSnapshot& settings)
         case DrumId::kick:
         case DrumId::snare:
         case DrumId::hiHat:
-        case DrumId::wood:    break; // made with their own class's handle, below
-        case DrumId::rim:     return std::make_unique<Rim> (settings);
-        case DrumId::clap:    return std::make_unique<Clap> (settings);
-        case DrumId::tom:     return std::make_unique<Tom> (settings);
-        case DrumId::openHat: return std::make_unique<OpenHat> (settings);
-        case DrumId::crash:   return std::make_unique<Cymbal> (DrumId::crash, settings);
-        case DrumId::ride:    return std::make_unique<Cymbal> (DrumId::ride, settings);
-        case DrumId::cowbell: return std::make_unique<Cowbell> (settings);
+        case DrumId::wood:
+            break; // made with their own class's handle, below
+        case DrumId::rim:
+            return std::make_unique<Rim> (settings);
+        case DrumId::clap:
+            return std::make_unique<Clap> (settings);
+        case DrumId::tom:
+            return std::make_unique<Tom> (settings);
+        case DrumId::openHat:
+            return std::make_unique<OpenHat> (settings);
+        case DrumId::crash:
+            return std::make_unique<Cymbal> (DrumId::crash, settings);
+        case DrumId::ride:
+            return std::make_unique<Cymbal> (DrumId::ride, settings);
+        case DrumId::cowbell:
+            return std::make_unique<Cowbell> (settings);
     }
 
     return {};
@@ -102,8 +110,7 @@ void Engine::applySilenceLimits() noexcept
     // Drums in the main mix count as silent against a limit that follows the
     // global chain's gain; a drum on its own output has no chain after it.
     for (auto drum : allDrums)
-        getDrum (drum).setSilenceLimit (routing.isInMainMix (drum) ? globalEffects.getVoiceSilenceLimit()
-                                                                         : nullptr);
+        getDrum (drum).setSilenceLimit (routing.isInMainMix (drum) ? globalEffects.getVoiceSilenceLimit() : nullptr);
 }
 
 void Engine::updateNoteMap() noexcept
@@ -260,9 +267,8 @@ void Engine::noteOn (DrumId drum, int channel, int note, float velocity)
 void Engine::renderDrum (DrumId drum, juce::AudioBuffer<float>& target, const juce::MidiBuffer& midi)
 {
     updateNoteMap();
-    triggeredDrums = pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) != 0
-                         ? 1u << (unsigned) drum
-                         : 0u;
+    triggeredDrums =
+        pendingTriggers[(size_t) drum].exchange (0, std::memory_order_acq_rel) != 0 ? 1u << (unsigned) drum : 0u;
     renderDrumBlock (drum, target, midi);
     triggeredDrums = 0;
 }
@@ -392,9 +398,9 @@ double Engine::getTailSeconds (const ParameterSnapshot& settings) const noexcept
         repeats += tail.repeatSeconds;
     }
 
-    const auto globalEcho = MultiStageDelay::echoSeconds (settings.global (global::delay),
-                                                          settings.global (global::delayLevel),
-                                                          (int) settings.global (global::delayFeedback));
+    const auto globalEcho =
+        MultiStageDelay::echoSeconds (settings.global (global::delay), settings.global (global::delayLevel),
+                                      (int) settings.global (global::delayFeedback));
 
     return juce::jmin (maximumTail, envelopeAllowance + longestRing + repeats + globalEcho);
 }

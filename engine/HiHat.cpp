@@ -8,10 +8,11 @@
 namespace brakka
 {
 HiHat::HiHat (const ParameterSnapshot& settings)
-    : Drum (DrumId::hiHat, settings),
-      // The transient oscillator is silent (amplitude 0); the generator always has two.
-      toneGenerator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise),
-                     new FmOscillator (1.0f, 0.0f, FmOscillator::Waveform::Noise))
+    : Drum (DrumId::hiHat, settings)
+    ,
+    // The transient oscillator is silent (amplitude 0); the generator always has two.
+    toneGenerator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise),
+                   new FmOscillator (1.0f, 0.0f, FmOscillator::Waveform::Noise))
 {
 }
 

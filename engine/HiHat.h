@@ -67,7 +67,6 @@ private:
     MultiStageDelay delay;
     float sampleRate = 44100.0f;
 
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HiHat)
 };
 } // namespace brakka

@@ -5,10 +5,10 @@
 namespace brakka
 {
 Kick::Kick (const ParameterSnapshot& settings)
-    : Drum (DrumId::kick, settings),
-      mainOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine)),
-      transientOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise)),
-      toneGenerator (mainOscillator, transientOscillator)
+    : Drum (DrumId::kick, settings)
+    , mainOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine))
+    , transientOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise))
+    , toneGenerator (mainOscillator, transientOscillator)
 {
     noiseModulator = new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Noise);
     fmModulator = new FmOscillator (2.0f, 1.0f, FmOscillator::Waveform::Sine);
@@ -69,7 +69,8 @@ void Kick::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
 
     // The ladder runs inside the tone generator's loop (same samples, less
     // waiting), one step per sample for all channels: they carry the same signal.
-    ladderFilter.runShared (chain.getNumChannels(), [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
+    ladderFilter.runShared (chain.getNumChannels(),
+                            [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
     applyLevel (gain, context.getOutputBlock());
 
     // The compressor and the limiter step together, a sample at a time, so

@@ -4,10 +4,7 @@ namespace brakka
 {
 // Rim ------------------------------------------------------------------------
 
-void Rim::updateSound()
-{
-    highPass.setAsAtReferenceRate (setting (rim::tone) * currentHit.brightness, 0.707, rate());
-}
+void Rim::updateSound() { highPass.setAsAtReferenceRate (setting (rim::tone) * currentHit.brightness, 0.707, rate()); }
 
 void Rim::startSound (float hitGain, int)
 {

@@ -104,7 +104,10 @@ public:
     explicit Cowbell (const ParameterSnapshot& settings) : SynthDrum (DrumId::cowbell, settings) {}
 
 private:
-    double decaySeconds (const ParameterSnapshot& s) const noexcept override { return s.get (DrumId::cowbell, metal::decay); }
+    double decaySeconds (const ParameterSnapshot& s) const noexcept override
+    {
+        return s.get (DrumId::cowbell, metal::decay);
+    }
     void updateSound() override;
     void startSound (float hitGain, int note) override;
     void renderSound (float* out, int n) noexcept override;

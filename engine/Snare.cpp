@@ -5,10 +5,10 @@
 namespace brakka
 {
 Snare::Snare (const ParameterSnapshot& settings)
-    : Drum (DrumId::snare, settings),
-      mainOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine)),
-      transientOscillator (new FmOscillator (1.0f, 0.1f, FmOscillator::Waveform::Noise)),
-      toneGenerator (mainOscillator, transientOscillator)
+    : Drum (DrumId::snare, settings)
+    , mainOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine))
+    , transientOscillator (new FmOscillator (1.0f, 0.1f, FmOscillator::Waveform::Noise))
+    , toneGenerator (mainOscillator, transientOscillator)
 {
     noiseModulator = new FmOscillator (1.0f, 0.3f, FmOscillator::Waveform::Noise);
     fmModulator = new FmOscillator (2.0f, 1.0f, FmOscillator::Waveform::Sine);
@@ -85,7 +85,8 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
 
     // The ladder runs inside the tone generator's loop (same samples, less
     // waiting), one step per sample for all channels: they carry the same signal.
-    ladderFilter.runShared (chain.getNumChannels(), [&] (auto& ladder) { toneGenerator.processThrough (mono, ladder); });
+    ladderFilter.runShared (chain.getNumChannels(),
+                            [&] (auto& ladder) { toneGenerator.processThrough (mono, ladder); });
 
     // The compressor and the gate step together, a sample at a time. Each
     // keeps its state per channel, so a channel at a time gives the same result.
@@ -136,9 +137,9 @@ void Snare::wakeEffects() noexcept
     ladderFilter.reset();
     glideReverbAfterSleep (parametersAtSleep, reverbParameters, reverbGlideSamples (preparedRate), voiceBuffer,
                            [this] (int n)
-    {
-        auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock (0, (size_t) n);
-        reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
-    });
+                           {
+                               auto block = juce::dsp::AudioBlock<float> (voiceBuffer).getSubBlock (0, (size_t) n);
+                               reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+                           });
 }
 } // namespace brakka

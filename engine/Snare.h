@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Drum.h"
+#include "dsp/DrumReverb.h"
 #include "dsp/InlineDynamics.h"
 #include "dsp/InlineLadder.h"
 #include "dsp/InlineLimiter.h"
-#include "dsp/DrumReverb.h"
 #include "dsp/ToneGenerator.h"
 
 namespace brakka
@@ -52,7 +52,6 @@ private:
     juce::Reverb::Parameters reverbParameters;
     juce::Reverb::Parameters parametersAtSleep;
     GlideCountdown reverbGlide;
-
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Snare)
 };

@@ -6,11 +6,11 @@
 namespace brakka
 {
 Wood::Wood (const ParameterSnapshot& settings)
-    : Drum (DrumId::wood, settings),
-      oscillator1 (std::make_unique<FmOscillator> (1.0f, carrierAmplitude, FmOscillator::Waveform::Sine)),
-      oscillator2 (std::make_unique<FmOscillator> (1.0f, carrierAmplitude, FmOscillator::Waveform::Sine)),
-      modulator1 (new FmOscillator (5.0f, modulator1Depth, FmOscillator::Waveform::Sine)),
-      modulator2 (new FmOscillator (0.5f, modulator2Depth, FmOscillator::Waveform::Sine))
+    : Drum (DrumId::wood, settings)
+    , oscillator1 (std::make_unique<FmOscillator> (1.0f, carrierAmplitude, FmOscillator::Waveform::Sine))
+    , oscillator2 (std::make_unique<FmOscillator> (1.0f, carrierAmplitude, FmOscillator::Waveform::Sine))
+    , modulator1 (new FmOscillator (5.0f, modulator1Depth, FmOscillator::Waveform::Sine))
+    , modulator2 (new FmOscillator (0.5f, modulator2Depth, FmOscillator::Waveform::Sine))
 {
     // The carriers own their modulators.
     oscillator1->addModulator (modulator1);
@@ -113,28 +113,29 @@ void Wood::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n
 
     // The ladder runs in this loop (same samples, less waiting on its feedback),
     // one step per sample for all channels: they carry the same signal.
-    ladderFilter.runShared ((size_t) toneChannels, [&] (auto& ladder)
-    {
-        for (int start = 0; start < n; start += FmOscillator::maxRun)
-        {
-            // The carriers fill a run at a time (their sines vectorise).
-            const auto runLength = std::min (FmOscillator::maxRun, n - start);
-            float s1[FmOscillator::maxRun], s2[FmOscillator::maxRun];
-            oscillator1->process (s1, nullptr, runLength);
-            oscillator2->process (s2, nullptr, runLength);
+    ladderFilter.runShared ((size_t) toneChannels,
+                            [&] (auto& ladder)
+                            {
+                                for (int start = 0; start < n; start += FmOscillator::maxRun)
+                                {
+                                    // The carriers fill a run at a time (their sines vectorise).
+                                    const auto runLength = std::min (FmOscillator::maxRun, n - start);
+                                    float s1[FmOscillator::maxRun], s2[FmOscillator::maxRun];
+                                    oscillator1->process (s1, nullptr, runLength);
+                                    oscillator2->process (s2, nullptr, runLength);
 
-            for (int i = 0; i < runLength; ++i)
-            {
-                e = envelope.getNextSample();
-                const auto v = (s1[i] + s2[i]) * shapedCurve (e, exponent);
+                                    for (int i = 0; i < runLength; ++i)
+                                    {
+                                        e = envelope.getNextSample();
+                                        const auto v = (s1[i] + s2[i]) * shapedCurve (e, exponent);
 
-                ladder.advance();
+                                        ladder.advance();
 
-                for (int ch = 0; ch < toneChannels; ++ch)
-                    voiceBuffer.setSample (ch, start + i, ladder.filter (v, (size_t) ch));
-            }
-        }
-    });
+                                        for (int ch = 0; ch < toneChannels; ++ch)
+                                            voiceBuffer.setSample (ch, start + i, ladder.filter (v, (size_t) ch));
+                                    }
+                                }
+                            });
 
     lastEnvelope = e;
     spreadMonoPart (block);
@@ -177,12 +178,13 @@ void Wood::wakeEffects() noexcept
     ladderFilter.reset();
     glideReverbAfterSleep (parametersAtSleep, reverbParameters, reverbGlideSamples (preparedRate), voiceBuffer,
                            [this] (int n)
-    {
-        if (voiceBuffer.getNumChannels() >= 2)
-            reverb.processStereo (voiceBuffer.getWritePointer (0), voiceBuffer.getWritePointer (1), n);
-        else
-            reverb.processMono (voiceBuffer.getWritePointer (0), n);
-    });
+                           {
+                               if (voiceBuffer.getNumChannels() >= 2)
+                                   reverb.processStereo (voiceBuffer.getWritePointer (0),
+                                                         voiceBuffer.getWritePointer (1), n);
+                               else
+                                   reverb.processMono (voiceBuffer.getWritePointer (0), n);
+                           });
 }
 
 void Wood::whileAsleep (int numSamples) noexcept

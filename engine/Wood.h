@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Drum.h"
+#include "dsp/DrumReverb.h"
 #include "dsp/FmOscillator.h"
 #include "dsp/InlineLadder.h"
-#include "dsp/DrumReverb.h"
 
 #include <memory>
 
@@ -69,7 +69,6 @@ private:
     float lastEnvelope = 0.0f;
     juce::Reverb::Parameters parametersAtSleep;
     GlideCountdown reverbGlide;
-
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Wood)
 };

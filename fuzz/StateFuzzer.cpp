@@ -26,10 +26,7 @@ namespace
 
 // CPU time (the fuzzer runs on one thread), so that a busy machine does not
 // count as a slow restore.
-double cpuMilliseconds()
-{
-    return 1000.0 * (double) std::clock() / (double) CLOCKS_PER_SEC;
-}
+double cpuMilliseconds() { return 1000.0 * (double) std::clock() / (double) CLOCKS_PER_SEC; }
 
 } // namespace
 

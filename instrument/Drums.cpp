@@ -218,7 +218,7 @@ static_assert (appendedCountsMatch());
 const char* const chokeGroupChoices[] = { "None", "1", "2", "3", "4" };
 static_assert (std::size (chokeGroupChoices) == play::numChokeGroups + 1);
 
-const char* const midiChannelChoices[] = { "Omni", "1", "2",  "3",  "4",  "5",  "6",  "7", "8",
+const char* const midiChannelChoices[] = { "Omni", "1",  "2",  "3",  "4",  "5",  "6",  "7", "8",
                                            "9",    "10", "11", "12", "13", "14", "15", "16" };
 
 const ParameterDeclaration settingsDeclarations[] = {
@@ -298,9 +298,20 @@ const std::array<PlayDeclarations, numDrums>& allPlayDeclarations()
                 const auto& shape = shapes[i];
                 p.ids[i] = prefix + shape.suffix;
                 p.names[i] = name + " " + shape.name;
-                p.declarations[i] = { p.ids[i].c_str(), p.names[i].c_str(), shape.minimum, shape.maximum,
-                                      shape.interval, 1.0f, shape.defaultValue, shape.unit, shape.caption,
-                                      shape.kind, shape.choices, shape.automatable, true, false };
+                p.declarations[i] = { p.ids[i].c_str(),
+                                      p.names[i].c_str(),
+                                      shape.minimum,
+                                      shape.maximum,
+                                      shape.interval,
+                                      1.0f,
+                                      shape.defaultValue,
+                                      shape.unit,
+                                      shape.caption,
+                                      shape.kind,
+                                      shape.choices,
+                                      shape.automatable,
+                                      true,
+                                      false };
             }
         }
 
@@ -315,7 +326,10 @@ const DrumDescription& describe (DrumId drum) noexcept { return descriptions[(in
 
 const ParameterDeclaration* globalParameters() noexcept { return globalDeclarations; }
 
-const ParameterDeclaration* playParameters (DrumId drum) { return allPlayDeclarations()[(size_t) drum].declarations.data(); }
+const ParameterDeclaration* playParameters (DrumId drum)
+{
+    return allPlayDeclarations()[(size_t) drum].declarations.data();
+}
 
 const ParameterDeclaration* settingsParameters() noexcept { return settingsDeclarations; }
 

@@ -26,9 +26,9 @@ enum class DrumId
 
 inline constexpr int numDrums = 11;
 
-inline constexpr std::array<DrumId, numDrums> allDrums { DrumId::kick, DrumId::snare,   DrumId::hiHat, DrumId::wood,
-                                                         DrumId::rim,  DrumId::clap,    DrumId::tom,   DrumId::openHat,
-                                                         DrumId::crash, DrumId::ride,   DrumId::cowbell };
+inline constexpr std::array<DrumId, numDrums> allDrums { DrumId::kick,  DrumId::snare, DrumId::hiHat,  DrumId::wood,
+                                                         DrumId::rim,   DrumId::clap,  DrumId::tom,    DrumId::openHat,
+                                                         DrumId::crash, DrumId::ride,  DrumId::cowbell };
 
 /** The first four drums' parameters come before the global ones in the layout;
     the drums added later follow them, so old projects keep every index. */
@@ -286,8 +286,8 @@ const ParameterDeclaration* morphParameters() noexcept;
 
 /** How many parameters each drum has, in drum order. */
 inline constexpr std::array<int, numDrums> parameterCounts {
-    kick::numFirstParameters, snare::numFirstParameters, hiHat::numFirstParameters, wood::numFirstParameters,
-    rim::numFirstParameters,  clap::numFirstParameters,  tom::numFirstParameters,   openHat::numFirstParameters,
+    kick::numFirstParameters,  snare::numFirstParameters, hiHat::numFirstParameters, wood::numFirstParameters,
+    rim::numFirstParameters,   clap::numFirstParameters,  tom::numFirstParameters,   openHat::numFirstParameters,
     metal::numFirstParameters, metal::numFirstParameters, metal::numFirstParameters
 };
 
@@ -318,8 +318,9 @@ constexpr int firstPlayParameterOf (DrumId drum) noexcept
 inline constexpr int firstSettingsParameter = firstPlayParameter + numDrums * play::numPlayParameters;
 
 /** How many sound parameters each drum has had appended, in drum order. */
-inline constexpr std::array<int, numDrums> appendedCounts { 0, 0, hiHat::numAppended, 0, rim::numAppended,
-                                                            0, tom::numAppended, 0, 0, 0, 0 };
+inline constexpr std::array<int, numDrums> appendedCounts {
+    0, 0, hiHat::numAppended, 0, rim::numAppended, 0, tom::numAppended, 0, 0, 0, 0
+};
 
 /** The drums' appended sound parameters, a drum after another, come after the settings. */
 inline constexpr int firstAppendedParameter = firstSettingsParameter + settings::numSettingsParameters;
@@ -333,8 +334,8 @@ constexpr int firstAppendedParameterOf (DrumId drum) noexcept
 }
 
 /** Where whatever is added to the layout next begins. */
-inline constexpr int endOfAppendedParameters = firstAppendedParameterOf (DrumId::cowbell)
-                                               + appendedCounts[(std::size_t) DrumId::cowbell];
+inline constexpr int endOfAppendedParameters =
+    firstAppendedParameterOf (DrumId::cowbell) + appendedCounts[(std::size_t) DrumId::cowbell];
 
 /** Every parameter before the kit morph's section. */
 inline constexpr int numParametersBeforeMorph = endOfAppendedParameters;
@@ -375,7 +376,8 @@ constexpr int firstParameterOf (DrumId drum) noexcept
 constexpr int layoutIndexOf (DrumId drum, int parameter) noexcept
 {
     const auto first = parameterCounts[(std::size_t) drum];
-    return parameter < first ? firstParameterOf (drum) + parameter : firstAppendedParameterOf (drum) + parameter - first;
+    return parameter < first ? firstParameterOf (drum) + parameter
+                             : firstAppendedParameterOf (drum) + parameter - first;
 }
 
 /** True when the drum plays on this note with its notes where they are by default. */
@@ -387,6 +389,5 @@ inline bool playsOn (const DrumDescription& d, int note) noexcept
 
     return false;
 }
-
 
 } // namespace brakka

@@ -22,8 +22,7 @@ juce::NormalisableRange<float> wholeRange (float minimum, float maximum)
 juce::NormalisableRange<float> choiceRange (float last)
 {
     juce::NormalisableRange<float> range {
-        0.0f, last,
-        [] (float, float end, float v) { return juce::jlimit (0.0f, end, v * end); },
+        0.0f, last, [] (float, float end, float v) { return juce::jlimit (0.0f, end, v * end); },
         [] (float, float end, float v) { return juce::jlimit (0.0f, 1.0f, v / end); },
         [] (float start, float end, float v) { return (float) juce::roundToInt (juce::jlimit (start, end, v)); }
     };
@@ -53,12 +52,11 @@ juce::NormalisableRange<float> realRange (float minimum, float maximum, float in
 
     // Snapped on the way from 0..1 too: JUCE's value tree takes a parameter's
     // default that way, unsnapped, and would otherwise hold it a step off.
-    juce::NormalisableRange<float> range {
-        minimum, maximum,
-        [plain, snap] (float, float, float proportion) { return snap (plain.convertFrom0to1 (proportion)); },
-        [plain] (float, float, float v) { return plain.convertTo0to1 (v); },
-        [snap] (float, float, float v) { return snap (v); }
-    };
+    juce::NormalisableRange<float> range { minimum, maximum,
+                                           [plain, snap] (float, float, float proportion)
+                                           { return snap (plain.convertFrom0to1 (proportion)); },
+                                           [plain] (float, float, float v) { return plain.convertTo0to1 (v); },
+                                           [snap] (float, float, float v) { return snap (v); } };
     range.interval = interval;
     range.skew = skew;
     return range;
@@ -91,8 +89,7 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDecl
             break;
     }
 
-    return std::make_unique<FiniteParameter> (id, d.name,
-                                              realRange (d.minimum, d.maximum, d.interval, d.skew),
+    return std::make_unique<FiniteParameter> (id, d.name, realRange (d.minimum, d.maximum, d.interval, d.skew),
                                               d.defaultValue, FiniteParameter::Kind::real, juce::StringArray(),
                                               d.automatable, unitSymbol (d.unit));
 }

@@ -31,14 +31,14 @@ public:
                      juce::NormalisableRange<float> normalisableRange, float defaultValue, Kind parameterKind,
                      juce::StringArray choiceNames = {}, bool canBeAutomated = true, const juce::String& unitLabel = {})
         : juce::RangedAudioParameter (parameterId, parameterName,
-                                      juce::AudioProcessorParameterWithIDAttributes().withLabel (unitLabel)),
-          range (normalisableRange),
-          kind (parameterKind),
-          choices (std::move (choiceNames)),
-          automatable (canBeAutomated),
-          value (defaultValue),
-          defaultNormalised (convertTo0to1 (defaultValue)),
-          decimalPlaces (decimalPlacesFor (range.interval))
+                                      juce::AudioProcessorParameterWithIDAttributes().withLabel (unitLabel))
+        , range (normalisableRange)
+        , kind (parameterKind)
+        , choices (std::move (choiceNames))
+        , automatable (canBeAutomated)
+        , value (defaultValue)
+        , defaultNormalised (convertTo0to1 (defaultValue))
+        , decimalPlaces (decimalPlacesFor (range.interval))
     {
     }
 
@@ -64,9 +64,12 @@ public:
         switch (kind)
         {
             case Kind::whole:
-            case Kind::note:   return (int) range.getRange().getLength() + 1;
-            case Kind::choice: return choices.size();
-            case Kind::real:   break;
+            case Kind::note:
+                return (int) range.getRange().getLength() + 1;
+            case Kind::choice:
+                return choices.size();
+            case Kind::real:
+                break;
         }
 
         return juce::AudioProcessorParameterWithID::getNumSteps();
@@ -100,10 +103,14 @@ public:
     {
         switch (kind)
         {
-            case Kind::whole:  return convertTo0to1 ((float) text.getIntValue());
-            case Kind::note:   return convertTo0to1 ((float) parseNote (text).value_or (juce::roundToInt (get())));
-            case Kind::choice: return convertTo0to1 ((float) choices.indexOf (text));
-            case Kind::real:   break;
+            case Kind::whole:
+                return convertTo0to1 ((float) text.getIntValue());
+            case Kind::note:
+                return convertTo0to1 ((float) parseNote (text).value_or (juce::roundToInt (get())));
+            case Kind::choice:
+                return convertTo0to1 ((float) choices.indexOf (text));
+            case Kind::real:
+                break;
         }
 
         return convertTo0to1 (text.getFloatValue());

@@ -7,16 +7,10 @@
 namespace brakka
 {
 /** A note's name, as the editor and hosts show it: middle C (60) is "C4". */
-inline juce::String noteName (int note)
-{
-    return juce::MidiMessage::getMidiNoteName (note, true, true, 4);
-}
+inline juce::String noteName (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 4); }
 
 /** A note number with its name: "36 (C2)". */
-inline juce::String noteNumberAndName (int note)
-{
-    return juce::String (note) + " (" + noteName (note) + ")";
-}
+inline juce::String noteNumberAndName (int note) { return juce::String (note) + " (" + noteName (note) + ")"; }
 
 /** Reads a note name: "C2", "F#2", "Db3", "c-1" (middle C, 60, is C4). */
 inline std::optional<int> parseNoteName (const juce::String& text)

@@ -22,13 +22,18 @@ constexpr const char* unitSymbol (Unit unit) noexcept
 {
     switch (unit)
     {
-        case Unit::seconds: return "s";
-        case Unit::decibels: return "dB";
-        case Unit::hertz: return "Hz";
-        case Unit::radians: return "rad";
+        case Unit::seconds:
+            return "s";
+        case Unit::decibels:
+            return "dB";
+        case Unit::hertz:
+            return "Hz";
+        case Unit::radians:
+            return "rad";
         case Unit::none:
         case Unit::note:
-        case Unit::noteNumber: break;
+        case Unit::noteNumber:
+            break;
     }
 
     return "";

@@ -28,7 +28,10 @@ public:
     float global (int parameter) const noexcept { return values[(size_t) (firstParameterOfGlobal + parameter)]; }
 
     /** How a drum is played (play::Parameter), and the plug-in's settings. */
-    float play (DrumId drum, int parameter) const noexcept { return values[(size_t) (firstPlayParameterOf (drum) + parameter)]; }
+    float play (DrumId drum, int parameter) const noexcept
+    {
+        return values[(size_t) (firstPlayParameterOf (drum) + parameter)];
+    }
     float setting (int parameter) const noexcept { return values[(size_t) (firstSettingsParameter + parameter)]; }
 
     /** Where a drum's own values begin: its parameter p is at [p]. */
@@ -63,7 +66,10 @@ public:
 
     void set (DrumId drum, int parameter, float value) noexcept { set (layoutIndexOf (drum, parameter), value); }
     void setGlobal (int parameter, float value) noexcept { set (firstParameterOfGlobal + parameter, value); }
-    void setPlay (DrumId drum, int parameter, float value) noexcept { set (firstPlayParameterOf (drum) + parameter, value); }
+    void setPlay (DrumId drum, int parameter, float value) noexcept
+    {
+        set (firstPlayParameterOf (drum) + parameter, value);
+    }
     void setSetting (int parameter, float value) noexcept { set (firstSettingsParameter + parameter, value); }
 
     /** Changes whenever a value may have: readers that derive something from

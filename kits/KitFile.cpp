@@ -1,7 +1,7 @@
 #include "KitFile.h"
 
-#include "state/SafeXml.h"
 #include "state/Numbers.h"
+#include "state/SafeXml.h"
 
 namespace brakka
 {
@@ -59,7 +59,8 @@ juce::String kitToXmlText (const Kit& kit)
         // which a reader takes for any it is not given: a kit played as it
         // always was writes the same file as before they existed.
         const auto index = findParameterIndex (id);
-        if (index >= firstPlayParameter && juce::exactlyEqual (value, allParameterEntries()[(size_t) index].declaration->defaultValue))
+        if (index >= firstPlayParameter
+            && juce::exactlyEqual (value, allParameterEntries()[(size_t) index].declaration->defaultValue))
             continue;
 
         auto* child = root.createNewChildElement (parameterTag);
@@ -90,8 +91,8 @@ bool parseKitText (const char* text, size_t numBytes, const juce::AudioProcessor
 
     if (! xml->hasTagName (rootTag.toString()))
     {
-        whyRefused = "not a kit file (its root element is <" + xml->getTagName() + ">, not <" + rootTag.toString()
-                     + ">)";
+        whyRefused =
+            "not a kit file (its root element is <" + xml->getTagName() + ">, not <" + rootTag.toString() + ">)";
         return false;
     }
 
@@ -192,8 +193,8 @@ bool writeKitFile (const juce::File& file, const Kit& kit, juce::String& whyFail
     }
 
     // The temporary file sits in the same folder, so the final move is a rename.
-    const auto temporary = folder.getNonexistentChildFile ("." + file.getFileNameWithoutExtension() + "-saving",
-                                                           ".tmp", false);
+    const auto temporary =
+        folder.getNonexistentChildFile ("." + file.getFileNameWithoutExtension() + "-saving", ".tmp", false);
     const auto text = kitToXmlText (kit).toStdString();
 
     {

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #if BRAKKA_HAVE_FFTW
- #include <fftw3.h>
+#include <fftw3.h>
 #endif
 
 namespace brakka::match
@@ -50,8 +50,13 @@ double melToHz (double mel) { return 700.0 * (std::pow (10.0, mel / 2595.0) - 1.
 } // namespace
 
 MelSpectrogram::MelSpectrogram (int fftOrder, int hopSize, int bandCount, double lowHz, double highHz, float floor)
-    : size (1 << fftOrder), hop (hopSize), numBands (bandCount), floorDb (floor),
-      window ((size_t) size), bands ((size_t) bandCount), spectrum (fftOrder)
+    : size (1 << fftOrder)
+    , hop (hopSize)
+    , numBands (bandCount)
+    , floorDb (floor)
+    , window ((size_t) size)
+    , bands ((size_t) bandCount)
+    , spectrum (fftOrder)
 {
     // The periodic Hann window.
     for (int i = 0; i < size; ++i)
@@ -272,9 +277,9 @@ float envelopeDifference (const std::vector<float>& a, const std::vector<float>&
 } // namespace
 
 MatchDistance::MatchDistance (const std::vector<float>& alignedTarget)
-    : targetCoarse (coarse().compute (alignedTarget.data(), (int) alignedTarget.size())),
-      targetFine (fine().compute (alignedTarget.data(), (int) alignedTarget.size())),
-      targetEnvelope (envelopeDb (alignedTarget.data(), (int) alignedTarget.size()))
+    : targetCoarse (coarse().compute (alignedTarget.data(), (int) alignedTarget.size()))
+    , targetFine (fine().compute (alignedTarget.data(), (int) alignedTarget.size()))
+    , targetEnvelope (envelopeDb (alignedTarget.data(), (int) alignedTarget.size()))
 {
 }
 

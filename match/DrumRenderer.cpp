@@ -18,7 +18,8 @@ void DrumRenderer::render (DrumId drum, int numSamples, std::vector<float>& out,
     preparedChannels = channels;
 
     noteOn.clear();
-    noteOn.addEvent (juce::MidiMessage::noteOn (1, (int) snapshot.play (drum, play::triggerNote), (juce::uint8) 127), 0);
+    noteOn.addEvent (juce::MidiMessage::noteOn (1, (int) snapshot.play (drum, play::triggerNote), (juce::uint8) 127),
+                     0);
 
     out.assign ((size_t) juce::jmax (0, numSamples), 0.0f);
     buffer.setSize (channels, blockSize, false, false, true);

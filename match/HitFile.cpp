@@ -107,8 +107,8 @@ bool loadHit (const juce::File& file, Hit& hit, juce::String& error)
         return false;
     }
 
-    const auto length = (int) std::min<juce::int64> (reader->lengthInSamples,
-                                                    (juce::int64) (longestReadSeconds * reader->sampleRate));
+    const auto length =
+        (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (longestReadSeconds * reader->sampleRate));
     const auto channels = (int) juce::jmin (reader->numChannels, 8u);
     juce::AudioBuffer<float> audio (channels, length);
 

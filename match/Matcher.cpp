@@ -59,7 +59,8 @@ HitAnalysis analyseHit (const std::vector<float>& hit)
     std::vector<float> frame ((size_t) size * 2, 0.0f);
 
     for (int i = 0; i < size; ++i)
-        frame[(size_t) i] = x[(size_t) i] * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
+        frame[(size_t) i] =
+            x[(size_t) i] * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
 
     fft.performFrequencyOnlyForwardTransform (frame.data(), true);
     const auto binHz = analysisRate / size;
@@ -209,9 +210,15 @@ struct Space
 struct Search
 {
     Search (const std::vector<float>& hitIn, DrumId d, const ParameterSnapshot& baseIn, const MatchOptions& o)
-        : hit (hitIn), aligned (alignAtOnset (hitIn, comparedSamples)), distance (aligned), base (baseIn),
-          space { d, searchedParameters (d) }, options (o), threads (threadCount (o)),
-          renderers ((size_t) threads), scratches ((size_t) threads)
+        : hit (hitIn)
+        , aligned (alignAtOnset (hitIn, comparedSamples))
+        , distance (aligned)
+        , base (baseIn)
+        , space { d, searchedParameters (d) }
+        , options (o)
+        , threads (threadCount (o))
+        , renderers ((size_t) threads)
+        , scratches ((size_t) threads)
     {
         // The budget counts renders of about twice the hit's length (to -60 dB);
         // every render runs the whole compared span, or until the drum is idle.
@@ -247,7 +254,8 @@ struct Search
 
             if (energy > 0.0 && std::abs (std::log10 (targetEnergy / energy)) > 0.05)
             {
-                r.values().set (space.drum, li, r.values().get (space.drum, li) * (float) std::sqrt (targetEnergy / energy));
+                r.values().set (space.drum, li,
+                                r.values().get (space.drum, li) * (float) std::sqrt (targetEnergy / energy));
                 r.render (space.drum, renderSamples, scratch (worker), stereo);
                 evaluations.fetch_add (1, std::memory_order_relaxed);
             }
@@ -476,9 +484,9 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     search.base = start;
 
     // A stereo render costs about twice a mono one, and the distance as much again.
-    const auto costPerRender = secondsPerRender
-                               + (search.stereo ? secondsPerStereoSecond : secondsPerMonoSecond)
-                                     * search.expectedSamples / analysisRate;
+    const auto costPerRender =
+        secondsPerRender
+        + (search.stereo ? secondsPerStereoSecond : secondsPerMonoSecond) * search.expectedSamples / analysisRate;
     // The reference machine's two cores, whatever this one has: the same budget
     // gives the same search. Not all of it keeps both cores busy.
     search.budget = std::max (24, (int) (options.budgetSeconds * 2.0 * 0.85 / costPerRender));
@@ -506,11 +514,13 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
 
     std::vector<Candidate> population (starts.size());
     parallelFor ((int) starts.size(), search.threads,
-                 [&] (int worker, int i)
-                 { population[(size_t) i] = { starts[(size_t) i], search.evaluate (worker, starts[(size_t) i]) }; });
+                 [&] (int worker, int i) {
+                     population[(size_t) i] = { starts[(size_t) i], search.evaluate (worker, starts[(size_t) i]) };
+                 });
 
     // The kit's own and the factory kits' settings stay in the final choice.
-    const std::vector<Candidate> kitPoints (population.begin(), population.begin() + 2 + (std::ptrdiff_t) getFactoryKits().size());
+    const std::vector<Candidate> kitPoints (population.begin(),
+                                            population.begin() + 2 + (std::ptrdiff_t) getFactoryKits().size());
 
     std::stable_sort (population.begin(), population.end(),
                       [] (const Candidate& a, const Candidate& b) { return a.value < b.value; });
@@ -518,11 +528,14 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     // Local searches from the best few, then restarts from the best so far
     // with a smaller step, until the budget is spent.
     auto best = population.front();
-    std::vector<Candidate> finalists (population.begin(), population.begin() + std::min<std::ptrdiff_t> (3, (std::ptrdiff_t) population.size()));
+    std::vector<Candidate> finalists (
+        population.begin(), population.begin() + std::min<std::ptrdiff_t> (3, (std::ptrdiff_t) population.size()));
     auto searchBudget = search.budget * 17 / 20;
     const auto left = [&] { return searchBudget - search.evaluations.load(); };
     constexpr int firstRound = 4;
-    std::vector<Candidate> round (population.begin(), population.begin() + std::min<std::ptrdiff_t> (firstRound, (std::ptrdiff_t) population.size()));
+    std::vector<Candidate> round (population.begin(),
+                                  population.begin()
+                                      + std::min<std::ptrdiff_t> (firstRound, (std::ptrdiff_t) population.size()));
     double step = 0.15;
     bool firstScan = true;
     constexpr int scanPoints = 24;
@@ -532,7 +545,8 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
         const auto each = std::max (8, (int) (left() / (double) round.size() / (step > 0.1 ? 2.0 : 1.5)));
         std::vector<Candidate> results (round.size());
         parallelFor ((int) round.size(), search.threads,
-                     [&] (int worker, int i) { results[(size_t) i] = localSearch (search, worker, round[(size_t) i], step, each); });
+                     [&] (int worker, int i)
+                     { results[(size_t) i] = localSearch (search, worker, round[(size_t) i], step, each); });
 
         for (const auto& c : results)
         {
@@ -570,10 +584,11 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
             }
 
             parallelFor ((int) sweep.size(), search.threads,
-                         [&] (int worker, int k) { sweep[(size_t) k].value = search.evaluate (worker, sweep[(size_t) k].x); });
+                         [&] (int worker, int k)
+                         { sweep[(size_t) k].value = search.evaluate (worker, sweep[(size_t) k].x); });
 
-            const auto lowest = std::min_element (sweep.begin(), sweep.end(), [] (const Candidate& a, const Candidate& b)
-                                                  { return a.value < b.value; });
+            const auto lowest = std::min_element (
+                sweep.begin(), sweep.end(), [] (const Candidate& a, const Candidate& b) { return a.value < b.value; });
 
             if (lowest->value < best.value)
                 best = *lowest;
@@ -592,7 +607,8 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
         round = { best, jolted };
         std::stable_sort (scanned.begin(), scanned.end(),
                           [] (const Candidate& a, const Candidate& b) { return a.value < b.value; });
-        round.insert (round.end(), scanned.begin(), scanned.begin() + std::min<std::ptrdiff_t> (2, (std::ptrdiff_t) scanned.size()));
+        round.insert (round.end(), scanned.begin(),
+                      scanned.begin() + std::min<std::ptrdiff_t> (2, (std::ptrdiff_t) scanned.size()));
         scanned.clear();
     }
 
@@ -674,7 +690,8 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
         searchBudget = search.budget;
         std::stable_sort (ranked.begin(), ranked.end(),
                           [] (const Candidate& a, const Candidate& b) { return a.value < b.value; });
-        std::vector<Candidate> again (ranked.begin(), ranked.begin() + std::min<std::ptrdiff_t> (2, (std::ptrdiff_t) ranked.size()));
+        std::vector<Candidate> again (ranked.begin(),
+                                      ranked.begin() + std::min<std::ptrdiff_t> (2, (std::ptrdiff_t) ranked.size()));
         const auto each = std::max (8, left() / (int) again.size());
         std::vector<Candidate> polished (again.size());
         parallelFor ((int) again.size(), search.threads,

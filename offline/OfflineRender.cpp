@@ -248,10 +248,8 @@ void deliverParameterValues (juce::AudioProcessor& processor, const RenderSettin
     processor.releaseResources();
 }
 
-juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
-                                        const juce::MidiMessageSequence& sequence,
-                                        const RenderSettings& settings,
-                                        const std::function<void (double)>& progress)
+juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::MidiMessageSequence& sequence,
+                                        const RenderSettings& settings, const std::function<void (double)>& progress)
 {
     const auto sr = settings.sampleRate;
     const auto length = settings.lengthSeconds >= 0.0 ? settings.lengthSeconds : sequence.getEndTime();
@@ -318,8 +316,8 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& audio
         }
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
 
         if (writer == nullptr)
         {

@@ -37,8 +37,7 @@ bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& result, ju
 
 /** Plays the sequence through a prepared-on-the-spot processor, block by block,
     and returns the rendered audio. progress is called with 0..1 now and then. */
-juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor,
-                                        const juce::MidiMessageSequence& sequence,
+juce::AudioBuffer<float> renderOffline (juce::AudioProcessor& processor, const juce::MidiMessageSequence& sequence,
                                         const RenderSettings& settings,
                                         const std::function<void (double)>& progress = {});
 

@@ -12,53 +12,53 @@ namespace brakka
 {
 namespace
 {
-    bool isMonoOrStereo (const juce::AudioChannelSet& set)
-    {
-        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
-    }
+bool isMonoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
 
-    // Main output mono or stereo; each drum output stereo, mono or off.
-    bool isLayoutSupported (const juce::AudioProcessor::BusesLayout& layout)
-    {
-        if (layout.outputBuses.isEmpty() || layout.outputBuses.size() > 1 + numDrums
-            || ! isMonoOrStereo (layout.outputBuses.getReference (0)))
+// Main output mono or stereo; each drum output stereo, mono or off.
+bool isLayoutSupported (const juce::AudioProcessor::BusesLayout& layout)
+{
+    if (layout.outputBuses.isEmpty() || layout.outputBuses.size() > 1 + numDrums
+        || ! isMonoOrStereo (layout.outputBuses.getReference (0)))
+        return false;
+
+    for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
+        if (const auto& set = layout.outputBuses.getReference (bus); ! set.isDisabled() && ! isMonoOrStereo (set))
             return false;
 
-        for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
-            if (const auto& set = layout.outputBuses.getReference (bus); ! set.isDisabled() && ! isMonoOrStereo (set))
-                return false;
+    return true;
+}
 
-        return true;
-    }
+bool hasDrumOutputs (const juce::AudioProcessor::BusesLayout& layout)
+{
+    for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
+        if (! layout.outputBuses.getReference (bus).isDisabled())
+            return true;
 
-    bool hasDrumOutputs (const juce::AudioProcessor::BusesLayout& layout)
-    {
-        for (int bus = 1; bus < layout.outputBuses.size(); ++bus)
-            if (! layout.outputBuses.getReference (bus).isDisabled())
-                return true;
+    return false;
+}
 
-        return false;
-    }
+// The engine's view of the buses: the main output first, then a bus per drum in drum order.
+OutputLayout outputLayoutOf (const juce::AudioProcessor::BusesLayout& layout)
+{
+    OutputLayout outputs;
+    outputs.mainChannels = layout.outputBuses.isEmpty() ? 0 : layout.outputBuses.getReference (0).size();
 
-    // The engine's view of the buses: the main output first, then a bus per drum in drum order.
-    OutputLayout outputLayoutOf (const juce::AudioProcessor::BusesLayout& layout)
-    {
-        OutputLayout outputs;
-        outputs.mainChannels = layout.outputBuses.isEmpty() ? 0 : layout.outputBuses.getReference (0).size();
+    for (size_t drum = 0; drum < outputs.drumChannels.size(); ++drum)
+        if (const auto bus = 1 + (int) drum; bus < layout.outputBuses.size())
+            outputs.drumChannels[drum] = layout.outputBuses.getReference (bus).size();
 
-        for (size_t drum = 0; drum < outputs.drumChannels.size(); ++drum)
-            if (const auto bus = 1 + (int) drum; bus < layout.outputBuses.size())
-                outputs.drumChannels[drum] = layout.outputBuses.getReference (bus).size();
-
-        return outputs;
-    }
+    return outputs;
+}
 } // namespace
 
 BrakkaAudioProcessor::BrakkaAudioProcessor()
-    : juce::AudioProcessor (makeBuses()),
-      parameters (*this, nullptr, treeType, createParameterLayout()),
-      parameterSource (parameters),
-      engine (snapshot)
+    : juce::AudioProcessor (makeBuses())
+    , parameters (*this, nullptr, treeType, createParameterLayout())
+    , parameterSource (parameters)
+    , engine (snapshot)
 {
 }
 
@@ -100,9 +100,7 @@ void BrakkaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
                     routingModeFor (snapshot));
 }
 
-void BrakkaAudioProcessor::releaseResources()
-{
-}
+void BrakkaAudioProcessor::releaseResources() {}
 
 bool BrakkaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -245,7 +243,4 @@ void BrakkaAudioProcessor::setStateInformation (const void* data, int sizeInByte
 }
 } // namespace brakka
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new brakka::BrakkaAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new brakka::BrakkaAudioProcessor(); }

@@ -2,10 +2,10 @@
 
 #include "engine/Engine.h"
 #include "instrument/KitMorph.h"
-#include "processor/ParameterSource.h"
 #include "kits/CurrentKit.h"
 #include "kits/KitB.h"
 #include "processor/DrumKitControls.h"
+#include "processor/ParameterSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,7 +19,9 @@ class EditHistory;
     parameters, reads them into a snapshot once per block, hands the block to
     the engine, and keeps the saved state and the current kit. The editor
     reaches it through DrumKitControls. */
-class BrakkaAudioProcessor final : public juce::AudioProcessor, public DrumKitControls
+class BrakkaAudioProcessor final
+    : public juce::AudioProcessor
+    , public DrumKitControls
 {
 public:
     static constexpr const char* treeType = "Parameters";
@@ -120,7 +122,10 @@ public:
     const ParameterSnapshot& getPlayedSettings() const noexcept { return snapshot; }
 
     /** Parameter values a host set to NaN or infinity, played as their defaults. */
-    juce::uint32 getNonFiniteParameters() const noexcept { return nonFiniteParameters.load (std::memory_order_relaxed); }
+    juce::uint32 getNonFiniteParameters() const noexcept
+    {
+        return nonFiniteParameters.load (std::memory_order_relaxed);
+    }
 
     juce::AudioProcessorValueTreeState parameters;
 

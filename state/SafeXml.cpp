@@ -79,20 +79,11 @@ bool isXmlChar (uint32_t c)
            || (c >= 0x10000 && c <= 0x10ffff);
 }
 
-bool isNameStart (char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
+bool isNameStart (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
 
-bool isNameBody (char c)
-{
-    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+bool isNameBody (char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-bool isSpace (char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void appendUtf8 (std::string& into, uint32_t c)
 {
@@ -120,10 +111,7 @@ void appendUtf8 (std::string& into, uint32_t c)
     }
 }
 
-juce::String toJuceString (const std::string& utf8)
-{
-    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
-}
+juce::String toJuceString (const std::string& utf8) { return juce::String::fromUTF8 (utf8.data(), (int) utf8.size()); }
 
 // What a failed step returns, whichever its result type.
 struct Refused
@@ -220,10 +208,7 @@ private:
     }
 
     // Elements and text nodes count alike against the cap.
-    bool countNode()
-    {
-        return ++numNodes <= maxXmlNodes;
-    }
+    bool countNode() { return ++numNodes <= maxXmlNodes; }
 
     // After '&': one of the five standard entities or a character reference.
     bool readReference (std::string& into)
@@ -538,8 +523,8 @@ private:
 
             const auto v = toJuceString (value);
             const bool isVersion = index == 0 && name == "version" && v == "1.0";
-            const bool isEncoding = index > 0 && name == "encoding" && v.equalsIgnoreCase ("UTF-8") && ! hasEncoding
-                                    && ! hasStandalone;
+            const bool isEncoding =
+                index > 0 && name == "encoding" && v.equalsIgnoreCase ("UTF-8") && ! hasEncoding && ! hasStandalone;
             const bool isStandalone = index > 0 && name == "standalone" && (v == "yes" || v == "no") && ! hasStandalone;
 
             if (! (isVersion || isEncoding || isStandalone))

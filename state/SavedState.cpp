@@ -8,8 +8,9 @@ namespace brakka
 std::unique_ptr<juce::XmlElement> SavedState::read (const void* data, int sizeInBytes, const char* rootTag)
 {
     // Only the attribute names a state uses are kept; see parseRestrictedXml.
-    static const juce::StringArray attributes { "id", "value", versionAttribute, kitNameAttribute,
-                                                kitOriginAttribute, editorScaleAttribute };
+    static const juce::StringArray attributes {
+        "id", "value", versionAttribute, kitNameAttribute, kitOriginAttribute, editorScaleAttribute
+    };
     juce::String whyRefused;
     auto xml = parseRestrictedXmlFromBinary (data, sizeInBytes, whyRefused, &attributes);
 

@@ -62,7 +62,8 @@ void sanitiseParameterXml (juce::XmlElement& root, juce::AudioProcessorValueTree
     // A state from before a drum existed names none of its parameters: the
     // drum stays silent there, as it was when the project was saved, and
     // chokes nothing.
-    for (const auto& id : parametersZeroedForDrumsMissingFrom ([&] (const juce::String& name) { return indexOfParameter.count (name) != 0; }))
+    for (const auto& id : parametersZeroedForDrumsMissingFrom ([&] (const juce::String& name)
+                                                               { return indexOfParameter.count (name) != 0; }))
     {
         auto child = std::make_unique<juce::XmlElement> (parameterTag);
         child->setAttribute (idAttribute, id);

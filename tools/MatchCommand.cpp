@@ -1,10 +1,10 @@
 #include "MatchCommand.h"
 
-#include "offline/OfflineRender.h"
 #include "kits/KitFile.h"
 #include "match/Distance.h"
 #include "match/HitFile.h"
 #include "match/Matcher.h"
+#include "offline/OfflineRender.h"
 #include "processor/PluginProcessor.h"
 #include "state/Numbers.h"
 
@@ -14,7 +14,7 @@
 #include <mutex>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace brakka
@@ -214,8 +214,8 @@ int runMatchCommand (const juce::StringArray& args)
     options.progress = [&bar] (double f) { bar.update (f); };
 
     const auto started = std::chrono::steady_clock::now();
-    const auto result = drum ? match::matchDrum (hit.samples, *drum, base, options)
-                             : match::matchAnyDrum (hit.samples, base, options);
+    const auto result =
+        drum ? match::matchDrum (hit.samples, *drum, base, options) : match::matchAnyDrum (hit.samples, base, options);
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     bar.update (1.0);
     bar.finish();
@@ -230,8 +230,7 @@ int runMatchCommand (const juce::StringArray& args)
         const auto& declaration = soundParameter (description, p);
 
         if (auto* param = processor.parameters.getParameter (declaration.id))
-            param->setValueNotifyingHost (
-                param->convertTo0to1 (result.values.get (result.drum, p)));
+            param->setValueNotifyingHost (param->convertTo0to1 (result.values.get (result.drum, p)));
     }
 
     const auto hitName = cwd.getChildFile (m.hit).getFileNameWithoutExtension();

@@ -1,26 +1,25 @@
 // brakka-render: renders MIDI (or the built-in groove) through Brakka offline
 // and writes a 32-bit float WAV. No audio device is opened.
 
-#include "state/SavedState.h"
 #include "offline/OfflineRender.h"
+#include "state/SavedState.h"
 #if BRAKKA_HAVE_MATCH
- #include "MatchCommand.h"
+#include "MatchCommand.h"
 #endif
 #include "PluginHost.h"
 #include "kits/KitFile.h"
 #include "offline/HitExport.h"
 #include "processor/PluginProcessor.h"
-#include "state/SafeXml.h"
 #include "state/Numbers.h"
+#include "state/SafeXml.h"
 #include "state/StateSanitiser.h"
 
 #include <cstdio>
 #include <iostream>
 #include <limits>
 
-
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <unistd.h>
+#include <unistd.h>
 #endif
 #include <map>
 #include <optional>
@@ -92,10 +91,7 @@ int fail (const juce::String& message, int code = 1)
 }
 
 // The whole text as one finite number: "1-2", "e" or "12abc" are refused.
-bool parseNumber (const juce::String& text, double& value)
-{
-    return brakka::parseFiniteNumber (text, value);
-}
+bool parseNumber (const juce::String& text, double& value) { return brakka::parseFiniteNumber (text, value); }
 
 // An optional minus and up to 18 digits: any such number fits a 64-bit seed.
 bool isWholeNumber (const juce::String& text)
@@ -170,7 +166,8 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         }
         else if (a == "--velocity")
         {
-            if (! next (v) || ! parseNumber (v, number) || number < 1.0 || number > 127.0 || number != std::floor (number))
+            if (! next (v) || ! parseNumber (v, number) || number < 1.0 || number > 127.0
+                || number != std::floor (number))
                 return "--velocity must be a whole number from 1 to 127";
             o.velocity = (int) number;
         }
@@ -207,7 +204,8 @@ juce::String parseArguments (const juce::StringArray& args, Options& o)
         }
         else if (a == "--block")
         {
-            if (! next (v) || ! parseNumber (v, number) || number < 1.0 || number != std::floor (number) || number > 65536.0)
+            if (! next (v) || ! parseNumber (v, number) || number < 1.0 || number != std::floor (number)
+                || number > 65536.0)
                 return "--block must be a whole number from 1 to 65536";
             o.render.blockSize = (int) number;
         }
@@ -302,10 +300,7 @@ void listParameters (juce::AudioProcessor& target, BrakkaAudioProcessor& referen
         // the plug-in's own text for them.
         const bool inProcess = dynamic_cast<juce::RangedAudioParameter*> (param) != nullptr;
         auto show = [&] (float normalised)
-        {
-            return inProcess ? juce::String (range.convertFrom0to1 (normalised))
-                             : param->getText (normalised, 64);
-        };
+        { return inProcess ? juce::String (range.convertFrom0to1 (normalised)) : param->getText (normalised, 64); };
 
         std::printf ("%2d  %-24s %-26s [%g .. %g]  default %s  value %s (%s)\n", index, id.toRawUTF8(),
                      param->getName (64).toRawUTF8(), (double) range.start, (double) range.end,
@@ -372,7 +367,8 @@ bool writeStateOut (juce::AudioProcessor& processor, const juce::String& path)
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path).replaceWithData (state.getData(), state.getSize());
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path).replaceWithData (state.getData(),
+                                                                                         state.getSize());
 }
 } // namespace
 
@@ -437,8 +433,8 @@ int main (int argc, char* argv[])
             return fail ("cannot read state file " + o.stateIn);
         if (! isSavedState (state, hosted))
             return fail ("not a saved state of " + juce::String (BRAKKA_PRODUCT_NAME)
-                         + (hosted ? " hosted as " + hosted.description.pluginFormatName : juce::String())
-                         + ": " + o.stateIn);
+                         + (hosted ? " hosted as " + hosted.description.pluginFormatName : juce::String()) + ": "
+                         + o.stateIn);
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
@@ -592,7 +588,8 @@ int main (int argc, char* argv[])
     if (o.midiPath.isNotEmpty())
     {
         juce::String error;
-        if (! brakka::loadMidiFile (juce::File::getCurrentWorkingDirectory().getChildFile (o.midiPath), sequence, error))
+        if (! brakka::loadMidiFile (juce::File::getCurrentWorkingDirectory().getChildFile (o.midiPath), sequence,
+                                    error))
             return fail (error);
     }
     else
@@ -609,7 +606,6 @@ int main (int argc, char* argv[])
     if (! fitsInOneBuffer (length + o.render.tailSeconds, o.render.sampleRate))
         return fail ("the render is too long: " + juce::String (length + o.render.tailSeconds) + " s at "
                      + juce::String (o.render.sampleRate) + " Hz is more samples than one render holds");
-
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
     const bool toTerminal = isatty (2) != 0;

@@ -216,11 +216,12 @@ int main (int argc, char* argv[])
         // Away from the default, so the picture shows a moved knob.
         parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 0.7f : 0.3f);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        forEachChildOfType<LabeledSlider> (*editor, [&] (LabeledSlider& knob)
-        {
-            if (knob.getParameterId() == showValueOf)
-                knob.setAlwaysShowValue (true);
-        });
+        forEachChildOfType<LabeledSlider> (*editor,
+                                           [&] (LabeledSlider& knob)
+                                           {
+                                               if (knob.getParameterId() == showValueOf)
+                                                   knob.setAlwaysShowValue (true);
+                                           });
     }
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

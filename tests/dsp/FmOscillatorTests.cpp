@@ -53,7 +53,8 @@ TEST (FmOscillator, SineStaysWithinFloatRoundingOfTheTrueSine)
         int steps;
     };
 
-    for (const auto& c : { Case { -4.0, 4.0, 2000003 }, Case { -150.0, 150.0, 3000017 }, Case { -12000.0, 12000.0, 1000003 } })
+    for (const auto& c :
+         { Case { -4.0, 4.0, 2000003 }, Case { -150.0, 150.0, 3000017 }, Case { -12000.0, 12000.0, 1000003 } })
     {
         double worst = 0.0;
         float worstAt = 0.0f;
@@ -77,7 +78,8 @@ TEST (FmOscillator, SineStaysWithinFloatRoundingOfTheTrueSine)
     EXPECT_FLOAT_EQ (FmOscillator::sine (-FmOscillator::pi), std::sin (-FmOscillator::pi));
     EXPECT_FLOAT_EQ (FmOscillator::sine (1.0e-30f), 1.0e-30f);
 
-    for (const auto x : { 1.0e5f, -1.0e7f, 3.0e9f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() })
+    for (const auto x :
+         { 1.0e5f, -1.0e7f, 3.0e9f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() })
         EXPECT_LE (std::abs (FmOscillator::sine (x)), 1.0f) << x;
 
     for (const auto x : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -183,7 +185,8 @@ TEST (FmOscillator, WaveformsFollowTheOffsetPhase)
         float firstValue; // phase 0 → a = -π
     };
 
-    for (const auto& c : { Case { FmOscillator::Waveform::Square, -1.0f }, Case { FmOscillator::Waveform::Saw, -1.0f } })
+    for (const auto& c :
+         { Case { FmOscillator::Waveform::Square, -1.0f }, Case { FmOscillator::Waveform::Saw, -1.0f } })
     {
         FmOscillator osc (1.0f, 1.0f, c.waveform);
         osc.prepare (spec44k);

@@ -17,9 +17,9 @@ constexpr Mode allModes[] { Mode::LPF12, Mode::HPF12, Mode::BPF12, Mode::LPF24, 
 
 enum class Path
 {
-    block,     // process()
-    bySample,  // advance(), then filter() per channel
-    shared     // runShared(), every channel fed the same input
+    block, // process()
+    bySample, // advance(), then filter() per channel
+    shared // runShared(), every channel fed the same input
 };
 
 /** A test signal for one block: noise, a sine, and now and then a burst loud
@@ -159,21 +159,23 @@ TEST (InlineLadder, SharedRunStepsChannelsApartOnceTheirStatesDiffer)
         }
         else
         {
-            ours.runShared (2, [&] (auto& filter)
-            {
-                for (int i = 0; i < 64; ++i)
-                {
-                    filter.advance();
+            ours.runShared (2,
+                            [&] (auto& filter)
+                            {
+                                for (int i = 0; i < 64; ++i)
+                                {
+                                    filter.advance();
 
-                    for (int ch = 0; ch < 2; ++ch)
-                        b.setSample (ch, i, filter.filter (b.getSample (ch, i), (size_t) ch));
-                }
-            });
+                                    for (int ch = 0; ch < 2; ++ch)
+                                        b.setSample (ch, i, filter.filter (b.getSample (ch, i), (size_t) ch));
+                                }
+                            });
         }
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 64; ++i)
-                ASSERT_NEAR (b.getSample (ch, i), a.getSample (ch, i), 1.0e-6f) << "block " << block << ", channel " << ch;
+                ASSERT_NEAR (b.getSample (ch, i), a.getSample (ch, i), 1.0e-6f)
+                    << "block " << block << ", channel " << ch;
     }
 }
 

@@ -1,5 +1,5 @@
-#include "dsp/LeanReverb.h"
 #include "MatchesJuce.h"
+#include "dsp/LeanReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,9 @@ TEST (LeanReverb, MatchesJuceReverbToTheBit)
     // reset now and then. Rates down to 16 kHz make the shortest all-pass
     // shorter than a block; at 3 kHz every comb is shorter than one inner run,
     // so runs are cut to the shortest comb and lines wrap in almost every run.
-    for (const auto& c : { Case { 44100.0, 2, 600 }, Case { 48000.0, 2, 64 }, Case { 96000.0, 2, 1024 },
-                           Case { 16000.0, 2, 300 }, Case { 3000.0, 2, 300 }, Case { 48000.0, 1, 600 },
-                           Case { 22050.0, 1, 300 }, Case { 3000.0, 1, 37 } })
+    for (const auto& c :
+         { Case { 44100.0, 2, 600 }, Case { 48000.0, 2, 64 }, Case { 96000.0, 2, 1024 }, Case { 16000.0, 2, 300 },
+           Case { 3000.0, 2, 300 }, Case { 48000.0, 1, 600 }, Case { 22050.0, 1, 300 }, Case { 3000.0, 1, 37 } })
     {
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, " << c.channels << " channel(s)");
         juce::Reverb reference;

@@ -28,7 +28,8 @@ struct ImpulseFixture
 
         for (int pos = 0; pos < total; pos += block)
         {
-            auto sub = juce::dsp::AudioBlock<float> (out).getSubBlock ((size_t) pos, (size_t) std::min (block, total - pos));
+            auto sub =
+                juce::dsp::AudioBlock<float> (out).getSubBlock ((size_t) pos, (size_t) std::min (block, total - pos));
             delay.process (juce::dsp::ProcessContextReplacing<float> (sub));
         }
         return out;
@@ -105,8 +106,12 @@ TEST (MultiStageDelay, RepeatsFallAtMultiplesOfTheDelayWithBalancedGains)
 
 TEST (MultiStageDelay, StageCountIsClampedToOneToTen)
 {
-    struct Case { int requested, used; };
-    for (const auto& c : { Case { -5, 1 }, Case { 0, 1 }, Case { 1, 1 }, Case { 10, 10 }, Case { 11, 10 }, Case { 1000, 10 } })
+    struct Case
+    {
+        int requested, used;
+    };
+    for (const auto& c :
+         { Case { -5, 1 }, Case { 0, 1 }, Case { 1, 1 }, Case { 10, 10 }, Case { 11, 10 }, Case { 1000, 10 } })
     {
         MultiStageDelay delay;
         delay.setNumStages (c.requested);

@@ -24,10 +24,7 @@ float stepByStep (float phase, float increment, float wrap, int numSteps)
     return phase;
 }
 
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
-}
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 } // namespace
 
 TEST (PhaseSteps, LandOnTheBitsOfStepByStep)
@@ -46,8 +43,8 @@ TEST (PhaseSteps, LandOnTheBitsOfStepByStep)
 
         const auto expected = stepByStep (phase, increment, twoPi, numSteps);
         const auto got = stepPhase (phase, increment, twoPi, numSteps);
-        ASSERT_TRUE (sameBits (got, expected)) << "phase " << phase << ", increment " << increment << ", "
-                                               << numSteps << " steps: " << got << " instead of " << expected;
+        ASSERT_TRUE (sameBits (got, expected)) << "phase " << phase << ", increment " << increment << ", " << numSteps
+                                               << " steps: " << got << " instead of " << expected;
     }
 }
 
@@ -63,9 +60,14 @@ TEST (PhaseSteps, TiesAndIncrementsThatAreNotPositiveGoStepByStep)
     const struct
     {
         float phase, increment;
-    } cases[] { { 2.0f, 1.5f * spacingAt2 },  { 2.0f + spacingAt2, 2.5f * spacingAt2 }, { 2.0f, 0.5f * spacingAt2 },
-                { 3.0f, 0.0f },               { 3.0f, -0.001f },                       { 3.0f, nan },
-                { nan, 0.01f },               { 0.1f, 0.25f * spacingAt2 } };
+    } cases[] { { 2.0f, 1.5f * spacingAt2 },
+                { 2.0f + spacingAt2, 2.5f * spacingAt2 },
+                { 2.0f, 0.5f * spacingAt2 },
+                { 3.0f, 0.0f },
+                { 3.0f, -0.001f },
+                { 3.0f, nan },
+                { nan, 0.01f },
+                { 0.1f, 0.25f * spacingAt2 } };
 
     for (const auto& c : cases)
         for (const auto numSteps : { 1, 7, 1000 })

@@ -45,9 +45,9 @@ TEST (ToneGenerator, EnvelopeLengthsAreDecayTimesRateTruncated)
     };
 
     // 0.01f × 44100 is just under 441 and truncates to 440; 0.0033f gives 145.
-    for (const auto& c : { Case { 44100.0, 0.25f, 0.25f * 0.33f, 11025, 3638 },
-                           Case { 44100.0, 0.01f, 0.01f * 0.33f, 440, 145 },
-                           Case { 48000.0, 0.15f, 0.075f, 7200, 3600 } })
+    for (const auto& c :
+         { Case { 44100.0, 0.25f, 0.25f * 0.33f, 11025, 3638 }, Case { 44100.0, 0.01f, 0.01f * 0.33f, 440, 145 },
+           Case { 48000.0, 0.15f, 0.075f, 7200, 3600 } })
     {
         ConstantSourceGenerator g (c.rate);
         g.generator.setDecay (c.decay);
@@ -170,8 +170,8 @@ TEST (ToneGenerator, RunningAFilterInTheLoopGivesTheSameSamplesAsAfterIt)
     {
         auto* click = new FmOscillator (1.0f, 0.6f, FmOscillator::Waveform::Sine);
         click->addModulator (new FmOscillator (3.0f, 1.5f, FmOscillator::Waveform::Sine));
-        auto generator = std::make_unique<ToneGenerator> (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine),
-                                                          click);
+        auto generator =
+            std::make_unique<ToneGenerator> (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine), click);
         generator->prepare ({ 48000.0, 128, 2 });
         generator->setFrequency (110.0f);
         generator->setDecay (0.2f);

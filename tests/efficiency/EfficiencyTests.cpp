@@ -4,7 +4,6 @@
 #include "support/GrooveRender.h"
 #include "support/TestHelpers.h"
 
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -59,11 +58,13 @@ TEST (Efficiency, SilenceDetectionIsInaudibleAndSleepsInTheGaps)
         auto reference = makeProcessor ({ true, false }, 2, rate, block, *c.settings);
 
         bool sleptInEveryGap = true;
-        const auto a = render (*detecting, hits, 60.0, rate, block, [&] (int pos) {
-            for (auto start : bursts)
-                if (start > 0.0 && pos == (int) (start * rate) / block * block)
-                    sleptInEveryGap = sleptInEveryGap && detecting->isIdle();
-        });
+        const auto a = render (*detecting, hits, 60.0, rate, block,
+                               [&] (int pos)
+                               {
+                                   for (auto start : bursts)
+                                       if (start > 0.0 && pos == (int) (start * rate) / block * block)
+                                           sleptInEveryGap = sleptInEveryGap && detecting->isIdle();
+                               });
         const auto b = render (*reference, hits, 60.0, rate, block);
 
         if (c.mustSleep)
@@ -85,7 +86,7 @@ TEST (Efficiency, SettingsChangedWhileAsleepApplyAtTheNextHit)
     auto detecting = makeProcessor ({ true, true }, 2, rate, block, drumEffects);
     auto reference = makeProcessor ({ true, false }, 2, rate, block, drumEffects);
 
-    const std::vector<Hit> hits { { 0.0, 43, 1.0f }, { 0.0, 38, 1.0f }, { 0.0, 36, 1.0f },
+    const std::vector<Hit> hits { { 0.0, 43, 1.0f },  { 0.0, 38, 1.0f },  { 0.0, 36, 1.0f },
                                   { 20.0, 43, 1.0f }, { 20.0, 38, 1.0f }, { 20.0, 36, 1.0f } };
 
     auto changeWhileAsleep = [rate] (BrakkaAudioProcessor& p)
@@ -94,9 +95,12 @@ TEST (Efficiency, SettingsChangedWhileAsleepApplyAtTheNextHit)
         {
             if (pos == (int) (18.0 * rate) / block * block)
             {
-                for (auto [id, v] : { std::pair { "SNARE_REVERB", 0.9f }, { "SNARE_REVERB_SIZE", 0.7f },
-                                      { "WOOD_REVERB", 0.8f }, { "WOOD_CUTOFF", 800.0f },
-                                      { "WOOD_FM_RATIO_M1", 7.5f }, { "GLOBAL_CUTOFF", 3000.0f },
+                for (auto [id, v] : { std::pair { "SNARE_REVERB", 0.9f },
+                                      { "SNARE_REVERB_SIZE", 0.7f },
+                                      { "WOOD_REVERB", 0.8f },
+                                      { "WOOD_CUTOFF", 800.0f },
+                                      { "WOOD_FM_RATIO_M1", 7.5f },
+                                      { "GLOBAL_CUTOFF", 3000.0f },
                                       { "KICK_LEVEL", 0.9f } })
                 {
                     auto* param = p.parameters.getParameter (id);
@@ -107,11 +111,13 @@ TEST (Efficiency, SettingsChangedWhileAsleepApplyAtTheNextHit)
     };
 
     bool idleBeforeChange = false;
-    const auto a = render (*detecting, hits, 24.0, rate, block, [&] (int pos) {
-        if (pos == (int) (18.0 * rate) / block * block)
-            idleBeforeChange = detecting->isIdle();
-        changeWhileAsleep (*detecting) (pos);
-    });
+    const auto a = render (*detecting, hits, 24.0, rate, block,
+                           [&] (int pos)
+                           {
+                               if (pos == (int) (18.0 * rate) / block * block)
+                                   idleBeforeChange = detecting->isIdle();
+                               changeWhileAsleep (*detecting) (pos);
+                           });
     const auto b = render (*reference, hits, 24.0, rate, block, changeWhileAsleep (*reference));
 
     EXPECT_TRUE (idleBeforeChange);

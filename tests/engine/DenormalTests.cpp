@@ -64,8 +64,10 @@ TEST (Denormals, NoVoiceOrGlobalEffectEverComputesWithOne)
     auto plain = [] (juce::RangedAudioParameter& p, float v) { return p.convertTo0to1 (v); };
     const Setting settings[] = {
         { "defaults", [] (juce::RangedAudioParameter& p, juce::Random&) { return p.getDefaultValue(); } },
-        { "all at minimum", [&] (juce::RangedAudioParameter& p, juce::Random&) { return plain (p, p.getNormalisableRange().start); } },
-        { "all at maximum", [&] (juce::RangedAudioParameter& p, juce::Random&) { return plain (p, p.getNormalisableRange().end); } },
+        { "all at minimum",
+          [&] (juce::RangedAudioParameter& p, juce::Random&) { return plain (p, p.getNormalisableRange().start); } },
+        { "all at maximum",
+          [&] (juce::RangedAudioParameter& p, juce::Random&) { return plain (p, p.getNormalisableRange().end); } },
         { "random", [] (juce::RangedAudioParameter&, juce::Random& r) { return r.nextFloat(); } },
         { "random", [] (juce::RangedAudioParameter&, juce::Random& r) { return r.nextFloat(); } },
         { "random", [] (juce::RangedAudioParameter&, juce::Random& r) { return r.nextFloat(); } },

@@ -1,8 +1,8 @@
 // How notes reach the drums: every event at its own sample, each drum only its
 // own notes, and the editor's trigger posted without a lock.
 
-#include "support/TestHelpers.h"
 #include "engine/Wood.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace
 /** Renders each drum alone, block by block, with the whole MIDI of every block
     routed as processBlock routes it: the sample where each drum starts shows. */
 std::array<juce::AudioBuffer<float>, numDrums> renderEachDrum (const std::vector<NoteEvent>& events, int numSamples,
-                                                              int blockSize)
+                                                               int blockSize)
 {
     Rig rig (48000.0, 1, blockSize);
     auto& p = rig.processor();
@@ -70,8 +70,12 @@ TEST (Routing, EveryHitStartsOnItsOwnSample)
         cases.push_back ({ "three drums", { { 100, s, 0.9f }, { 100 + gap, w, 0.7f }, { 100 + 2 * gap, k, 1.0f } } });
         // Other drums' note-offs between the hits must not move them either.
         cases.push_back ({ "note-offs between",
-                           { { 100, k, 1.0f }, { 101, k, 0.0f }, { 105 + gap, s, 0.0f }, { 110 + gap, s, 0.9f },
-                             { 111 + gap, h, 0.0f }, { 120 + 2 * gap, h, 0.8f } } });
+                           { { 100, k, 1.0f },
+                             { 101, k, 0.0f },
+                             { 105 + gap, s, 0.0f },
+                             { 110 + gap, s, 0.9f },
+                             { 111 + gap, h, 0.0f },
+                             { 120 + 2 * gap, h, 0.8f } } });
     }
 
     for (const auto& c : cases)
@@ -99,7 +103,8 @@ TEST (Routing, EveryHitStartsOnItsOwnSample)
 
             // Its first sample is its note's (the wood block's ladder passes its
             // first, tiny sample as 0, so it shows one later).
-            const auto noteOn = std::find_if (own.begin(), own.end(), [] (auto& e) { return e.velocity > 0.0f; })->sample;
+            const auto noteOn =
+                std::find_if (own.begin(), own.end(), [] (auto& e) { return e.velocity > 0.0f; })->sample;
             const auto first = firstNonSilent (out[d]);
             EXPECT_GE (first, noteOn) << label;
             EXPECT_LE (first, noteOn + (allDrums[d] == DrumId::wood ? 1 : 0)) << label;
@@ -167,14 +172,15 @@ TEST (Routing, TriggerNeverWaitsForTheAudioThread)
     // The audio thread busy with long blocks the whole time, as a host under load.
     std::atomic<bool> running { true };
     std::promise<void> started;
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> block (2, 96000);
-                           juce::MidiBuffer midi;
-                           started.set_value();
-                           while (running)
-                               rig.processor().processBlock (block, midi);
-                       });
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 96000);
+            juce::MidiBuffer midi;
+            started.set_value();
+            while (running)
+                rig.processor().processBlock (block, midi);
+        });
     started.get_future().wait();
 
     auto press = std::async (std::launch::async, [&] { rig.processor().triggerDrum (DrumId::snare); });
@@ -234,21 +240,22 @@ TEST (Routing, PressesFromAnotherThreadAreNeverLost)
     std::atomic<bool> pressing { true };
     std::atomic<int> blocks { 0 };
 
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> buffer (2, 64);
-                           juce::MidiBuffer midi;
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
 
-                           // Run until the presses are over and the last of them has played.
-                           for (int quietBlocks = 0; quietBlocks < 4;)
-                           {
-                               const auto before = p.getHitCount (DrumId::wood);
-                               p.processBlock (buffer, midi);
-                               ++blocks;
-                               const auto started = p.getHitCount (DrumId::wood) != before;
-                               quietBlocks = pressing.load() || started ? 0 : quietBlocks + 1;
-                           }
-                       });
+            // Run until the presses are over and the last of them has played.
+            for (int quietBlocks = 0; quietBlocks < 4;)
+            {
+                const auto before = p.getHitCount (DrumId::wood);
+                p.processBlock (buffer, midi);
+                ++blocks;
+                const auto started = p.getHitCount (DrumId::wood) != before;
+                quietBlocks = pressing.load() || started ? 0 : quietBlocks + 1;
+            }
+        });
 
     for (int i = 0; i < pressesPerDrum; ++i)
     {

@@ -4,11 +4,11 @@
 // the level stage is the same in both, and what follows it is linear at these
 // levels, so their ratio is the level stage's gain, sample by sample.
 
-#include "support/TestHelpers.h"
 #include "engine/HiHat.h"
 #include "engine/Kick.h"
 #include "engine/Snare.h"
 #include "engine/Wood.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "drums/DrumTestSupport.h"
-#include "offline/OfflineRender.h"
 #include "engine/HiHat.h"
 #include "engine/Snare.h"
+#include "offline/OfflineRender.h"
 
 using namespace brakka;
 using namespace brakka::test;
@@ -31,8 +31,16 @@ TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
     auto groove = brakka::makeDemoGroove (1, 120.0);
 
     // and every other drum once, the open hat choked by the closed hat after it
-    for (const auto& [note, seconds] : { std::pair { 43, 0.05 }, { 37, 0.1 }, { 39, 0.3 }, { 41, 0.5 }, { 50, 0.55 }, { 46, 0.7 },
-                                         { 49, 0.9 }, { 51, 1.1 }, { 56, 1.3 }, { 44, 1.45 } })
+    for (const auto& [note, seconds] : { std::pair { 43, 0.05 },
+                                         { 37, 0.1 },
+                                         { 39, 0.3 },
+                                         { 41, 0.5 },
+                                         { 50, 0.55 },
+                                         { 46, 0.7 },
+                                         { 49, 0.9 },
+                                         { 51, 1.1 },
+                                         { 56, 1.3 },
+                                         { 44, 1.45 } })
         groove.addEvent (juce::MidiMessage::noteOn (10, note, 0.9f), seconds);
     groove.sort();
 
@@ -75,25 +83,28 @@ TEST (Kit, EverySettingGivesFiniteOutputWithoutDenormals)
         const auto& range = swept->getNormalisableRange();
 
         for (auto end : { range.start, range.end })
-            renderWith (id + " = " + juce::String (end), 2,
-                        [&] (juce::RangedAudioParameter& param) {
-                            return param.getParameterID() == id ? end : param.convertFrom0to1 (param.getDefaultValue());
-                        },
-                        false);
+            renderWith (
+                id + " = " + juce::String (end), 2,
+                [&] (juce::RangedAudioParameter& param)
+                { return param.getParameterID() == id ? end : param.convertFrom0to1 (param.getDefaultValue()); },
+                false);
     }
 
     for (int channels : { 1, 2 })
     {
-        renderWith ("all at minimum", channels,
-                    [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().start; }, true);
-        renderWith ("all at maximum", channels,
-                    [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().end; }, true);
+        renderWith (
+            "all at minimum", channels,
+            [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().start; }, true);
+        renderWith (
+            "all at maximum", channels,
+            [] (juce::RangedAudioParameter& param) { return param.getNormalisableRange().end; }, true);
     }
 
     juce::Random random (20240601);
     for (int round = 0; round < 8; ++round)
-        renderWith ("random round " + juce::String (round), round % 2 == 0 ? 2 : 1,
-                    [&] (juce::RangedAudioParameter& param) { return param.convertFrom0to1 (random.nextFloat()); }, true);
+        renderWith (
+            "random round " + juce::String (round), round % 2 == 0 ? 2 : 1,
+            [&] (juce::RangedAudioParameter& param) { return param.convertFrom0to1 (random.nextFloat()); }, true);
 }
 
 TEST (Kit, OtherNotesAndNoteOffsNeitherStartNorCutAHit)

@@ -332,9 +332,10 @@ TEST (GlobalEffects, SettingsChangedWhileAsleepTakeHoldOnWaking)
     ASSERT_TRUE (slept.fx.isSleeping());
 
     Chain fresh;
-    const std::pair<const char*, float> moved[] { { "GLOBAL_DELAY", 0.12f },         { "GLOBAL_DELAY_LEVEL", 0.5f },
-                                                  { "GLOBAL_DELAY_FEEDBACK", 3.0f }, { "GLOBAL_CUTOFF", 2500.0f },
-                                                  { "GLOBAL_RES", 0.4f },            { "GLOBAL_SATURATION_LEVEL", 0.7f } };
+    const std::pair<const char*, float> moved[] {
+        { "GLOBAL_DELAY", 0.12f },    { "GLOBAL_DELAY_LEVEL", 0.5f }, { "GLOBAL_DELAY_FEEDBACK", 3.0f },
+        { "GLOBAL_CUTOFF", 2500.0f }, { "GLOBAL_RES", 0.4f },         { "GLOBAL_SATURATION_LEVEL", 0.7f }
+    };
 
     for (const auto& [id, value] : moved)
     {

@@ -3,8 +3,8 @@
 // instance must come back unchanged (or, for a damaged state that is still a
 // state, exactly as an in-process restore reads it), and go on playing.
 
-#include "offline/OfflineRender.h"
 #include "PluginHost.h"
+#include "offline/OfflineRender.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +98,8 @@ public:
     bool isValid() const { return ! own.isEmpty(); }
 
     /** The host's state around other component bytes (for VST3: with the trailer given). */
-    juce::MemoryBlock around (const juce::MemoryBlock& ownBytes, std::optional<juce::MemoryBlock> otherTrailer = {}) const
+    juce::MemoryBlock around (const juce::MemoryBlock& ownBytes,
+                              std::optional<juce::MemoryBlock> otherTrailer = {}) const
     {
         juce::MemoryBlock result;
 
@@ -112,7 +113,8 @@ public:
         }
         else
         {
-            const auto text = turtle.substring (0, literalStart) + ownBytes.toBase64Encoding() + turtle.substring (literalEnd);
+            const auto text =
+                turtle.substring (0, literalStart) + ownBytes.toBase64Encoding() + turtle.substring (literalEnd);
             result.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
         }
 
@@ -132,7 +134,7 @@ private:
 juce::MemoryBlock mutate (const juce::MemoryBlock& original, juce::Random& random)
 {
     std::string bytes (static_cast<const char*> (original.getData()), original.getSize());
-    static const char* const tokens[] = { "<?x?>", "<!--", "-->", "<![CDATA[", "&", "&#0;", "&nbsp;", "<", ">",
+    static const char* const tokens[] = { "<?x?>", "<!--", "-->", "<![CDATA[", "&",    "&#0;", "&nbsp;", "<",      ">",
                                           "\"",    "'",    "/>",  "</PARAM>",  "\xff", "\xc3", "\x01",   "<PARAM " };
     const auto rounds = 1 + random.nextInt (4);
 
@@ -142,12 +144,25 @@ juce::MemoryBlock mutate (const juce::MemoryBlock& original, juce::Random& rando
 
         switch (random.nextInt (7))
         {
-            case 0: bytes[at] = (char) (bytes[at] ^ (1 << random.nextInt (8))); break;
-            case 1: bytes[at] = (char) random.nextInt (256); break;
-            case 2: bytes.erase (at, (size_t) random.nextInt (64)); break;
-            case 3: bytes.insert (at, bytes.substr ((size_t) random.nextInt ((int) bytes.size()), (size_t) random.nextInt (64))); break;
-            case 4: bytes.insert (at, std::string (tokens[random.nextInt (juce::numElementsInArray (tokens))])); break;
-            case 5: bytes.resize (at); break;
+            case 0:
+                bytes[at] = (char) (bytes[at] ^ (1 << random.nextInt (8)));
+                break;
+            case 1:
+                bytes[at] = (char) random.nextInt (256);
+                break;
+            case 2:
+                bytes.erase (at, (size_t) random.nextInt (64));
+                break;
+            case 3:
+                bytes.insert (
+                    at, bytes.substr ((size_t) random.nextInt ((int) bytes.size()), (size_t) random.nextInt (64)));
+                break;
+            case 4:
+                bytes.insert (at, std::string (tokens[random.nextInt (juce::numElementsInArray (tokens))]));
+                break;
+            case 5:
+                bytes.resize (at);
+                break;
             default:
             {
                 // The length field: any number, including ones far past the data.
@@ -216,7 +231,8 @@ protected:
         {
             const auto& range = p->getNormalisableRange();
             const auto raw = oracle.parameters.getRawParameterValue (p->getParameterID())->load();
-            v[p->getParameterID()] = GetParam().isVst3() ? p->getValue() : (raw - range.start) / (range.end - range.start);
+            v[p->getParameterID()] =
+                GetParam().isVst3() ? p->getValue() : (raw - range.start) / (range.end - range.start);
         }
         return v;
     }
@@ -276,7 +292,9 @@ TEST_P (DamagedState, ReproducersLeaveTheInstanceUnchangedAndPlaying)
     // The wrapper trusts the length in front of "JUCEPrivateData"; damaged, it
     // read far outside the blob. The whole blob then goes to the plug-in, whose
     // own length field still finds its text.
-    const auto trailer = host->isValid() && GetParam().isVst3() ? host->trailer : [&] {
+    const auto trailer = host->isValid() && GetParam().isVst3() ? host->trailer
+                                                                : [&]
+    {
         juce::MemoryOutputStream t;
         t.writeInt64 (0);
         t.writeInt64 (0);
@@ -284,15 +302,16 @@ TEST_P (DamagedState, ReproducersLeaveTheInstanceUnchangedAndPlaying)
         return t.getMemoryBlock();
     }();
 
-    for (auto length : { (juce::uint64) 0x7fffffff00000000ull, (juce::uint64) -1,
-                         (juce::uint64) (own.getSize() + trailer.getSize()),
-                         (juce::uint64) (own.getSize() + trailer.getSize() - 15 - 8 - 4) })
+    for (auto length :
+         { (juce::uint64) 0x7fffffff00000000ull, (juce::uint64) -1, (juce::uint64) (own.getSize() + trailer.getSize()),
+           (juce::uint64) (own.getSize() + trailer.getSize() - 15 - 8 - 4) })
     {
         auto damaged = trailer;
         std::memcpy (static_cast<char*> (damaged.getData()) + damaged.getSize() - 15 - 8, &length, 8);
 
         if (GetParam().isVst3())
-            restoreAndCheck (host->around (own, damaged), unchanged, "trailer length " + juce::String ((juce::int64) length));
+            restoreAndCheck (host->around (own, damaged), unchanged,
+                             "trailer length " + juce::String ((juce::int64) length));
         else
             restoreAndCheck (host->around (join (own, damaged)), unchanged,
                              "trailer length " + juce::String ((juce::int64) length));
@@ -390,7 +409,8 @@ TEST_P (DamagedState, AThousandMutatedPrivateDataTreesRestoreQuickly)
     for (int i = 0; i < 1000; ++i)
     {
         const auto damaged = host->around (host->own, trailerAround (mutate (tree, random)));
-        slowest = std::max (slowest, cpuSecondsOf ([&] { plugin->setStateInformation (damaged.getData(), (int) damaged.getSize()); }));
+        slowest = std::max (
+            slowest, cpuSecondsOf ([&] { plugin->setStateInformation (damaged.getData(), (int) damaged.getSize()); }));
 
         // A mutation may happen to read as bypass on, so the check restores the original first.
         if (i % 100 == 99)

@@ -4,8 +4,8 @@
 // these against a plug-in built with AddressSanitizer, so any write outside a
 // buffer shows.
 
-#include "offline/OfflineRender.h"
 #include "PluginHost.h"
+#include "offline/OfflineRender.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // What a host sees: the built VST3 and LV2 bundles, loaded through JUCE's
 // plug-in hosting and played like a DAW plays them.
 
-#include "offline/OfflineRender.h"
 #include "PluginHost.h"
+#include "offline/OfflineRender.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <string_view>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 using namespace brakka;
 using namespace brakka::test;
@@ -154,10 +154,10 @@ TEST_P (HostedPlugin, StateSavedByTheHostRestoresIntoAFreshInstance)
 {
     auto first = load();
     ASSERT_TRUE (first);
-    const std::pair<const char*, float> changes[] = { { "WOOD_NOTE", 67.0f },   { "WOOD_DECAY", 0.4f },
-                                                      { "WOOD_SHAPE", 2.0f },   { "WOOD_CUTOFF", 3000.0f },
-                                                      { "WOOD_REVERB", 0.5f },  { "KICK_DECAY", 0.6f },
-                                                      { "GLOBAL_RES", 0.3f },   { "HIHAT_DELAY_FEEDBACK", 4.0f },
+    const std::pair<const char*, float> changes[] = { { "WOOD_NOTE", 67.0f },  { "WOOD_DECAY", 0.4f },
+                                                      { "WOOD_SHAPE", 2.0f },  { "WOOD_CUTOFF", 3000.0f },
+                                                      { "WOOD_REVERB", 0.5f }, { "KICK_DECAY", 0.6f },
+                                                      { "GLOBAL_RES", 0.3f },  { "HIHAT_DELAY_FEEDBACK", 4.0f },
                                                       { "SNARE_NOTE", 40.0f } };
     for (auto [id, v] : changes)
         setOwn (*first, id, v);
@@ -310,8 +310,8 @@ TEST_P (HostedPlugin, DrumOutputsAreListedAndEachCarriesItsDrumOnceEnabled)
     ASSERT_TRUE (plugin);
     const bool isLv2 = juce::String (GetParam().format) == "LV2";
 
-    const char* names[] = { "Output", "Kick", "Snare", "HiHat", "Wood", "Rim", "Clap",
-                            "Tom", "Open Hat", "Crash", "Ride", "Cowbell" };
+    const char* names[] = { "Output", "Kick", "Snare",    "HiHat", "Wood", "Rim",
+                            "Clap",   "Tom",  "Open Hat", "Crash", "Ride", "Cowbell" };
     constexpr int numBuses = (int) std::size (names);
     ASSERT_EQ (plugin->getBusCount (false), numBuses);
 

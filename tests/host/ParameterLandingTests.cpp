@@ -2,8 +2,8 @@
 // same settings, the same notes, the same output. And what an LV2 host sees
 // of the parameters: control ports for the automatable ones.
 
-#include "offline/OfflineRender.h"
 #include "PluginHost.h"
+#include "offline/OfflineRender.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -50,16 +50,24 @@ const LandingCase landingCases[] = {
     { "level at 0", { { "WOOD_LEVEL", 0.0f } }, oneWood },
     { "level at 0, a drum with noise", { { "KICK_LEVEL", 0.0f } }, { { 0.0, 36, 1.0f } } },
     { "linear float at its maximum", { { "WOOD_DECAY", 0.5f }, { "WOOD_REVERB", 1.0f } }, oneWood },
-    { "resonance and saturation, which glide", { { "GLOBAL_RES", 1.0f }, { "GLOBAL_SATURATION_LEVEL", 1.0f } },
+    { "resonance and saturation, which glide",
+      { { "GLOBAL_RES", 1.0f }, { "GLOBAL_SATURATION_LEVEL", 1.0f } },
       oneWood },
-    { "whole-number steps", { { "WOOD_NOTE", 67.0f }, { "GLOBAL_DELAY_FEEDBACK", 4.0f },
-                             { "GLOBAL_DELAY", 0.05f }, { "GLOBAL_DELAY_LEVEL", 0.5f } }, oneWood },
-    { "choice: a cowbell chokes the wood block in their group", { { "WOOD_CHOKE", 2.0f }, { "COWBELL_CHOKE", 2.0f } },
+    { "whole-number steps",
+      { { "WOOD_NOTE", 67.0f },
+        { "GLOBAL_DELAY_FEEDBACK", 4.0f },
+        { "GLOBAL_DELAY", 0.05f },
+        { "GLOBAL_DELAY_LEVEL", 0.5f } },
+      oneWood },
+    { "choice: a cowbell chokes the wood block in their group",
+      { { "WOOD_CHOKE", 2.0f }, { "COWBELL_CHOKE", 2.0f } },
       { { 0.0, 43, 1.0f }, { 0.05, 56, 1.0f } } },
-    { "playing controls", { { "WOOD_VELOCITY", 1.0f }, { "WOOD_VEL_TONE", 1.0f }, { "WOOD_VARIATION", 1.0f } },
+    { "playing controls",
+      { { "WOOD_VELOCITY", 1.0f }, { "WOOD_VEL_TONE", 1.0f }, { "WOOD_VARIATION", 1.0f } },
       { { 0.0, 43, 0.3f }, { 0.2, 43, 0.7f }, { 0.4, 43, 1.0f } } },
     { "not automatable: trigger note", { { "WOOD_TRIGGER_NOTE", 40.0f } }, { { 0.0, 40, 1.0f } } },
-    { "not automatable: a choice (MIDI channel)", { { "MIDI_CHANNEL", 2.0f } },
+    { "not automatable: a choice (MIDI channel)",
+      { { "MIDI_CHANNEL", 2.0f } },
       { { 0.0, 43, 1.0f, 1 }, { 0.2, 56, 1.0f, 2 } } },
 };
 
@@ -143,7 +151,9 @@ TEST (ParameterLanding, ValuesSetBeforePlayingSoundTheSameInProcessAndThroughThe
 
 // Saved through JUCE's LV2 hosting from the LV2 as it was before its control
 // ports (brakka-render --plugin Brakka.lv2 --state-out), with these values.
-const Setting savedBeforePorts[] = { { "WOOD_CUTOFF", 500.0f }, { "GLOBAL_CUTOFF", 300.0f }, { "WOOD_NOTE", 67.0f },
+const Setting savedBeforePorts[] = { { "WOOD_CUTOFF", 500.0f },
+                                     { "GLOBAL_CUTOFF", 300.0f },
+                                     { "WOOD_NOTE", 67.0f },
                                      { "WOOD_REVERB", 0.8f } };
 
 TEST (Lv2Ports, AStateSavedBeforeThePortsExistedRestoresAndSoundsAsItWasSaved)

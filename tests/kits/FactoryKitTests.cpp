@@ -93,8 +93,9 @@ TEST (FactoryKits, CompleteLegalAndNamedApart)
     // levels: they are all scaled by one factor, which brings it to the other
     // kits' loudness while a new instance keeps the defaults old projects had.
     const auto& first = kits.front().values;
-    const auto factor = first.at ("KICK_LEVEL") / p.parameters.getParameter ("KICK_LEVEL")->convertFrom0to1 (
-                            p.parameters.getParameter ("KICK_LEVEL")->getDefaultValue());
+    const auto factor = first.at ("KICK_LEVEL")
+                        / p.parameters.getParameter ("KICK_LEVEL")
+                              ->convertFrom0to1 (p.parameters.getParameter ("KICK_LEVEL")->getDefaultValue());
     for (const auto& [id, value] : kitParameterValues (p))
     {
         if (id.endsWith ("_LEVEL") && ! id.startsWith ("GLOBAL_") && id != "HIHAT_DELAY_LEVEL")
@@ -118,8 +119,8 @@ TEST (FactoryKits, EachPlaysTheWholeKitsGrooveBelowFullScaleWithEveryDrumHeard)
                      juce::Decibels::gainToDecibels (peak (audio), -200.0f));
 
         // Every later drum is on in every kit.
-        for (const auto* id : { "RIM_LEVEL", "CLAP_LEVEL", "TOM_LEVEL", "OPENHAT_LEVEL", "CRASH_LEVEL", "RIDE_LEVEL",
-                                "COWBELL_LEVEL" })
+        for (const auto* id :
+             { "RIM_LEVEL", "CLAP_LEVEL", "TOM_LEVEL", "OPENHAT_LEVEL", "CRASH_LEVEL", "RIDE_LEVEL", "COWBELL_LEVEL" })
             EXPECT_GT (kit.values.at (id), 0.0f) << id;
     }
 }
@@ -161,7 +162,7 @@ TEST (FactoryKits, EachRendersTheGrooveFiniteBelowFullScaleAndUnlikeTheOthers)
             const auto loudness = std::abs (juce::Decibels::gainToDecibels (stats[a].rms)
                                             - juce::Decibels::gainToDecibels (stats[b].rms));
             const auto brightness = std::abs (std::log2 (stats[a].centroidHz / stats[b].centroidHz));
-            EXPECT_TRUE (loudness > 0.5f || brightness > 0.05) << loudness << " dB apart, " << brightness
-                                                              << " octaves apart";
+            EXPECT_TRUE (loudness > 0.5f || brightness > 0.05)
+                << loudness << " dB apart, " << brightness << " octaves apart";
         }
 }

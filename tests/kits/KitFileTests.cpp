@@ -14,10 +14,7 @@ using namespace brakka::test;
 
 namespace
 {
-juce::String goodKitText (const brakka::Kit& kit = brakka::getFactoryKits()[1])
-{
-    return brakka::kitToXmlText (kit);
-}
+juce::String goodKitText (const brakka::Kit& kit = brakka::getFactoryKits()[1]) { return brakka::kitToXmlText (kit); }
 
 bool parse (const std::string& text, BrakkaAudioProcessor& p, brakka::Kit& kit, juce::String& why)
 {
@@ -71,7 +68,8 @@ TEST (KitFile, SaveThenOpenRoundTripsEveryValueExactly)
         BrakkaAudioProcessor source;
         for (auto* param : allParameters (source))
             param->setValueNotifyingHost (random.nextFloat());
-        kits.push_back (brakka::captureKit (source.parameters, "Random " + juce::String (i), "line one\nline \"two\" & <more>"));
+        kits.push_back (
+            brakka::captureKit (source.parameters, "Random " + juce::String (i), "line one\nline \"two\" & <more>"));
     }
 
     for (const auto& kit : kits)
@@ -83,7 +81,8 @@ TEST (KitFile, SaveThenOpenRoundTripsEveryValueExactly)
 
         const auto file = temp.folder.getChildFile (kit.name + brakka::kitFileExtension);
         juce::String why;
-        ASSERT_TRUE (brakka::writeKitFile (file, brakka::captureKit (saver.parameters, kit.name, kit.description), why)) << why;
+        ASSERT_TRUE (brakka::writeKitFile (file, brakka::captureKit (saver.parameters, kit.name, kit.description), why))
+            << why;
 
         brakka::Kit read;
         ASSERT_TRUE (brakka::readKitFile (file, opener.parameters, read, why)) << why;
@@ -112,16 +111,22 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
     EXPECT_EQ (xml->getStringAttribute ("name"), "Default");
     // Every sound parameter; the playing controls and the appended sound
     // parameters only where they are not at their defaults.
-    const auto numKitParameters = (int) [] { BrakkaAudioProcessor p; return kitParameterValues (p); }().size()
-                                  - brakka::numDrums * brakka::play::numPlayParameters
-                                  - (brakka::endOfAppendedParameters - brakka::firstAppendedParameter);
+    const auto numKitParameters = (int) []
+    {
+        BrakkaAudioProcessor p;
+        return kitParameterValues (p);
+    }
+    ().size() - brakka::numDrums* brakka::play::numPlayParameters
+        - (brakka::endOfAppendedParameters - brakka::firstAppendedParameter);
     EXPECT_EQ (xml->getNumChildElements(), numKitParameters);
     EXPECT_LT (text.getNumBytesAsUTF8(), 4096u);
     EXPECT_GE (juce::StringArray::fromLines (text).size(), numKitParameters);
 
     // Values in their own units, in the fewest digits that read back exactly.
-    for (auto [id, expected] : { std::pair { "KICK_DECAY", "0.25" }, { "KICK_NOTE", "33" },
-                                 { "SNARE_GATE_THRESHOLD", "-40" }, { "GLOBAL_CUTOFF", "20000" },
+    for (auto [id, expected] : { std::pair { "KICK_DECAY", "0.25" },
+                                 { "KICK_NOTE", "33" },
+                                 { "SNARE_GATE_THRESHOLD", "-40" },
+                                 { "GLOBAL_CUTOFF", "20000" },
                                  { "KICK_NOISE", "0.01" } })
     {
         const auto* child = xml->getChildByAttribute ("id", id);
@@ -133,14 +138,18 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
 TEST (KitFile, BadAndOddFilesFollowTheRules)
 {
     const auto good = goodKitText().toStdString();
-    const auto defaults = [] { BrakkaAudioProcessor p; return kitParameterValues (p); }();
+    const auto defaults = []
+    {
+        BrakkaAudioProcessor p;
+        return kitParameterValues (p);
+    }();
 
     struct Case
     {
         const char* what;
         std::string text;
         const char* refusal; // part of the message; nullptr when the kit is read
-        Values expected;     // for a read kit: values that must result after loading it
+        Values expected; // for a read kit: values that must result after loading it
     };
 
     const std::vector<Case> cases {
@@ -148,43 +157,74 @@ TEST (KitFile, BadAndOddFilesFollowTheRules)
         { "truncated", good.substr (0, good.size() / 2), "not a kit file", {} },
         { "only the declaration", "<?xml version=\"1.0\"?>", "not a kit file", {} },
         { "not XML", "KICK_DECAY=0.5", "not a kit file", {} },
-        { "a saved state, not a kit", "<Parameters><PARAM id=\"KICK_DECAY\" value=\"0.5\"/></Parameters>",
-          "root element is <Parameters>", {} },
+        { "a saved state, not a kit",
+          "<Parameters><PARAM id=\"KICK_DECAY\" value=\"0.5\"/></Parameters>",
+          "root element is <Parameters>",
+          {} },
         { "no format version", withKitRoot ("name=\"x\"", "").toStdString(), "no valid format version", {} },
         { "format is not a number", withKitRoot ("format=\"one\"", "").toStdString(), "no valid format version", {} },
-        { "newer major version", withKitRoot ("format=\"2.0\" name=\"Future\"", "").toStdString(),
-          "newer version of Brakka (kit format 2.0", {} },
-        { "2 MiB", withKitRoot ("format=\"1.0\"", juce::String::repeatedString ("<Pad/>", 2 << 18)).toStdString(),
-          "larger than 1 MiB", {} },
+        { "newer major version",
+          withKitRoot ("format=\"2.0\" name=\"Future\"", "").toStdString(),
+          "newer version of Brakka (kit format 2.0",
+          {} },
+        { "2 MiB",
+          withKitRoot ("format=\"1.0\"", juce::String::repeatedString ("<Pad/>", 2 << 18)).toStdString(),
+          "larger than 1 MiB",
+          {} },
         { "invalid UTF-8", "<BrakkaKit format=\"1.0\" name=\"\xff\xfe\"/>", "not a kit file", {} },
 
         { "newer minor version, unknown elements and attributes",
-          withKitRoot ("format=\"1.9\" name=\"Later\" colour=\"red\"",
-                       "<Parameter id=\"KICK_DECAY\" value=\"0.5\" automation=\"x\"/><Macro id=\"KICK_LEVEL\" value=\"0.1\"/>"
-                       "<Parameter id=\"KICK_TIMBRE\" value=\"3\"/><Group><Parameter id=\"KICK_FM\" value=\"0.1\"/></Group>")
+          withKitRoot (
+              "format=\"1.9\" name=\"Later\" colour=\"red\"",
+              "<Parameter id=\"KICK_DECAY\" value=\"0.5\" automation=\"x\"/><Macro id=\"KICK_LEVEL\" value=\"0.1\"/>"
+              "<Parameter id=\"KICK_TIMBRE\" value=\"3\"/><Group><Parameter id=\"KICK_FM\" value=\"0.1\"/></Group>")
               .toStdString(),
-          nullptr, { { "KICK_DECAY", 0.5f }, { "KICK_LEVEL", defaults.at ("KICK_LEVEL") },
-                     { "KICK_FM", defaults.at ("KICK_FM") } } },
+          nullptr,
+          { { "KICK_DECAY", 0.5f },
+            { "KICK_LEVEL", defaults.at ("KICK_LEVEL") },
+            { "KICK_FM", defaults.at ("KICK_FM") } } },
         { "values as text and NaN are skipped, so the default holds",
-          withKitRoot ("format=\"1.0\"", "<Parameter id=\"KICK_DECAY\" value=\"long\"/><Parameter id=\"KICK_LEVEL\" value=\"nan\"/>"
-                                         "<Parameter id=\"KICK_FM\" value=\"inf\"/><Parameter id=\"KICK_SHAPE\" value=\"2 3\"/>")
+          withKitRoot ("format=\"1.0\"",
+                       "<Parameter id=\"KICK_DECAY\" value=\"long\"/><Parameter id=\"KICK_LEVEL\" value=\"nan\"/>"
+                       "<Parameter id=\"KICK_FM\" value=\"inf\"/><Parameter id=\"KICK_SHAPE\" value=\"2 3\"/>")
               .toStdString(),
-          nullptr, { { "KICK_DECAY", defaults.at ("KICK_DECAY") }, { "KICK_LEVEL", defaults.at ("KICK_LEVEL") },
-                     { "KICK_FM", defaults.at ("KICK_FM") }, { "KICK_SHAPE", defaults.at ("KICK_SHAPE") } } },
+          nullptr,
+          { { "KICK_DECAY", defaults.at ("KICK_DECAY") },
+            { "KICK_LEVEL", defaults.at ("KICK_LEVEL") },
+            { "KICK_FM", defaults.at ("KICK_FM") },
+            { "KICK_SHAPE", defaults.at ("KICK_SHAPE") } } },
         { "out of range is clamped",
-          withKitRoot ("format=\"1\"", "<Parameter id=\"KICK_DECAY\" value=\"7\"/><Parameter id=\"SNARE_GATE_THRESHOLD\" value=\"-1e9\"/>"
-                                       "<Parameter id=\"KICK_NOTE\" value=\"99.6\"/>")
+          withKitRoot (
+              "format=\"1\"",
+              "<Parameter id=\"KICK_DECAY\" value=\"7\"/><Parameter id=\"SNARE_GATE_THRESHOLD\" value=\"-1e9\"/>"
+              "<Parameter id=\"KICK_NOTE\" value=\"99.6\"/>")
               .toStdString(),
-          nullptr, { { "KICK_DECAY", 1.0f }, { "SNARE_GATE_THRESHOLD", -50.0f }, { "KICK_NOTE", 36.0f } } },
+          nullptr,
+          { { "KICK_DECAY", 1.0f }, { "SNARE_GATE_THRESHOLD", -50.0f }, { "KICK_NOTE", 36.0f } } },
         { "missing parameters take their defaults, not the instance's values; drums the kit names nothing of are silent",
           withKitRoot ("format=\"1.0\" name=\"Sparse\"", "<Parameter id=\"HIHAT_DECAY\" value=\"0.5\"/>").toStdString(),
-          nullptr, [&] { auto v = withLaterDrumsSilent (defaults); v["HIHAT_DECAY"] = 0.5f; return v; }() },
+          nullptr,
+          [&]
+          {
+              auto v = withLaterDrumsSilent (defaults);
+              v["HIHAT_DECAY"] = 0.5f;
+              return v;
+          }() },
         { "a later drum the kit names any parameter of plays at its default level",
-          withKitRoot ("format=\"1.1\"", "<Parameter id=\"CLAP_TONE\" value=\"2000\"/>").toStdString(),
-          nullptr, [&] { auto v = withLaterDrumsSilent (defaults); v["CLAP_TONE"] = 2000.0f; v["CLAP_LEVEL"] = defaults.at ("CLAP_LEVEL"); return v; }() },
+          withKitRoot ("format=\"1.1\"", "<Parameter id=\"CLAP_TONE\" value=\"2000\"/>").toStdString(), nullptr,
+          [&]
+          {
+              auto v = withLaterDrumsSilent (defaults);
+              v["CLAP_TONE"] = 2000.0f;
+              v["CLAP_LEVEL"] = defaults.at ("CLAP_LEVEL");
+              return v;
+          }() },
         { "the first of two values counts",
-          withKitRoot ("format=\"1.0\"", "<Parameter id=\"KICK_DRIVE\" value=\"3\"/><Parameter id=\"KICK_DRIVE\" value=\"9\"/>").toStdString(),
-          nullptr, { { "KICK_DRIVE", 3.0f } } },
+          withKitRoot ("format=\"1.0\"",
+                       "<Parameter id=\"KICK_DRIVE\" value=\"3\"/><Parameter id=\"KICK_DRIVE\" value=\"9\"/>")
+              .toStdString(),
+          nullptr,
+          { { "KICK_DRIVE", 3.0f } } },
     };
 
     for (const auto& c : cases)
@@ -251,8 +291,9 @@ TEST (KitFile, WritesAreAtomicAndFailuresKeepTheOldFile)
     ASSERT_TRUE (brakka::writeKitFile (file, kits[1], why)) << why;
     ASSERT_TRUE (brakka::writeKitFile (file, kits[2], why)) << why;
     EXPECT_EQ (file.loadFileAsString(), brakka::kitToXmlText (kits[2]));
-    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
-                                                                 | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (
+                   juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+               1);
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
 
     // A folder in the way of the target: nothing is written, the folder and

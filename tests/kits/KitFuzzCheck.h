@@ -9,11 +9,11 @@ namespace brakka::test
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr double sanitizerSlowdown = 4.0;
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer)
 inline constexpr double sanitizerSlowdown = 4.0;
- #else
+#else
 inline constexpr double sanitizerSlowdown = 1.0;
- #endif
+#endif
 #else
 inline constexpr double sanitizerSlowdown = 1.0;
 #endif

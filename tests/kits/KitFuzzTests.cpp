@@ -18,9 +18,24 @@ TEST (KitFuzz, MutatedKitFilesNeverBreakTheRules)
         seeds.push_back (brakka::kitToXmlText (kit).toStdString());
 
     // Pieces that have broken XML readers before, and kit-specific edge values.
-    const std::vector<std::string> splices { "<?x?>", "<!--", "]]>", "&amp;", "&#0;", "&bogus;", "<", ">", "\"", "\xff",
-                                             "\xc3", "nan", "-inf", "1e39", "<Parameter id=\"KICK_DECAY\" value=\"",
-                                             "format=\"99.0\"", "</BrakkaKit>", "<!DOCTYPE x [<!ENTITY a \"b\">]>" };
+    const std::vector<std::string> splices { "<?x?>",
+                                             "<!--",
+                                             "]]>",
+                                             "&amp;",
+                                             "&#0;",
+                                             "&bogus;",
+                                             "<",
+                                             ">",
+                                             "\"",
+                                             "\xff",
+                                             "\xc3",
+                                             "nan",
+                                             "-inf",
+                                             "1e39",
+                                             "<Parameter id=\"KICK_DECAY\" value=\"",
+                                             "format=\"99.0\"",
+                                             "</BrakkaKit>",
+                                             "<!DOCTYPE x [<!ENTITY a \"b\">]>" };
     int accepted = 0;
 
     for (int run = 0; run < 4000; ++run)
@@ -33,11 +48,21 @@ TEST (KitFuzz, MutatedKitFilesNeverBreakTheRules)
 
             switch (random.nextInt (5))
             {
-                case 0: text[at] = (char) random.nextInt (256); break;
-                case 1: text.erase (at, (size_t) random.nextInt (32)); break;
-                case 2: text.insert (at, splices[(size_t) random.nextInt ((int) splices.size())]); break;
-                case 3: text.resize (at); break;
-                default: text.insert (at, text.substr (at, (size_t) random.nextInt (64))); break;
+                case 0:
+                    text[at] = (char) random.nextInt (256);
+                    break;
+                case 1:
+                    text.erase (at, (size_t) random.nextInt (32));
+                    break;
+                case 2:
+                    text.insert (at, splices[(size_t) random.nextInt ((int) splices.size())]);
+                    break;
+                case 3:
+                    text.resize (at);
+                    break;
+                default:
+                    text.insert (at, text.substr (at, (size_t) random.nextInt (64)));
+                    break;
             }
         }
 

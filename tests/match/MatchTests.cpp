@@ -2,12 +2,12 @@
 // plug-in's own, and matches that recover a drum's settings or beat the
 // factory kits on real hits.
 
-#include "offline/OfflineRender.h"
 #include "kits/Kits.h"
 #include "match/Distance.h"
 #include "match/DrumRenderer.h"
 #include "match/HitFile.h"
 #include "match/Matcher.h"
+#include "offline/OfflineRender.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +125,8 @@ TEST (MatchHitFile, ResamplesAndMixesToMono)
     for (bool aiff : { false, true })
     {
         juce::ScopedJuceInitialiser_GUI init;
-        const auto file = writeWav (t.dir.getChildFile (aiff ? "tone.aiff" : "tone.wav"), { tone, tone }, 44100.0, aiff);
+        const auto file =
+            writeWav (t.dir.getChildFile (aiff ? "tone.aiff" : "tone.wav"), { tone, tone }, 44100.0, aiff);
         match::Hit hit;
         juce::String error;
         ASSERT_TRUE (match::loadHit (file, hit, error)) << error;
@@ -221,7 +222,8 @@ TEST (MatchRenderer, PlaysWhatTheProcessorPlays)
 
         float worst = 0.0f;
         for (int i = 0; i < expected.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (got[(size_t) i] - 0.5f * (expected.getSample (0, i) + expected.getSample (1, i))));
+            worst = std::max (
+                worst, std::abs (got[(size_t) i] - 0.5f * (expected.getSample (0, i) + expected.getSample (1, i))));
 
         // Mono where the drum sounds the same in mono: the same to -80 dB.
         EXPECT_LT (worst, 1.0e-4f) << describe (drum).name;
@@ -261,8 +263,9 @@ float recoveryDistance (DrumId drum, double budget)
         // On the knob's steps, as a host or the editor sets it.
         juce::NormalisableRange<float> range (declaration.minimum, declaration.maximum, declaration.interval,
                                               declaration.skew);
-        target.set (drum, p, range.snapToLegalValue (
-                                 range.convertFrom0to1 (0.15f + 0.7f * (float) random() / (float) random.max())));
+        target.set (
+            drum, p,
+            range.snapToLegalValue (range.convertFrom0to1 (0.15f + 0.7f * (float) random() / (float) random.max())));
     }
 
     const auto hit = match::renderHit (drum, target, match::comparedSamples);
@@ -282,7 +285,8 @@ TEST_P (MatchRecovery, FindsRandomSettingsWithinOneDecibel)
 INSTANTIATE_TEST_SUITE_P (LaterDrums, MatchRecovery,
                           ::testing::Values (DrumId::rim, DrumId::clap, DrumId::tom, DrumId::openHat, DrumId::ride,
                                              DrumId::cowbell),
-                          [] (const auto& info) { return juce::String (describe (info.param).name).removeCharacters (" ").toStdString(); });
+                          [] (const auto& info)
+                          { return juce::String (describe (info.param).name).removeCharacters (" ").toStdString(); });
 
 TEST (MatchRecoveryByHand, DISABLED_TheOthers)
 {
@@ -319,7 +323,8 @@ TEST (MatchCancel, StopsSoonAndSetsNothing)
         bool oneDrum;
     };
     const Case cases[] = {
-        { "one drum", [&] (const match::MatchOptions& o) { return match::matchDrum (hit, DrumId::tom, base, o); }, true },
+        { "one drum", [&] (const match::MatchOptions& o) { return match::matchDrum (hit, DrumId::tom, base, o); },
+          true },
         { "any drum", [&] (const match::MatchOptions& o) { return match::matchAnyDrum (hit, base, o); }, false },
     };
 

@@ -108,7 +108,8 @@ TEST_F (MatchTool, MatchesTheFirstOfSeveralHitsAndSaysSo)
     for (int i = 0; i < 48000; ++i)
     {
         const auto t = (double) (i % 24000) / 48000.0;
-        two.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 150.0 * t) * std::exp (-t / 0.05)));
+        two.setSample (
+            0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 150.0 * t) * std::exp (-t / 0.05)));
     }
     {
         juce::WavAudioFormat wav;

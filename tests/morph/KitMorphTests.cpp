@@ -1,7 +1,7 @@
 // Kit Morph: what the drums play between kit A (the parameters) and kit B.
 
-#include "support/TestHelpers.h"
 #include "offline/OfflineRender.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -169,8 +169,8 @@ const char* drumName (int drum) { return describe ((DrumId) drum).name; }
 TEST (Routing, OptionalDrumBusesAfterTheMainOutput)
 {
     BrakkaAudioProcessor p;
-    const char* names[] = { "Output", "Kick", "Snare", "HiHat", "Wood", "Rim", "Clap",
-                            "Tom", "Open Hat", "Crash", "Ride", "Cowbell" };
+    const char* names[] = { "Output", "Kick", "Snare",    "HiHat", "Wood", "Rim",
+                            "Clap",   "Tom",  "Open Hat", "Crash", "Ride", "Cowbell" };
     ASSERT_EQ (p.getBusCount (false), (int) std::size (names));
     EXPECT_EQ (p.getBusCount (true), 0);
 

@@ -196,11 +196,21 @@ TEST (Play, AChokeGroupSilencesTheOthersWithoutAClick)
         { "clap by rim, group 2", 39, 37, { { "CLAP_CHOKE", 2 }, { "RIM_CHOKE", 2 }, { "RIM_LEVEL", 0 } }, true },
         { "clap by rim, other groups", 39, 37, { { "CLAP_CHOKE", 2 }, { "RIM_CHOKE", 3 }, { "RIM_LEVEL", 0 } }, false },
         { "closed hat by open hat", 42, 46, { { "HIHAT_DECAY", 1.0f }, { "OPENHAT_LEVEL", 0 } }, true },
-        { "closed hat, open hat in no group", 42, 46,
-          { { "HIHAT_DECAY", 1.0f }, { "OPENHAT_LEVEL", 0 }, { "OPENHAT_CHOKE", 0 } }, false },
+        { "closed hat, open hat in no group",
+          42,
+          46,
+          { { "HIHAT_DECAY", 1.0f }, { "OPENHAT_LEVEL", 0 }, { "OPENHAT_CHOKE", 0 } },
+          false },
         { "crash by ride, group 4", 49, 51, { { "CRASH_CHOKE", 4 }, { "RIDE_CHOKE", 4 }, { "RIDE_LEVEL", 0 } }, true },
-        { "snare (reverb) by kick", 38, 36,
-          { { "SNARE_CHOKE", 1 }, { "KICK_CHOKE", 1 }, { "KICK_LEVEL", 0 }, { "HIHAT_CHOKE", 0 }, { "OPENHAT_CHOKE", 0 } }, true },
+        { "snare (reverb) by kick",
+          38,
+          36,
+          { { "SNARE_CHOKE", 1 },
+            { "KICK_CHOKE", 1 },
+            { "KICK_LEVEL", 0 },
+            { "HIHAT_CHOKE", 0 },
+            { "OPENHAT_CHOKE", 0 } },
+          true },
     };
 
     for (const auto& c : cases)
@@ -289,9 +299,10 @@ TEST (Play, VelocityScalesTheLevelByItsAmount)
         float expectedPower;
     };
 
-    for (const auto& c : { Case { DrumId::rim, "RIM_VELOCITY", -1, 1.25f }, Case { DrumId::rim, "RIM_VELOCITY", 0.5f, 0.625f },
-                           Case { DrumId::rim, "RIM_VELOCITY", 0, 0 }, Case { DrumId::cowbell, "COWBELL_VELOCITY", 0.2f, 0.25f },
-                           Case { DrumId::wood, "WOOD_VELOCITY", -1, 0 }, Case { DrumId::wood, "WOOD_VELOCITY", 1, 1.25f } })
+    for (const auto& c :
+         { Case { DrumId::rim, "RIM_VELOCITY", -1, 1.25f }, Case { DrumId::rim, "RIM_VELOCITY", 0.5f, 0.625f },
+           Case { DrumId::rim, "RIM_VELOCITY", 0, 0 }, Case { DrumId::cowbell, "COWBELL_VELOCITY", 0.2f, 0.25f },
+           Case { DrumId::wood, "WOOD_VELOCITY", -1, 0 }, Case { DrumId::wood, "WOOD_VELOCITY", 1, 1.25f } })
     {
         auto levelAt = [&c] (int velocityByte)
         {

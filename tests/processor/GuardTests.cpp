@@ -2,8 +2,8 @@
 // silent, a parameter a host sets to NaN or infinity never reaches the DSP, and
 // a NaN or infinity a chain makes never reaches the output or stays in it.
 
-#include "support/TestHelpers.h"
 #include "engine/Drum.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,8 @@ TEST (Guards, UnusableRatesAndBlockSizesLeaveTheProcessorSilent)
 {
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<double>::infinity();
-    const std::pair<double, int> cases[] = { { 0.0, 512 },     { -48000.0, 512 }, { nan, 512 },     { inf, 512 },
-                                             { 1.0e-300, 512 }, { 1.0e12, 512 },   { 48000.0, 0 },   { 48000.0, -64 } };
+    const std::pair<double, int> cases[] = { { 0.0, 512 },      { -48000.0, 512 }, { nan, 512 },   { inf, 512 },
+                                             { 1.0e-300, 512 }, { 1.0e12, 512 },   { 48000.0, 0 }, { 48000.0, -64 } };
 
     for (const auto& [rate, blockSize] : cases)
     {
@@ -96,8 +96,8 @@ TEST (Guards, EveryParameterRefusesANonFiniteValue)
 TEST (Guards, ANonFiniteParameterValueNeverReachesTheVoices)
 {
     // Each value feeds a recursive stage: reverb, ladder, echo, or the global chain's.
-    const Case cases[] = { { "SNARE_DRIVE", 38 },      { "WOOD_CUTOFF", 43 }, { "KICK_LEVEL", 36 },
-                           { "HIHAT_LEVEL", 42 },      { "GLOBAL_CUTOFF", 36 }, { "GLOBAL_RES", 42 },
+    const Case cases[] = { { "SNARE_DRIVE", 38 },       { "WOOD_CUTOFF", 43 },       { "KICK_LEVEL", 36 },
+                           { "HIHAT_LEVEL", 42 },       { "GLOBAL_CUTOFF", 36 },     { "GLOBAL_RES", 42 },
                            { "SNARE_REVERB_SIZE", 38 }, { "GLOBAL_DELAY_LEVEL", 36 } };
 
     for (const auto& c : cases)

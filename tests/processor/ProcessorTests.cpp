@@ -1,8 +1,8 @@
-#include "support/TestHelpers.h"
 #include "engine/HiHat.h"
 #include "engine/Kick.h"
 #include "engine/Snare.h"
 #include "engine/Wood.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +19,49 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
     const auto params = allParameters (p);
     ASSERT_EQ ((int) params.size(), BrakkaAudioProcessor::numLayoutParameters);
 
-    const juce::StringArray expected { "KICK_DECAY", "KICK_SHAPE", "KICK_LEVEL", "KICK_DRIVE", "KICK_NOISE",
-                                       "KICK_NOTE", "KICK_IMPACT", "KICK_FM", "SNARE_DECAY", "SNARE_SHAPE",
-                                       "SNARE_LEVEL", "SNARE_DRIVE", "SNARE_NOISE", "SNARE_REVERB",
-                                       "SNARE_REVERB_SIZE", "SNARE_GATE_THRESHOLD", "SNARE_NOTE", "SNARE_IMPACT",
-                                       "SNARE_FM", "HIHAT_DECAY", "HIHAT_LEVEL", "HIHAT_SHAPE", "HIHAT_DRIVE",
-                                       "HIHAT_NOISE", "HIHAT_DELAY", "HIHAT_DELAY_LEVEL", "HIHAT_DELAY_FEEDBACK",
-                                       "WOOD_DECAY", "WOOD_SHAPE", "WOOD_LEVEL", "WOOD_CUTOFF", "WOOD_FM_RATIO_M1",
-                                       "WOOD_FM_RATIO_M2", "WOOD_REVERB", "WOOD_REVERB_SIZE", "WOOD_NOTE",
-                                       "GLOBAL_DELAY", "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK",
-                                       "GLOBAL_CUTOFF", "GLOBAL_RES", "GLOBAL_SATURATION_LEVEL", "DRUM_OUTPUTS" };
+    const juce::StringArray expected { "KICK_DECAY",
+                                       "KICK_SHAPE",
+                                       "KICK_LEVEL",
+                                       "KICK_DRIVE",
+                                       "KICK_NOISE",
+                                       "KICK_NOTE",
+                                       "KICK_IMPACT",
+                                       "KICK_FM",
+                                       "SNARE_DECAY",
+                                       "SNARE_SHAPE",
+                                       "SNARE_LEVEL",
+                                       "SNARE_DRIVE",
+                                       "SNARE_NOISE",
+                                       "SNARE_REVERB",
+                                       "SNARE_REVERB_SIZE",
+                                       "SNARE_GATE_THRESHOLD",
+                                       "SNARE_NOTE",
+                                       "SNARE_IMPACT",
+                                       "SNARE_FM",
+                                       "HIHAT_DECAY",
+                                       "HIHAT_LEVEL",
+                                       "HIHAT_SHAPE",
+                                       "HIHAT_DRIVE",
+                                       "HIHAT_NOISE",
+                                       "HIHAT_DELAY",
+                                       "HIHAT_DELAY_LEVEL",
+                                       "HIHAT_DELAY_FEEDBACK",
+                                       "WOOD_DECAY",
+                                       "WOOD_SHAPE",
+                                       "WOOD_LEVEL",
+                                       "WOOD_CUTOFF",
+                                       "WOOD_FM_RATIO_M1",
+                                       "WOOD_FM_RATIO_M2",
+                                       "WOOD_REVERB",
+                                       "WOOD_REVERB_SIZE",
+                                       "WOOD_NOTE",
+                                       "GLOBAL_DELAY",
+                                       "GLOBAL_DELAY_LEVEL",
+                                       "GLOBAL_DELAY_FEEDBACK",
+                                       "GLOBAL_CUTOFF",
+                                       "GLOBAL_RES",
+                                       "GLOBAL_SATURATION_LEVEL",
+                                       "DRUM_OUTPUTS" };
 
     // The first sections' IDs, pinned: old projects find their values by them.
     for (int i = 0; i < expected.size(); ++i)
@@ -62,8 +95,7 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsDrumByDrum)
     ASSERT_EQ ((int) entries.size(), numLayoutParameters);
     EXPECT_STREQ (entries[(size_t) firstAppendedParameter - 1].declaration->id, "MIDI_CHANNEL");
 
-    const juce::StringArray expected { "HIHAT_TONE", "HIHAT_METAL", "RIM_OCTAVE", "TOM_TONE",
-                                       "TOM_OCTAVE" };
+    const juce::StringArray expected { "HIHAT_TONE", "HIHAT_METAL", "RIM_OCTAVE", "TOM_TONE", "TOM_OCTAVE" };
     ASSERT_EQ (endOfAppendedParameters - firstAppendedParameter, expected.size());
 
     for (int i = 0; i < expected.size(); ++i)
@@ -84,7 +116,8 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsDrumByDrum)
             EXPECT_EQ (e.index, layoutIndexOf (drum, i));
             EXPECT_EQ (entries[(size_t) e.index].declaration, e.declaration);
             EXPECT_TRUE (juce::String (e.declaration->id).startsWith (prefix)) << e.declaration->id;
-            EXPECT_TRUE (juce::String (e.declaration->name).startsWith (juce::String (d.name) + " ")) << e.declaration->id;
+            EXPECT_TRUE (juce::String (e.declaration->name).startsWith (juce::String (d.name) + " "))
+                << e.declaration->id;
             EXPECT_TRUE (isKitParameter (e.declaration->id));
         }
 
@@ -106,15 +139,15 @@ TEST (Processor, KickParametersMatchTheirDefinitions)
 {
     BrakkaAudioProcessor p;
     expectParameterDefinitions (p, {
-        { "KICK_DECAY", "Kick Decay", 0.01f, 1.0f, 0.01f, 1.0f, 0.25f },
-        { "KICK_SHAPE", "Kick Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
-        { "KICK_LEVEL", "Kick Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.5f },
-        { "KICK_DRIVE", "Kick Drive", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f },
-        { "KICK_NOISE", "Kick Noise", 0.0f, 0.25f, 0.00001f, 0.2f, 0.01f },
-        { "KICK_NOTE", "Kick Note", 24.0f, 36.0f, 1.0f, 1.0f, 33.0f, true },
-        { "KICK_IMPACT", "Kick Impact", 0.0001f, 1.0f, 0.0001f, 0.25f, 0.05f },
-        { "KICK_FM", "Kick FM", 0.0f, 1.0f, 0.001f, 0.25f, 0.5f },
-    });
+                                       { "KICK_DECAY", "Kick Decay", 0.01f, 1.0f, 0.01f, 1.0f, 0.25f },
+                                       { "KICK_SHAPE", "Kick Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
+                                       { "KICK_LEVEL", "Kick Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.5f },
+                                       { "KICK_DRIVE", "Kick Drive", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f },
+                                       { "KICK_NOISE", "Kick Noise", 0.0f, 0.25f, 0.00001f, 0.2f, 0.01f },
+                                       { "KICK_NOTE", "Kick Note", 24.0f, 36.0f, 1.0f, 1.0f, 33.0f, true },
+                                       { "KICK_IMPACT", "Kick Impact", 0.0001f, 1.0f, 0.0001f, 0.25f, 0.05f },
+                                       { "KICK_FM", "Kick FM", 0.0f, 1.0f, 0.001f, 0.25f, 0.5f },
+                                   });
 }
 
 TEST (Processor, AcceptsOnlyMonoAndStereoOutputs)
@@ -126,10 +159,10 @@ TEST (Processor, AcceptsOnlyMonoAndStereoOutputs)
         bool ok;
     };
 
-    for (const auto& c : { Case { juce::AudioChannelSet::mono(), true }, Case { juce::AudioChannelSet::stereo(), true },
-                           Case { juce::AudioChannelSet::create5point1(), false },
-                           Case { juce::AudioChannelSet::quadraphonic(), false },
-                           Case { juce::AudioChannelSet::disabled(), false } })
+    for (const auto& c :
+         { Case { juce::AudioChannelSet::mono(), true }, Case { juce::AudioChannelSet::stereo(), true },
+           Case { juce::AudioChannelSet::create5point1(), false },
+           Case { juce::AudioChannelSet::quadraphonic(), false }, Case { juce::AudioChannelSet::disabled(), false } })
     {
         auto layout = p.getBusesLayout();
         layout.outputBuses.getReference (0) = c.set;
@@ -158,11 +191,11 @@ TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
 {
     // Every note of the General MIDI drum map the kit plays, with its drum.
     const std::pair<int, DrumId> cases[] = {
-        { 36, DrumId::kick },    { 37, DrumId::rim },  { 38, DrumId::snare },   { 39, DrumId::clap },
-        { 41, DrumId::tom },     { 42, DrumId::hiHat }, { 43, DrumId::wood },   { 44, DrumId::hiHat },
-        { 45, DrumId::tom },     { 46, DrumId::openHat }, { 47, DrumId::tom },  { 48, DrumId::tom },
-        { 49, DrumId::crash },   { 50, DrumId::tom },  { 51, DrumId::ride },    { 56, DrumId::cowbell },
-        { 57, DrumId::crash },   { 59, DrumId::ride },
+        { 36, DrumId::kick },  { 37, DrumId::rim },     { 38, DrumId::snare }, { 39, DrumId::clap },
+        { 41, DrumId::tom },   { 42, DrumId::hiHat },   { 43, DrumId::wood },  { 44, DrumId::hiHat },
+        { 45, DrumId::tom },   { 46, DrumId::openHat }, { 47, DrumId::tom },   { 48, DrumId::tom },
+        { 49, DrumId::crash }, { 50, DrumId::tom },     { 51, DrumId::ride },  { 56, DrumId::cowbell },
+        { 57, DrumId::crash }, { 59, DrumId::ride },
     };
 
     for (const auto& [note, owner] : cases)
@@ -187,7 +220,8 @@ TEST (Processor, EachNotePlaysOnlyItsOwnDrum)
     }
 
     Rig rig;
-    EXPECT_EQ (peak (rig.render (8192, { { 0, 60, 1.0f }, { 100, 35, 1.0f }, { 200, 40, 1.0f }, { 300, 52, 1.0f } })), 0.0f);
+    EXPECT_EQ (peak (rig.render (8192, { { 0, 60, 1.0f }, { 100, 35, 1.0f }, { 200, 40, 1.0f }, { 300, 52, 1.0f } })),
+               0.0f);
 }
 
 TEST (Processor, PreparingAgainAtAnotherRateRetunesEveryVoice)
@@ -232,15 +266,18 @@ TEST (Processor, ProcessBlockAllocatesNothingOnceWarm)
     {
         BrakkaAudioProcessor p;
         auto layout = p.getBusesLayout();
-        layout.outputBuses.getReference (0) = channels == 1 ? juce::AudioChannelSet::mono()
-                                                            : juce::AudioChannelSet::stereo();
+        layout.outputBuses.getReference (0) =
+            channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         p.setBusesLayout (layout);
         p.prepareToPlay (48000.0, 512);
 
         // Every effect busy: echoes, reverbs, saturation.
-        for (auto [id, v] : { std::pair { "HIHAT_DELAY_LEVEL", 0.5f }, { "HIHAT_DELAY", 0.2f },
-                              { "GLOBAL_DELAY_LEVEL", 0.5f }, { "GLOBAL_DELAY", 0.3f },
-                              { "GLOBAL_DELAY_FEEDBACK", 10.0f }, { "GLOBAL_SATURATION_LEVEL", 0.7f } })
+        for (auto [id, v] : { std::pair { "HIHAT_DELAY_LEVEL", 0.5f },
+                              { "HIHAT_DELAY", 0.2f },
+                              { "GLOBAL_DELAY_LEVEL", 0.5f },
+                              { "GLOBAL_DELAY", 0.3f },
+                              { "GLOBAL_DELAY_FEEDBACK", 10.0f },
+                              { "GLOBAL_SATURATION_LEVEL", 0.7f } })
         {
             auto* param = p.parameters.getParameter (id);
             param->setValueNotifyingHost (param->convertTo0to1 (v));
@@ -270,8 +307,8 @@ TEST (Processor, ProcessBlockAllocatesNothingOnceWarm)
 
         AllocationCounter counter;
         for (int i = 0; i < 200; ++i)
-            block (i % 7 == 0 ? 100 : 512, i % 16 == 0 ? std::initializer_list<int> { 36, 38, 42, 43 }
-                                                       : std::initializer_list<int> { 42 });
+            block (i % 7 == 0 ? 100 : 512,
+                   i % 16 == 0 ? std::initializer_list<int> { 36, 38, 42, 43 } : std::initializer_list<int> { 42 });
         EXPECT_EQ (counter.count(), 0) << channels << " channel(s)";
     }
 }

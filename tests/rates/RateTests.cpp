@@ -36,7 +36,10 @@ struct Case
 // Each drum at its defaults and at its extremes: highest tune, all metal, most noise.
 const Case cases[] {
     { DrumId::kick, "defaults", {}, true, 0.5, 1.0, 1.0 },
-    { DrumId::kick, "extremes", { { "KICK_NOTE", 36.0f }, { "KICK_NOISE", 0.25f }, { "KICK_IMPACT", 1.0f }, { "KICK_FM", 1.0f } }, false },
+    { DrumId::kick,
+      "extremes",
+      { { "KICK_NOTE", 36.0f }, { "KICK_NOISE", 0.25f }, { "KICK_IMPACT", 1.0f }, { "KICK_FM", 1.0f } },
+      false },
     { DrumId::snare, "defaults", {}, false },
     { DrumId::snare, "extremes", { { "SNARE_NOTE", 48.0f }, { "SNARE_NOISE", 0.25f }, { "SNARE_FM", 1.0f } }, false },
     { DrumId::hiHat, "defaults", {}, false },
@@ -49,7 +52,13 @@ const Case cases[] {
     { DrumId::hiHat, "metal", { { "HIHAT_METAL", 1.0f }, { "HIHAT_TONE", 8000.0f } }, true, 0.5, 1.0, 1.0 },
     { DrumId::hiHat, "bright", { { "HIHAT_TONE", 8000.0f } }, false, 0.5, 3.0 },
     { DrumId::wood, "defaults", {}, true, 0.5, 1.0, 1.0 },
-    { DrumId::wood, "extremes", { { "WOOD_NOTE", 72.0f }, { "WOOD_FM_RATIO_M1", 16.0f }, { "WOOD_FM_RATIO_M2", 16.0f } }, true, 0.5, 1.0, 1.0 },
+    { DrumId::wood,
+      "extremes",
+      { { "WOOD_NOTE", 72.0f }, { "WOOD_FM_RATIO_M1", 16.0f }, { "WOOD_FM_RATIO_M2", 16.0f } },
+      true,
+      0.5,
+      1.0,
+      1.0 },
     { DrumId::rim, "defaults", {}, false },
     { DrumId::rim, "extremes", { { "RIM_TUNE", 2.0f }, { "RIM_TONE", 5000.0f } }, false },
     { DrumId::rim, "highest", { { "RIM_TUNE", 2.0f }, { "RIM_OCTAVE", 2.0f }, { "RIM_TONE", 5000.0f } }, false },
@@ -57,7 +66,10 @@ const Case cases[] {
     { DrumId::clap, "extremes", { { "CLAP_TONE", 5000.0f } }, false },
     { DrumId::tom, "defaults", {}, false },
     { DrumId::tom, "extremes", { { "TOM_TUNE", 400.0f }, { "TOM_NOISE", 0.5f } }, false },
-    { DrumId::tom, "highest", { { "TOM_TUNE", 400.0f }, { "TOM_OCTAVE", 2.0f }, { "TOM_TONE", 16000.0f }, { "TOM_NOISE", 0.5f } }, false },
+    { DrumId::tom,
+      "highest",
+      { { "TOM_TUNE", 400.0f }, { "TOM_OCTAVE", 2.0f }, { "TOM_TONE", 16000.0f }, { "TOM_NOISE", 0.5f } },
+      false },
     { DrumId::openHat, "defaults", {}, false },
     // All metal: the squares' highest partials stand alone above the high-pass,
     // where anything that folds back at 48 kHz (a hit's onset too) shows most.
@@ -188,10 +200,11 @@ TEST (Rates, EveryDrumSoundsTheSameAtEveryRate)
             const auto m = compare (reference, other, rate > referenceRate);
 
             std::cout << std::left << std::setw (10) << describe (c.drum).name << std::setw (10) << c.label
-                      << std::right << std::setw (6) << rate / 1000.0 << std::setw (12) << m.energyDb
-                      << std::setw (10) << m.bandsDb << std::setw (13) << m.aliasingDb << "\n";
+                      << std::right << std::setw (6) << rate / 1000.0 << std::setw (12) << m.energyDb << std::setw (10)
+                      << m.bandsDb << std::setw (13) << m.aliasingDb << "\n";
 
-            const auto where = juce::String (describe (c.drum).name) + " " + c.label + " at " + juce::String (rate) + " Hz";
+            const auto where =
+                juce::String (describe (c.drum).name) + " " + c.label + " at " + juce::String (rate) + " Hz";
             EXPECT_LE (std::abs (m.energyDb), c.energyLimit) << where;
             EXPECT_LE (m.bandsDb, c.bandsLimit) << where;
             EXPECT_LE (m.aliasingDb, c.aliasingLimit) << where;
@@ -221,4 +234,3 @@ TEST (Rates, TwoBouncesOfOneGrooveAreIdentical)
         EXPECT_EQ (maxAbsDifference (a, fresh), 0.0f) << rate << " Hz, fresh instance";
     }
 }
-

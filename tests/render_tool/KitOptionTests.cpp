@@ -100,9 +100,10 @@ TEST_F (KitOption, RendersWithAFactoryKitOrAKitFileAndSetsStillWin)
 
     // From a file, whose missing values take their defaults.
     const auto kitFile = dir.getChildFile ("sparse.brakkakit");
-    kitFile.replaceWithText ("<BrakkaKit format=\"1.0\" name=\"Sparse\"><Parameter id=\"HIHAT_DECAY\" value=\"0.5\"/></BrakkaKit>");
-    out = run ({ "--quiet", "--length", "0", "--tail", "0.1", "--kit", kitFile.getFullPathName(), "--out", path ("b.wav"),
-                 "--state-out", path ("b.state") });
+    kitFile.replaceWithText (
+        "<BrakkaKit format=\"1.0\" name=\"Sparse\"><Parameter id=\"HIHAT_DECAY\" value=\"0.5\"/></BrakkaKit>");
+    out = run ({ "--quiet", "--length", "0", "--tail", "0.1", "--kit", kitFile.getFullPathName(), "--out",
+                 path ("b.wav"), "--state-out", path ("b.state") });
     ASSERT_EQ (out.exitCode, 0) << out.text;
     const auto values = stateValues ("b.state");
     EXPECT_FLOAT_EQ (values.at ("HIHAT_DECAY"), 0.5f);
@@ -121,9 +122,10 @@ TEST_F (KitOption, UnknownOrBadKitsFailWithoutWritingAWav)
         children += "<a/>";
     crowded.replaceWithText ("<BrakkaKit format=\"1.0\" name=\"Crowded\">" + juce::String (children) + "</BrakkaKit>");
 
-    for (const auto& [kit, message] : { std::pair<juce::String, const char*> { "No Such Kit", "no factory kit or kit file named No Such Kit" },
-                                        { notAKit.getFullPathName(), "not a kit file" },
-                                        { crowded.getFullPathName(), "too many elements" } })
+    for (const auto& [kit, message] :
+         { std::pair<juce::String, const char*> { "No Such Kit", "no factory kit or kit file named No Such Kit" },
+           { notAKit.getFullPathName(), "not a kit file" },
+           { crowded.getFullPathName(), "too many elements" } })
     {
         SCOPED_TRACE (kit);
         const auto out = run ({ "--quiet", "--length", "0", "--tail", "0.1", "--kit", kit, "--out", path ("x.wav") });
@@ -217,8 +219,8 @@ TEST_F (KitOption, RandomiseThrowsTheKitsDiceAfterTheKitAndBeforeTheSets)
 {
     const auto throwWith = [this] (const juce::StringArray& args, const char* state)
     {
-        juce::StringArray all { "--quiet", "--length", "0", "--tail", "0.1", "--out", path ("d.wav"), "--state-out",
-                                path (state) };
+        juce::StringArray all { "--quiet", "--length",     "0",           "--tail",    "0.1",
+                                "--out",   path ("d.wav"), "--state-out", path (state) };
         all.addArray (args);
         const auto out = run (all);
         EXPECT_EQ (out.exitCode, 0) << out.text;
@@ -258,7 +260,8 @@ TEST_F (KitOption, ExportHitsWritesAWavPerDrumAndTheKitsSfz)
     EXPECT_FALSE (dir.getChildFile ("brakka-render.wav").exists()) << "the hits instead of a render";
 
     juce::WavAudioFormat wav;
-    for (const auto* name : { "Kick", "Snare", "HiHat", "Wood", "Rim", "Clap", "Tom", "OpenHat", "Crash", "Ride", "Cowbell" })
+    for (const auto* name :
+         { "Kick", "Snare", "HiHat", "Wood", "Rim", "Clap", "Tom", "OpenHat", "Crash", "Ride", "Cowbell" })
     {
         SCOPED_TRACE (name);
         std::unique_ptr<juce::AudioFormatReader> reader (
@@ -270,9 +273,9 @@ TEST_F (KitOption, ExportHitsWritesAWavPerDrumAndTheKitsSfz)
     }
 
     // It renders in process, alone.
-    for (const auto& args : { juce::StringArray { "--export-hits", path ("x"), "--plugin", path ("none.vst3") },
-                              juce::StringArray { "--export-hits", path ("x"), "--multi-out" },
-                              juce::StringArray { "--export-hits" } })
+    for (const auto& args :
+         { juce::StringArray { "--export-hits", path ("x"), "--plugin", path ("none.vst3") },
+           juce::StringArray { "--export-hits", path ("x"), "--multi-out" }, juce::StringArray { "--export-hits" } })
     {
         out = run (args);
         EXPECT_NE (out.exitCode, 0) << args.joinIntoString (" ");

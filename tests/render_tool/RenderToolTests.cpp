@@ -2,12 +2,10 @@
 
 #include "instrument/Drums.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
-
 
 namespace
 {
@@ -171,8 +169,8 @@ TEST_F (RenderTool, AcceptsNumbersAtTheirBounds)
     for (auto* rate : rates)
     {
         const auto out = dir.getChildFile ("bounds.wav");
-        const auto run = runTool ({ "--out", out.getFullPathName(), "--sample-rate", rate, "--length", "0.05",
-                                    "--tail", "0", "--quiet", "--set", "KICK_DECAY=5e-1" });
+        const auto run = runTool ({ "--out", out.getFullPathName(), "--sample-rate", rate, "--length", "0.05", "--tail",
+                                    "0", "--quiet", "--set", "KICK_DECAY=5e-1" });
         EXPECT_EQ (run.exitCode, 0) << rate << ": " << run.errors;
 
         juce::WavAudioFormat wav;

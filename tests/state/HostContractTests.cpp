@@ -1,8 +1,8 @@
-#include "support/TestHelpers.h"
 #include "engine/HiHat.h"
 #include "engine/Kick.h"
 #include "engine/Snare.h"
 #include "engine/Wood.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +93,10 @@ TEST (Tail, CoversEveryEchoThatIsHeard)
 
 TEST (Tail, IsCappedFiniteAndNeverNegative)
 {
-    const char* ids[] = { "HIHAT_DELAY",       "HIHAT_DELAY_LEVEL",     "HIHAT_DELAY_FEEDBACK", "GLOBAL_DELAY",
-                          "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK", "SNARE_REVERB_SIZE",    "WOOD_REVERB_SIZE",
-                          "SNARE_REVERB",      "WOOD_REVERB" };
+    const char* ids[] = { "HIHAT_DELAY",       "HIHAT_DELAY_LEVEL",  "HIHAT_DELAY_FEEDBACK",
+                          "GLOBAL_DELAY",      "GLOBAL_DELAY_LEVEL", "GLOBAL_DELAY_FEEDBACK",
+                          "SNARE_REVERB_SIZE", "WOOD_REVERB_SIZE",   "SNARE_REVERB",
+                          "WOOD_REVERB" };
     constexpr int numIds = (int) std::size (ids);
 
     BrakkaAudioProcessor p;

@@ -138,7 +138,8 @@ TEST (SafeXml, DecodesTheStandardEntitiesAndCharacterReferences)
 
 TEST (SafeXml, RefusesEverythingOutsideTheWrittenShape)
 {
-    const std::string deep = [] {
+    const std::string deep = []
+    {
         std::string s;
         for (int i = 0; i < 40; ++i)
             s += "<a>";
@@ -146,7 +147,8 @@ TEST (SafeXml, RefusesEverythingOutsideTheWrittenShape)
             s += "</a>";
         return s;
     }();
-    const std::string manyAttributes = [] {
+    const std::string manyAttributes = []
+    {
         std::string s = "<r";
         for (int i = 0; i <= brakka::maxXmlAttributesPerElement; ++i)
             s += " a" + std::to_string (i) + "=\"\"";
@@ -209,9 +211,18 @@ TEST (SafeXml, RefusesEverythingOutsideTheWrittenShape)
         { "elements nested too deeply", deep },
         { "more attributes than any element carries", manyAttributes },
         { "more elements than any state or kit holds", siblings (brakka::maxXmlNodes) },
-        { "more text nodes and elements than any state or kit holds",
-          "<r>" + [] { std::string s; for (int i = 0; i < brakka::maxXmlNodes / 2; ++i) s += "t<a/>"; return s; }() + "</r>" },
-        { "a tag name longer than any the plug-in writes", "<" + std::string (brakka::maxXmlNameLength + 1, 'a') + "/>" },
+        { "more text nodes and elements than any state or kit holds", "<r>" +
+                                                                          []
+                                                                          {
+                                                                              std::string s;
+                                                                              for (int i = 0;
+                                                                                   i < brakka::maxXmlNodes / 2; ++i)
+                                                                                  s += "t<a/>";
+                                                                              return s;
+                                                                          }()
+                                                                          + "</r>" },
+        { "a tag name longer than any the plug-in writes",
+          "<" + std::string (brakka::maxXmlNameLength + 1, 'a') + "/>" },
         { "an attribute name longer than any the plug-in writes",
           "<a " + std::string (brakka::maxXmlNameLength + 1, 'b') + "=\"1\"/>" },
         { "empty", "" },

@@ -1,7 +1,7 @@
-#include "state/SafeXml.h"
 #include "StateTestSupport.h"
 #include "engine/Kick.h"
 #include "engine/Wood.h"
+#include "state/SafeXml.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,6 @@ juce::MemoryBlock wrap (const juce::String& xmlText, std::optional<juce::uint32>
     out.writeByte (0);
     return out.getMemoryBlock();
 }
-
 
 juce::String xmlTextOf (const juce::MemoryBlock& state)
 {
@@ -77,11 +76,14 @@ TEST_F (State, RoundTripRestoresAll42Values)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     // On the restored channel and trigger note, which are saved values too.
-    midi.addEvent (juce::MidiMessage::noteOn (juce::jmax (1, (int) saved["MIDI_CHANNEL"]), (int) saved["WOOD_TRIGGER_NOTE"], 1.0f), 0);
+    midi.addEvent (
+        juce::MidiMessage::noteOn (juce::jmax (1, (int) saved["MIDI_CHANNEL"]), (int) saved["WOOD_TRIGGER_NOTE"], 1.0f),
+        0);
     target.processBlock (buffer, midi);
     auto& wood = target.getEngine().getWood();
     // Within the restored variation's pitch range of the restored note.
-    const auto cents = 1200.0 * std::log2 (wood.getNoteFrequency() / juce::MidiMessage::getMidiNoteInHertz ((int) saved["WOOD_NOTE"]));
+    const auto cents =
+        1200.0 * std::log2 (wood.getNoteFrequency() / juce::MidiMessage::getMidiNoteInHertz ((int) saved["WOOD_NOTE"]));
     EXPECT_LE (std::abs (cents), 30.0 * saved["WOOD_VARIATION"] + 1.0e-3);
 }
 
@@ -154,11 +156,13 @@ TEST_F (State, MalformedBlobsChangeNothing)
         { "root Other", withRoot ("Other") },
         // Shapes the plug-in never writes; the first hangs JUCE's XML parser.
         { "processing instruction in the root, then text", insideRoot ("<?x?>7") },
-        { "invalid UTF-8 in an attribute value", [&] {
-             auto bytes = text.toStdString();
-             bytes.insert (bytes.find ("value=\"") + 7, "\xc3(\xff");
-             return wrapStateBytes (bytes);
-         }() },
+        { "invalid UTF-8 in an attribute value",
+          [&]
+          {
+              auto bytes = text.toStdString();
+              bytes.insert (bytes.find ("value=\"") + 7, "\xc3(\xff");
+              return wrapStateBytes (bytes);
+          }() },
         { "comment in the root", insideRoot ("<!-- c -->") },
         { "document type", wrap (text.replace ("?>", "?><!DOCTYPE Parameters>")) },
         { "unknown entity", insideRoot ("&nbsp;") },
@@ -193,9 +197,11 @@ TEST_F (State, AcceptedVariants)
         { "no zero byte at the end", { good.getData(), good.getSize() - 1 } },
         { "lower-case root", wrap (text.replace ("Parameters", "parameters")) },
         { "upper-case root", wrap (text.replace ("Parameters", "PARAMETERS")) },
-        { "text in the root, which a value tree cannot hold", wrap (text.replaceFirstOccurrenceOf ("><PARAM", ">note<PARAM")) },
+        { "text in the root, which a value tree cannot hold",
+          wrap (text.replaceFirstOccurrenceOf ("><PARAM", ">note<PARAM")) },
         // The text is read up to its zero byte, as the framework reads it.
-        { "bytes after a zero byte inside the length", wrapStateBytes (text.toStdString() + std::string (1, '\0') + "junk") },
+        { "bytes after a zero byte inside the length",
+          wrapStateBytes (text.toStdString() + std::string (1, '\0') + "junk") },
     };
 
     for (const auto& c : cases)
@@ -219,13 +225,17 @@ TEST_F (State, RestoredValuesAreSanitised)
     };
 
     const Case cases[] = {
-        { "KICK_DECAY", "7.5", 1.0f },   { "KICK_DECAY", "-3", 0.01f },      { "WOOD_NOTE", "100", 72.0f },
-        { "WOOD_NOTE", "-5", 60.0f },    { "WOOD_CUTOFF", "1e30", 7500.0f }, { "WOOD_NOTE", "67.0", 67.0f },
-        { "KICK_DECAY", " 0.5 ", 0.5f }, { "KICK_DECAY", "nan", NAN },       { "KICK_DECAY", "NaN", NAN },
-        { "KICK_DECAY", "inf", NAN },    { "KICK_DECAY", "-inf", NAN },      { "KICK_DECAY", "1e999", NAN },
-        { "KICK_DECAY", "abc", NAN },    { "KICK_DECAY", "", NAN },          { "KICK_DECAY", "0.5abc", NAN },
-        { "WOOD_NOTE", "sixty", NAN },   { "KICK_DECAY", "1e99999999999", NAN }, { "KICK_DECAY", "5e-99999", NAN },
-        { "KICK_DECAY", "5e-1", 0.5f },  { "KICK_DECAY", "0.5e", NAN },      { "KICK_DECAY", "1-2", NAN },
+        { "KICK_DECAY", "7.5", 1.0f },          { "KICK_DECAY", "-3", 0.01f },
+        { "WOOD_NOTE", "100", 72.0f },          { "WOOD_NOTE", "-5", 60.0f },
+        { "WOOD_CUTOFF", "1e30", 7500.0f },     { "WOOD_NOTE", "67.0", 67.0f },
+        { "KICK_DECAY", " 0.5 ", 0.5f },        { "KICK_DECAY", "nan", NAN },
+        { "KICK_DECAY", "NaN", NAN },           { "KICK_DECAY", "inf", NAN },
+        { "KICK_DECAY", "-inf", NAN },          { "KICK_DECAY", "1e999", NAN },
+        { "KICK_DECAY", "abc", NAN },           { "KICK_DECAY", "", NAN },
+        { "KICK_DECAY", "0.5abc", NAN },        { "WOOD_NOTE", "sixty", NAN },
+        { "KICK_DECAY", "1e99999999999", NAN }, { "KICK_DECAY", "5e-99999", NAN },
+        { "KICK_DECAY", "5e-1", 0.5f },         { "KICK_DECAY", "0.5e", NAN },
+        { "KICK_DECAY", "1-2", NAN },
     };
 
     for (const auto& c : cases)
@@ -328,14 +338,14 @@ TEST_F (State, RestoresUnderADecimalCommaLocale)
 
     const char* chosen = choose();
 
-   #if defined (BRAKKA_TEST_LOCALE_DIR) && ! defined (_WIN32)
+#if defined(BRAKKA_TEST_LOCALE_DIR) && ! defined(_WIN32)
     // A fresh Debian installs no such locale; the build made one of its own.
     if (chosen == nullptr)
     {
         setenv ("LOCPATH", BRAKKA_TEST_LOCALE_DIR, 1);
         chosen = choose();
     }
-   #endif
+#endif
 
     if (chosen == nullptr)
         GTEST_SKIP() << "no locale with a decimal comma is installed";

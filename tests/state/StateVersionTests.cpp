@@ -21,8 +21,8 @@ void moveAway (BrakkaAudioProcessor& p)
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& state)
 {
-    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8,
-                                                   (int) state.getSize() - 9));
+    return juce::parseXML (
+        juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9));
 }
 
 juce::MemoryBlock wrap (const juce::XmlElement& xml)
@@ -36,17 +36,48 @@ void expectGoldenValues (BrakkaAudioProcessor& p);
 
 // The values the golden state was saved with, by the build before kits.
 const std::map<juce::String, float> goldenValues {
-    { "KICK_DECAY", 0.42f }, { "KICK_SHAPE", 2.7f }, { "KICK_LEVEL", 0.63f }, { "KICK_DRIVE", 4.0f },
-    { "KICK_NOISE", 0.0375f }, { "KICK_NOTE", 29.0f }, { "KICK_IMPACT", 0.2125f }, { "KICK_FM", 0.318f },
-    { "SNARE_DECAY", 0.17f }, { "SNARE_SHAPE", 3.4f }, { "SNARE_LEVEL", 0.47f }, { "SNARE_DRIVE", 6.0f },
-    { "SNARE_NOISE", 0.1234f }, { "SNARE_REVERB", 0.58f }, { "SNARE_REVERB_SIZE", 0.76f },
-    { "SNARE_GATE_THRESHOLD", -22.5f }, { "SNARE_NOTE", 41.0f }, { "SNARE_IMPACT", 0.0123f }, { "SNARE_FM", 0.777f },
-    { "HIHAT_DECAY", 0.33f }, { "HIHAT_LEVEL", 0.44f }, { "HIHAT_SHAPE", 4.2f }, { "HIHAT_DRIVE", 3.0f },
-    { "HIHAT_NOISE", 0.55f }, { "HIHAT_DELAY", 0.37f }, { "HIHAT_DELAY_LEVEL", 0.28f }, { "HIHAT_DELAY_FEEDBACK", 7.0f },
-    { "WOOD_DECAY", 0.09f }, { "WOOD_SHAPE", 1.8f }, { "WOOD_LEVEL", 0.71f }, { "WOOD_CUTOFF", 3210.0f },
-    { "WOOD_FM_RATIO_M1", 7.5f }, { "WOOD_FM_RATIO_M2", 2.0f }, { "WOOD_REVERB", 0.12f }, { "WOOD_REVERB_SIZE", 0.88f },
-    { "WOOD_NOTE", 67.0f }, { "GLOBAL_DELAY", 0.25f }, { "GLOBAL_DELAY_LEVEL", 0.19f }, { "GLOBAL_DELAY_FEEDBACK", 3.0f },
-    { "GLOBAL_CUTOFF", 8765.0f }, { "GLOBAL_RES", 0.23f }, { "GLOBAL_SATURATION_LEVEL", 0.41f },
+    { "KICK_DECAY", 0.42f },
+    { "KICK_SHAPE", 2.7f },
+    { "KICK_LEVEL", 0.63f },
+    { "KICK_DRIVE", 4.0f },
+    { "KICK_NOISE", 0.0375f },
+    { "KICK_NOTE", 29.0f },
+    { "KICK_IMPACT", 0.2125f },
+    { "KICK_FM", 0.318f },
+    { "SNARE_DECAY", 0.17f },
+    { "SNARE_SHAPE", 3.4f },
+    { "SNARE_LEVEL", 0.47f },
+    { "SNARE_DRIVE", 6.0f },
+    { "SNARE_NOISE", 0.1234f },
+    { "SNARE_REVERB", 0.58f },
+    { "SNARE_REVERB_SIZE", 0.76f },
+    { "SNARE_GATE_THRESHOLD", -22.5f },
+    { "SNARE_NOTE", 41.0f },
+    { "SNARE_IMPACT", 0.0123f },
+    { "SNARE_FM", 0.777f },
+    { "HIHAT_DECAY", 0.33f },
+    { "HIHAT_LEVEL", 0.44f },
+    { "HIHAT_SHAPE", 4.2f },
+    { "HIHAT_DRIVE", 3.0f },
+    { "HIHAT_NOISE", 0.55f },
+    { "HIHAT_DELAY", 0.37f },
+    { "HIHAT_DELAY_LEVEL", 0.28f },
+    { "HIHAT_DELAY_FEEDBACK", 7.0f },
+    { "WOOD_DECAY", 0.09f },
+    { "WOOD_SHAPE", 1.8f },
+    { "WOOD_LEVEL", 0.71f },
+    { "WOOD_CUTOFF", 3210.0f },
+    { "WOOD_FM_RATIO_M1", 7.5f },
+    { "WOOD_FM_RATIO_M2", 2.0f },
+    { "WOOD_REVERB", 0.12f },
+    { "WOOD_REVERB_SIZE", 0.88f },
+    { "WOOD_NOTE", 67.0f },
+    { "GLOBAL_DELAY", 0.25f },
+    { "GLOBAL_DELAY_LEVEL", 0.19f },
+    { "GLOBAL_DELAY_FEEDBACK", 3.0f },
+    { "GLOBAL_CUTOFF", 8765.0f },
+    { "GLOBAL_RES", 0.23f },
+    { "GLOBAL_SATURATION_LEVEL", 0.41f },
 };
 // The golden values, every parameter added since at its default, and the
 // drums added since silent.

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 using namespace brakka;
@@ -23,8 +23,7 @@ bool runningUnderCi()
     return ci != nullptr && juce::String (ci) == "true";
 }
 
-Rig::Rig (double sampleRate, int numChannels, int blockSize)
-    : proc (std::make_unique<BrakkaAudioProcessor>())
+Rig::Rig (double sampleRate, int numChannels, int blockSize) : proc (std::make_unique<BrakkaAudioProcessor>())
 {
     prepare (sampleRate, numChannels, blockSize);
 }
@@ -37,8 +36,8 @@ void Rig::prepare (double sampleRate, int numChannels, int blockSize)
     position = 0;
 
     auto layout = proc->getBusesLayout();
-    layout.outputBuses.getReference (0) = numChannels == 1 ? juce::AudioChannelSet::mono()
-                                                           : juce::AudioChannelSet::stereo();
+    layout.outputBuses.getReference (0) =
+        numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     proc->setBusesLayout (layout);
     proc->setRateAndBufferSizeDetails (sampleRate, blockSize);
     proc->prepareToPlay (sampleRate, blockSize);
@@ -51,10 +50,7 @@ void Rig::setParameter (const juce::String& id, float value)
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
-float Rig::getParameter (const juce::String& id) const
-{
-    return proc->parameters.getRawParameterValue (id)->load();
-}
+float Rig::getParameter (const juce::String& id) const { return proc->parameters.getRawParameterValue (id)->load(); }
 
 juce::AudioBuffer<float> Rig::render (int numSamples, const std::vector<NoteEvent>& notes)
 {
@@ -131,7 +127,9 @@ void expectParameterDefinitions (BrakkaAudioProcessor& p, std::initializer_list<
         auto* finite = dynamic_cast<brakka::FiniteParameter*> (param);
         ASSERT_NE (finite, nullptr) << r.id;
         EXPECT_EQ (finite->getKind() == brakka::FiniteParameter::Kind::whole, r.isInt) << r.id;
-        EXPECT_EQ (param->getNumSteps(), r.isInt ? (int) (r.max - r.min) + 1 : juce::AudioProcessor::getDefaultNumParameterSteps()) << r.id;
+        EXPECT_EQ (param->getNumSteps(),
+                   r.isInt ? (int) (r.max - r.min) + 1 : juce::AudioProcessor::getDefaultNumParameterSteps())
+            << r.id;
     }
 }
 
@@ -214,7 +212,8 @@ ParameterValues parameterValues (BrakkaAudioProcessor& p)
 std::vector<juce::RangedAudioParameter*> soundParameters (BrakkaAudioProcessor& p)
 {
     auto all = allParameters (p);
-    all.erase (std::remove_if (all.begin(), all.end(), [] (auto* param) { return ! brakka::isKitParameter (param->getParameterID()); }),
+    all.erase (std::remove_if (all.begin(), all.end(),
+                               [] (auto* param) { return ! brakka::isKitParameter (param->getParameterID()); }),
                all.end());
     return all;
 }
@@ -353,10 +352,7 @@ float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuff
             m = std::max (m, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return m;
 }
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 void expectStraightGlide (const juce::AudioBuffer<float>& steady, const juce::AudioBuffer<float>& glided, int edge,
                           int blockSize, double glideSamples, float steadyGain, float before, float after,
                           const juce::String& what)

@@ -11,13 +11,13 @@
 /** Skips a test that needs an X display when there is none, except under CI
     (CI=true), where a missing display must fail the run instead of hiding
     the test. */
-#define BRAKKA_REQUIRE_DISPLAY(available)                                                   \
-    if (! (available))                                                                      \
-    {                                                                                       \
-        if (brakka::test::runningUnderCi())                                                 \
-            FAIL() << "no X display, and CI=true needs every display test to run";         \
-        else                                                                                \
-            GTEST_SKIP() << "no X display";                                                 \
+#define BRAKKA_REQUIRE_DISPLAY(available)                                          \
+    if (! (available))                                                             \
+    {                                                                              \
+        if (brakka::test::runningUnderCi())                                        \
+            FAIL() << "no X display, and CI=true needs every display test to run"; \
+        else                                                                       \
+            GTEST_SKIP() << "no X display";                                        \
     }
 
 namespace brakka::test

@@ -10,7 +10,7 @@
 #include <new>
 
 #if BRAKKA_TEST_HAS_X11
- #include <X11/Xlib.h>
+#include <X11/Xlib.h>
 #endif
 
 // What counts: every allocation and every release on the counting thread,
@@ -18,15 +18,15 @@
 // buffers use the C functions). Where the C functions cannot be watched, only
 // operator new is counted.
 #if defined(__SANITIZE_ADDRESS__)
- #define BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS 1
+#define BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS 1
- #endif
+#if __has_feature(address_sanitizer)
+#define BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS 1
+#endif
 #endif
 
 #if ! defined(BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS) && defined(__GLIBC__)
- #define BRAKKA_ALLOCATIONS_VIA_LIBC 1
+#define BRAKKA_ALLOCATIONS_VIA_LIBC 1
 #endif
 
 using namespace brakka;
@@ -59,11 +59,16 @@ void* allocate (std::size_t size)
 #if BRAKKA_ALLOCATIONS_VIA_SANITIZER_HOOKS
 // The sanitizer owns malloc; it reports every allocation and release here.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
-                                                           void (*) (const volatile void*));
+                                                          void (*) (const volatile void*));
 namespace
 {
-const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (
-    [] (const volatile void*, std::size_t) { countOne(); }, [] (const volatile void* p) { if (p != nullptr) countOne(); });
+const int hooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, std::size_t) { countOne(); },
+                                               [] (const volatile void* p)
+                                               {
+                                                   if (p != nullptr)
+                                                       countOne();
+                                               });
 } // namespace
 #elif BRAKKA_ALLOCATIONS_VIA_LIBC
 // glibc lets a program replace malloc, calloc, realloc and free; these count,
@@ -71,35 +76,35 @@ const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (
 // blocks glibc's free releases).
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void __libc_free (void*);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void __libc_free (void*);
 
-void* malloc (std::size_t size)
-{
-    countOne();
-    return __libc_malloc (size);
-}
-
-void* calloc (std::size_t n, std::size_t size)
-{
-    countOne();
-    return __libc_calloc (n, size);
-}
-
-void* realloc (void* p, std::size_t size)
-{
-    countOne();
-    return __libc_realloc (p, size);
-}
-
-void free (void* p)
-{
-    if (p != nullptr)
+    void* malloc (std::size_t size)
+    {
         countOne();
-    __libc_free (p);
-}
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        countOne();
+        return __libc_calloc (n, size);
+    }
+
+    void* realloc (void* p, std::size_t size)
+    {
+        countOne();
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p)
+    {
+        if (p != nullptr)
+            countOne();
+        __libc_free (p);
+    }
 }
 #endif
 
@@ -107,11 +112,25 @@ void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
@@ -164,11 +183,11 @@ void prepareBareXServer()
     if (auto* display = XOpenDisplay (nullptr))
     {
         atomKeeper = display;
-        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_FRAME_EXTENTS",
-                                  "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                  "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_NAME", "_NET_WM_ICON" })
+        for (const auto* name :
+             { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+               "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+               "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE_NORMAL",
+               "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_NAME", "_NET_WM_ICON" })
             XInternAtom (display, name, False);
 
         // Keep this connection until the tests are done: a virtual server

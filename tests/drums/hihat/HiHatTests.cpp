@@ -217,7 +217,8 @@ TEST (HiHat, ToneAddsAHighPassAndMovesTheCentroidWithIt)
             const auto pi = juce::MathConstants<double>::pi;
             const auto r4 = std::pow (std::tan (pi * hz / rate) / std::tan (pi * tone / rate), 4.0);
             const auto expected = 10.0 * std::log10 (r4 / (1.0 + r4));
-            const auto measured = 10.0 * std::log10 (s.between (0.97 * hz, 1.03 * hz) / reference.between (0.97 * hz, 1.03 * hz));
+            const auto measured =
+                10.0 * std::log10 (s.between (0.97 * hz, 1.03 * hz) / reference.between (0.97 * hz, 1.03 * hz));
             EXPECT_NEAR (measured, expected, 1.0) << hz << " Hz";
         }
 

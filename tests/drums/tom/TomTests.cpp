@@ -59,8 +59,8 @@ TEST (Tom, ThreeHitsRingTogetherAndAFourthFadesTheOldest)
     rig.setParameter ("TOM_DECAY", 2.0f);
 
     const auto pitch = [] (int note) { return 120.0 * std::exp2 ((note - 45) / 12.0); };
-    const auto out = rig.render (at (0.8), { { 0, 41, 1.0f }, { at (0.01), 45, 1.0f }, { at (0.02), 50, 1.0f },
-                                             { at (0.4), 47, 1.0f } });
+    const auto out = rig.render (
+        at (0.8), { { 0, 41, 1.0f }, { at (0.01), 45, 1.0f }, { at (0.02), 50, 1.0f }, { at (0.4), 47, 1.0f } });
 
     // Before the fourth hit all three ring; after it, the first is gone and the
     // other two still ring.
@@ -101,7 +101,8 @@ TEST (Tom, ToneMovesTheLowPassOverTheNoise)
         // Per Hz, well above the body: an octave above the cutoff against
         // three octaves above it, 24 dB apart for two poles (at least 20).
         const auto near = s.between (tone * 1.5, tone * 2.5) / tone;
-        const auto far = s.between (tone * 6.0, std::min (tone * 10.0, 23000.0)) / (std::min (tone * 10.0, 23000.0) - tone * 6.0);
+        const auto far =
+            s.between (tone * 6.0, std::min (tone * 10.0, 23000.0)) / (std::min (tone * 10.0, 23000.0) - tone * 6.0);
         if (tone * 6.0 < 20000.0)
             EXPECT_GT (near, 100.0 * far);
 

@@ -64,16 +64,16 @@ TEST (Wood, ParametersMatchTheirDefinitions)
 {
     BrakkaAudioProcessor p;
     expectParameterDefinitions (p, {
-        { "WOOD_DECAY", "Wood Decay", 0.01f, 0.5f, 0.01f, 1.0f, 0.25f },
-        { "WOOD_SHAPE", "Wood Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
-        { "WOOD_LEVEL", "Wood Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.3f },
-        { "WOOD_CUTOFF", "Wood Filter Cutoff", 10.0f, 7500.0f, 10.0f, 0.3f, 7500.0f },
-        { "WOOD_FM_RATIO_M1", "Wood FM Ratio M1", 0.5f, 16.0f, 0.5f, 1.0f, 5.0f },
-        { "WOOD_FM_RATIO_M2", "Wood FM Ratio M2", 0.5f, 16.0f, 0.5f, 1.0f, 0.5f },
-        { "WOOD_REVERB", "Wood Reverb", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
-        { "WOOD_REVERB_SIZE", "Wood Reverb Size", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
-        { "WOOD_NOTE", "Wood Note", 60.0f, 72.0f, 1.0f, 1.0f, 60.0f, true },
-    });
+                                       { "WOOD_DECAY", "Wood Decay", 0.01f, 0.5f, 0.01f, 1.0f, 0.25f },
+                                       { "WOOD_SHAPE", "Wood Shape", 1.0f, 5.0f, 0.1f, 1.0f, 1.0f },
+                                       { "WOOD_LEVEL", "Wood Level", 0.0f, 1.0f, 0.01f, 0.4f, 0.3f },
+                                       { "WOOD_CUTOFF", "Wood Filter Cutoff", 10.0f, 7500.0f, 10.0f, 0.3f, 7500.0f },
+                                       { "WOOD_FM_RATIO_M1", "Wood FM Ratio M1", 0.5f, 16.0f, 0.5f, 1.0f, 5.0f },
+                                       { "WOOD_FM_RATIO_M2", "Wood FM Ratio M2", 0.5f, 16.0f, 0.5f, 1.0f, 0.5f },
+                                       { "WOOD_REVERB", "Wood Reverb", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
+                                       { "WOOD_REVERB_SIZE", "Wood Reverb Size", 0.0f, 1.0f, 0.01f, 1.0f, 0.3f },
+                                       { "WOOD_NOTE", "Wood Note", 60.0f, 72.0f, 1.0f, 1.0f, 60.0f, true },
+                                   });
 }
 
 TEST (Wood, NoteParameterStartsShowsSavesAndResetsTo60)
@@ -248,8 +248,7 @@ TEST (Wood, OnlyItsOwnNoteOffReleasesTheEnvelope)
 
     // Other drums' notes, on and off, never reach the wood block.
     for (const auto& event : { on (change, 42), on (change, 60, 0.3f), off (change, 36), on (change - 1, 38) })
-        EXPECT_EQ (maxAbsDifference (render ({ on (0, 43), event }), alone), 0.0f)
-            << event.message.getDescription();
+        EXPECT_EQ (maxAbsDifference (render ({ on (0, 43), event }), alone), 0.0f) << event.message.getDescription();
 
     // Its own note-off releases it from where it was, not restarted: never
     // louder than just before, and silent one release time later.
