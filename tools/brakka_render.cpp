@@ -370,6 +370,20 @@ bool writeStateOut (juce::AudioProcessor& processor, const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path).replaceWithData (state.getData(),
                                                                                          state.getSize());
 }
+
+/** Writes the state after a run's files; when it cannot, removes them, so a
+    failed run leaves no WAV behind. */
+bool writeStateOrRemove (juce::AudioProcessor& processor, const juce::String& path,
+                         const juce::Array<juce::File>& written)
+{
+    if (writeStateOut (processor, path))
+        return true;
+
+    for (const auto& file : written)
+        file.deleteFile();
+
+    return false;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -565,12 +579,8 @@ int main (int argc, char* argv[])
         if (written.isEmpty())
             return fail (error);
 
-        if (! writeStateOut (processor, o.stateOut))
-        {
-            for (const auto& file : written)
-                file.deleteFile();
+        if (! writeStateOrRemove (processor, o.stateOut, written))
             return fail ("cannot write state file " + o.stateOut);
-        }
 
         if (! o.quiet)
             for (const auto& file : written)
@@ -650,13 +660,8 @@ int main (int argc, char* argv[])
     if (written.isEmpty())
         return fail (error);
 
-    if (! writeStateOut (processor, o.stateOut))
-    {
-        // A failed run leaves no WAV behind.
-        for (const auto& file : written)
-            file.deleteFile();
+    if (! writeStateOrRemove (processor, o.stateOut, written))
         return fail ("cannot write state file " + o.stateOut);
-    }
 
     if (! o.quiet)
         for (const auto& file : written)
