@@ -17,26 +17,6 @@ using namespace brakka::test;
 
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             {},
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             downAt,
-             now,
-             clicks,
-             false };
-}
-
 struct EditHistoryTest : ::testing::Test
 {
     void SetUp() override
@@ -104,10 +84,10 @@ struct EditHistoryTest : ::testing::Test
     void drag (juce::Slider& slider, float pixels)
     {
         const auto centre = slider.getLocalBounds().getCentre().toFloat();
-        slider.mouseDown (mouseAt (slider, centre, centre));
-        slider.mouseDrag (mouseAt (slider, centre.translated (0.0f, -pixels), centre));
-        slider.mouseDrag (mouseAt (slider, centre.translated (0.0f, -2.0f * pixels), centre));
-        slider.mouseUp (mouseAt (slider, centre.translated (0.0f, -2.0f * pixels), centre));
+        slider.mouseDown (mouseAt (slider, centre, {}, centre));
+        slider.mouseDrag (mouseAt (slider, centre.translated (0.0f, -pixels), {}, centre));
+        slider.mouseDrag (mouseAt (slider, centre.translated (0.0f, -2.0f * pixels), {}, centre));
+        slider.mouseUp (mouseAt (slider, centre.translated (0.0f, -2.0f * pixels), {}, centre));
     }
 
     const KitBar::Entry& entry (const char* name)
@@ -160,7 +140,7 @@ TEST_F (EditHistoryTest, UndoAndRedoRestoreTheExactValuesAfterEachKindOfStep)
               auto& slider = t.knob ("SNARE_REVERB").getSlider();
               juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
               const auto centre = slider.getLocalBounds().getCentre().toFloat();
-              slider.mouseWheelMove (mouseAt (slider, centre, centre), wheel);
+              slider.mouseWheelMove (mouseAt (slider, centre, {}, centre), wheel);
           } },
         { "a typed value",
           [] (EditHistoryTest& t)
@@ -175,7 +155,7 @@ TEST_F (EditHistoryTest, UndoAndRedoRestoreTheExactValuesAfterEachKindOfStep)
           {
               auto& slider = t.knob ("HIHAT_DECAY").getSlider();
               const auto centre = slider.getLocalBounds().getCentre().toFloat();
-              slider.mouseDoubleClick (mouseAt (slider, centre, centre, 2));
+              slider.mouseDoubleClick (mouseAt (slider, centre, {}, centre, 2));
           } },
         { "the morph moved", [] (EditHistoryTest& t) { t.drag (t.bar().morphSlider, -20.0f); } },
         { "a kit loaded", [] (EditHistoryTest& t) { t.bar().load (t.entry ("Deep Long")); } },
@@ -330,10 +310,10 @@ TEST_F (EditHistoryTest, HostChangesAreNotRecorded)
 
     auto& slider = knob ("KICK_DECAY").getSlider();
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
-    slider.mouseDown (mouseAt (slider, centre, centre));
-    slider.mouseDrag (mouseAt (slider, centre.translated (0.0f, -40.0f), centre));
+    slider.mouseDown (mouseAt (slider, centre, {}, centre));
+    slider.mouseDrag (mouseAt (slider, centre.translated (0.0f, -40.0f), {}, centre));
     hostSet->setValueNotifyingHost (0.2f); // automation while the knob moves
-    slider.mouseUp (mouseAt (slider, centre.translated (0.0f, -40.0f), centre));
+    slider.mouseUp (mouseAt (slider, centre.translated (0.0f, -40.0f), {}, centre));
 
     ASSERT_EQ (history().getNumUndoSteps(), 1u);
     const auto hostValue = hostSet->getValue();

@@ -37,4 +37,26 @@ struct GestureLog final : juce::AudioProcessorParameter::Listener
     int begins = 0, ends = 0, changesOutside = 0;
     bool open = false;
 };
+/** A mouse event on a component, dragged when it moved from where it went down. */
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {},
+                                 juce::Point<float> downAt = {}, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             position,
+             mods,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &c,
+             &c,
+             now,
+             downAt,
+             now,
+             clicks,
+             position != downAt };
+}
+
 } // namespace brakka::test

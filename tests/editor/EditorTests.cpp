@@ -89,27 +89,6 @@ juce::StringArray parametersMovedBy (juce::Slider& knob, BrakkaAudioProcessor& p
 float plainValue (juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); }
 
 /** What a parameter tells the host: gestures begun and ended, and changes. */
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {},
-                          juce::Point<float> downAt = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             mods,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             downAt,
-             now,
-             clicks,
-             position != downAt };
-}
-
 /** What the strips show of each drum, written out (the note by name, middle C is C4). */
 struct DrumCase
 {
