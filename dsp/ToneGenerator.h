@@ -31,6 +31,10 @@ public:
     void setTransientDecay (float seconds) noexcept { transientDecaySeconds = seconds; }
     void setPitchFollowsEnvelope (bool shouldFollow) noexcept { pitchFollowsEnvelope = shouldFollow; }
 
+    /** How far the main oscillator's pitch falls with its envelope: 1, all the
+        way with it; 0, not at all; between, to that share of its start. */
+    void setPitchSweep (float newSweep) noexcept { pitchSweep = newSweep; }
+
     /** Starts a hit: counters to 0, lengths fixed from the current decay values,
         phases of the two oscillators to 0 (their modulators keep theirs). */
     void trigger() noexcept;
@@ -77,7 +81,20 @@ public:
             nextEnvelopes (mainEnvelope, transientEnvelope, n);
 
             transientOscillator->process (click, pitchFollowsEnvelope ? transientEnvelope : nullptr, n);
-            mainOscillator->process (body, pitchFollowsEnvelope ? mainEnvelope : nullptr, n);
+
+            // A full sweep is the envelope itself, as the pitch always followed it.
+            const float* pitch = pitchFollowsEnvelope ? mainEnvelope : nullptr;
+            float heldPitch[FmOscillator::maxRun];
+
+            if (pitch != nullptr && pitchSweep < 1.0f)
+            {
+                for (int i = 0; i < n; ++i)
+                    heldPitch[i] = 1.0f - pitchSweep * (1.0f - mainEnvelope[i]);
+
+                pitch = heldPitch;
+            }
+
+            mainOscillator->process (body, pitch, n);
             mixIntoBody (body, n);
 
             for (int i = 0; i < n; ++i)
@@ -145,6 +162,7 @@ private:
     float mainCounter = 0.0f;
     int mainLength = 0;
     bool pitchFollowsEnvelope = true;
+    float pitchSweep = 1.0f;
     float transientDecaySeconds = 0.075f;
     float transientCounter = 0.0f;
     int transientLength = 0;

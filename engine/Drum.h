@@ -51,7 +51,9 @@ public:
         , parameters (snapshot)
         , ownSettings (snapshot.of (drumId))
         , ownAppended (snapshot.appendedOf (drumId))
+        , ownLater (snapshot.laterOf (drumId))
         , numFirstSettings (parameterCounts[(size_t) drumId])
+        , numEarlierSettings (numFirstSettings + appendedCounts[(size_t) drumId])
     {
     }
     virtual ~Drum() = default;
@@ -358,7 +360,9 @@ protected:
     /** One of this drum's settings for the current block. */
     float setting (int parameter) const noexcept
     {
-        return parameter < numFirstSettings ? ownSettings[parameter] : ownAppended[parameter];
+        return parameter < numFirstSettings     ? ownSettings[parameter]
+               : parameter < numEarlierSettings ? ownAppended[parameter]
+                                                : ownLater[parameter];
     }
 
     /** The hit that started last, as it was shaped. */
@@ -368,7 +372,8 @@ protected:
     const ParameterSnapshot& parameters;
     const float* const ownSettings;
     const float* const ownAppended; // its appended parameter p at [p]
-    const int numFirstSettings;
+    const float* const ownLater; // and those appended after Kit Morph
+    const int numFirstSettings, numEarlierSettings;
     juce::AudioBuffer<float> voiceBuffer;
     int preparedBlockSize = 0;
     double preparedRate = 44100.0;

@@ -78,6 +78,21 @@ void HiHat::beginHit (float velocity, int)
                                          0.707, sampleRate);
     }
 
+    const auto lowPass = setting (hiHat::lowPass);
+    const auto wasLowPassOn = std::exchange (lowPassOn, lowPass < lowPassOffHz);
+
+    if (lowPassOn)
+    {
+        if (! wasLowPassOn)
+            lowPassFilter.reset();
+
+        const auto lowPassHz = (double) (lowPass * currentHit.brightness);
+        lowPassFilter.setAsAtReferenceRate (sampleRate > referenceSampleRate
+                                                ? lowPassHz
+                                                : StateVariableFilter::cutoffAsAtReferenceRate (lowPassHz, sampleRate),
+                                            0.707, sampleRate);
+    }
+
     squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
     metalAttack.start (1.0f, OpenHat::attackSeconds, sampleRate);
     toneGenerator.trigger();
@@ -106,13 +121,25 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     else
         ladderFilter.runShared (chain.getNumChannels(),
                                 [&] (auto& ladder) { toneGenerator.processThrough (context, ladder); });
-    if (toneOn)
+    if (toneOn || lowPassOn)
     {
         auto* x = chain.getChannelPointer (0);
-        for (int i = 0; i < n; ++i)
-            x[i] = toneFilter.highPass (x[i]);
 
-        toneFilter.flushTiny();
+        if (toneOn)
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = toneFilter.highPass (x[i]);
+
+            toneFilter.flushTiny();
+        }
+
+        if (lowPassOn)
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = lowPassFilter.lowPass (x[i]);
+
+            lowPassFilter.flushTiny();
+        }
 
         for (size_t ch = 1; ch < chain.getNumChannels(); ++ch)
             chain.getSingleChannelBlock (ch).copyFrom (chain.getSingleChannelBlock (0));
@@ -146,6 +173,7 @@ void HiHat::resetEffects() noexcept
 {
     ladderFilter.reset();
     toneFilter.reset();
+    lowPassFilter.reset();
     delay.reset();
     gain.reset();
     limiter.reset();

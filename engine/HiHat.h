@@ -58,6 +58,10 @@ private:
     // its cutoff rises). Off at and below the ladder's own cutoff.
     StateVariableFilter toneFilter;
     bool toneOn = false;
+    // Low-pass's filter, set as Tone's; off at the top of its range.
+    static constexpr float lowPassOffHz = 20000.0f;
+    StateVariableFilter lowPassFilter;
+    bool lowPassOn = false;
     SquareBank<6> squares;
     // The squares rise in as the open hat's do: a step would fold back
     // between their partials.

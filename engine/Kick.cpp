@@ -43,6 +43,7 @@ void Kick::updateParameters()
     fmModulator->setAmplitude (setting (kick::fm));
     transientOscillator->setAmplitude (setting (kick::transientLevel));
     toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f);
+    toneGenerator.setPitchSweep (setting (kick::sweep));
 }
 
 void Kick::beginHit (float velocity, int)
@@ -52,7 +53,11 @@ void Kick::beginHit (float velocity, int)
     toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f * currentHit.decay);
 
     // The pitch falls with the envelope, so a higher start is a higher sweep.
-    toneGenerator.setFrequency (noteToHz ((int) setting (kick::note)) * currentHit.pitch * currentHit.startPitch);
+    // Octave lifts the note by whole octaves (at 0, the note as it always was).
+    const auto octave = setting (kick::octave);
+    const auto noteHz = noteToHz ((int) setting (kick::note));
+    toneGenerator.setFrequency ((octave > 0.0f ? noteHz * std::exp2 (octave) : noteHz) * currentHit.pitch
+                                * currentHit.startPitch);
     toneGenerator.setLevel (velocity);
     ladderFilter.setCutoffFrequencyHz (cutoffHz * currentHit.brightness);
     toneGenerator.trigger();

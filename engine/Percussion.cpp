@@ -113,6 +113,7 @@ void Tom::startSound (float hitGain, int note)
     if (ringing >= maxRinging && oldest != nullptr)
     {
         oldest->fading = true;
+        oldest->holdLeft = 0;
         oldest->amplitude.setTime (0.004, rate());
         oldest->noise.setTime (0.004, rate());
     }
@@ -144,6 +145,7 @@ void Tom::startSound (float hitGain, int note)
     v.startExtra = currentHit.startPitch - 1.0f;
     v.startedAt = ++hitsStarted;
     v.amplitude.start (hitGain, setting (tom::decay) * currentHit.decay, rate());
+    v.holdLeft = (int) std::lround (setting (tom::hold) * currentHit.decay * rate());
     v.pitchDrop.start (1.0f, 0.12, rate());
     v.noise.start (hitGain * setting (tom::noise), 0.05, rate());
 }
@@ -164,7 +166,9 @@ void Tom::renderSound (float* out, int n) noexcept
             const auto drop = v.pitchDrop.next();
             v.phase += v.increment * (1.0f + bend * drop) * (1.0f + v.startExtra * drop);
             v.phase -= (float) (v.phase >= 1.0f);
-            out[i] += v.amplitude.next() * sineOfPhase (v.phase) + v.noise.next() * noise.next();
+            const auto amplitude = v.holdLeft > 0 ? v.amplitude.current() : v.amplitude.next();
+            v.holdLeft -= (int) (v.holdLeft > 0);
+            out[i] += amplitude * sineOfPhase (v.phase) + v.noise.next() * noise.next();
         }
     }
 
@@ -186,6 +190,7 @@ void Tom::resetSound() noexcept
     for (auto& v : voices)
     {
         v.amplitude.stop();
+        v.holdLeft = 0;
         v.noise.stop();
         v.pitchDrop.stop();
         v.fading = false;

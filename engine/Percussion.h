@@ -70,6 +70,7 @@ private:
     struct Voice
     {
         Decay amplitude, pitchDrop, noise;
+        int holdLeft = 0; // samples the body stays at its peak before it decays
         float phase = 0.0f, increment = 0.0f;
         float startExtra = 0.0f; // how much higher than a plain hit the pitch starts, as a fraction
         juce::uint32 startedAt = 0;
@@ -78,7 +79,10 @@ private:
         bool finished() const noexcept { return amplitude.finished() && noise.finished(); }
     };
 
-    double decaySeconds (const ParameterSnapshot& s) const noexcept override { return s.get (DrumId::tom, tom::decay); }
+    double decaySeconds (const ParameterSnapshot& s) const noexcept override
+    {
+        return s.get (DrumId::tom, tom::hold) + s.get (DrumId::tom, tom::decay);
+    }
     void updateSound() override;
     void startSound (float hitGain, int note) override;
     void renderSound (float* out, int n) noexcept override;

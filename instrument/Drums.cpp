@@ -24,6 +24,14 @@ const ParameterDeclaration kickParameters[] = {
     drawnFrom (0.1f, 0.9f,         { "KICK_FM",     "Kick FM",     0.0f,    1.0f,  0.001f,   0.25f, 0.5f,  U::radians, "FM" }),
 };
 
+// Appended after Kit Morph. At their defaults the kick sounds as it always has:
+// Note's pitch, falling all the way with the envelope. Octave lifts it for
+// the higher kicks of drum machines; Sweep below 1 holds it up as it falls.
+const ParameterDeclaration kickAppended[] = {
+    drawnFrom (0.0f, 1.0f,         { "KICK_OCTAVE", "Kick Octave", 0.0f,    2.0f,  1.0f,     1.0f,  0.0f,  U::none,    "Octave", K::whole }),
+    drawnFrom (0.3f, 1.0f,         { "KICK_SWEEP",  "Kick Sweep",  0.0f,    1.0f,  0.01f,    1.0f,  1.0f,  U::none,    "Sweep" }),
+};
+
 const ParameterDeclaration snareParameters[] = {
     drawnFrom (0.06f, 0.4f,        { "SNARE_DECAY",          "Snare Decay",          0.01f,   0.5f,  0.01f,    1.0f,  0.25f,  U::seconds,  "Decay" }),
     drawnFrom (1.0f, 3.0f,         { "SNARE_SHAPE",          "Snare Shape",          1.0f,    5.0f,  0.1f,     1.0f,  1.0f,   U::none,     "Shape" }),
@@ -56,6 +64,9 @@ const ParameterDeclaration hiHatParameters[] = {
 const ParameterDeclaration hiHatAppended[] = {
     drawnFrom (250.0f, 6000.0f, { "HIHAT_TONE",  "HiHat Tone",  100.0f, 15000.0f, 1.0f,  0.3f, 500.0f, U::hertz, "Tone" }),
     drawnFrom (0.0f, 0.6f,      { "HIHAT_METAL", "HiHat Metal", 0.0f,   1.0f,     0.01f, 1.0f, 0.0f,   U::none,  "Metal" }),
+    // Appended after Kit Morph: a low-pass over the hat, for the darker hats
+    // of many machines; off (as the hat always was) at its top.
+    drawnFrom (4000.0f, 20000.0f, { "HIHAT_LOWPASS", "HiHat Low-pass", 1000.0f, 20000.0f, 1.0f, 0.3f, 20000.0f, U::hertz, "Low-pass" }),
 };
 
 // The note's default was once declared below its range, which hosts saw as
@@ -104,6 +115,9 @@ const ParameterDeclaration tomAppended[] = {
     drawnFrom (2000.0f, 12000.0f, { "TOM_TONE",   "Tom Tone",   200.0f, 16000.0f, 1.0f, 0.3f, 6000.0f, U::hertz, "Tone" }),
     // Octaves above Tune, for the higher drums of the family (congas, timbales).
     drawnFrom (0.0f, 1.0f,        { "TOM_OCTAVE", "Tom Octave", 0.0f,   2.0f,     1.0f, 1.0f, 0.0f,    U::none,  "Octave", K::whole }),
+    // Appended after Kit Morph: how long the body rings at full level before it
+    // decays, for the electronic toms that hold and then fall away.
+    drawnFrom (0.0f, 0.05f,       { "TOM_HOLD",   "Tom Hold",   0.0f,   0.5f,     0.001f, 0.5f, 0.0f,  U::seconds, "Hold" }),
 };
 
 const ParameterDeclaration openHatParameters[] = {
@@ -150,11 +164,12 @@ const ParameterDeclaration globalDeclarations[] = {
 };
 
 static_assert (std::size (kickParameters) == kick::numFirstParameters);
+static_assert (std::size (kickAppended) == kick::numAppended + kick::numLater);
 static_assert (std::size (snareParameters) == snare::numFirstParameters);
 static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
-static_assert (std::size (hiHatAppended) == hiHat::numAppended);
+static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater);
 static_assert (std::size (rimAppended) == rim::numAppended);
-static_assert (std::size (tomAppended) == tom::numAppended);
+static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater);
 static_assert (std::size (woodParameters) == wood::numFirstParameters);
 static_assert (std::size (globalDeclarations) == global::numGlobalParameters);
 static_assert (std::size (rimParameters) == rim::numFirstParameters);
@@ -169,17 +184,17 @@ static_assert (std::size (cowbellParameters) == metal::numFirstParameters);
 // editor order, number of knobs, colour, choke group, velocity scales level, appended parameters, count
 constexpr DrumDescription descriptions[] = {
     { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, kick::level, false, kickParameters, kick::numFirstParameters,
-      { kick::note, kick::level, kick::decay, kick::shape, kick::transientLevel, kick::noise, kick::fm, kick::drive }, 8,
-      0xffe8603c, 0, true, nullptr, 0 },
+      { kick::note, kick::octave, kick::level, kick::decay, kick::shape, kick::sweep, kick::transientLevel, kick::noise,
+        kick::fm, kick::drive }, 10, 0xffe8603c, 0, true, kickAppended, kick::numAppended + kick::numLater },
     { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numFirstParameters,
       { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::transientDecay, snare::noise, snare::fm,
         snare::reverb, snare::reverbSize, snare::gateThreshold }, 11,
       0xfff2b134, 0, true, nullptr, 0 },
     // The pedal hat plays the closed hat.
     { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numFirstParameters,
-      { hiHat::level, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::metal, hiHat::noise, hiHat::drive, hiHat::delay,
-        hiHat::delayLevel, hiHat::delayFeedback }, 10,
-      0xff49c6b6, 1, true, hiHatAppended, hiHat::numAppended },
+      { hiHat::level, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::lowPass, hiHat::metal, hiHat::noise, hiHat::drive,
+        hiHat::delay, hiHat::delayLevel, hiHat::delayFeedback }, 11,
+      0xff49c6b6, 1, true, hiHatAppended, hiHat::numAppended + hiHat::numLater },
     { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, wood::level, false, woodParameters, wood::numFirstParameters,
       { wood::note, wood::level, wood::decay, wood::shape, wood::cutoff, wood::fmRatioM1, wood::fmRatioM2,
         wood::reverb, wood::reverbSize }, 9,
@@ -190,8 +205,8 @@ constexpr DrumDescription descriptions[] = {
     { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numFirstParameters,
       { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true, nullptr, 0 },
     { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numFirstParameters,
-      { tom::tune, tom::octave, tom::level, tom::decay, tom::bend, tom::noise, tom::tone }, 7, 0xff8f7ad6, 0, true, tomAppended,
-      tom::numAppended },
+      { tom::tune, tom::octave, tom::level, tom::hold, tom::decay, tom::bend, tom::noise, tom::tone }, 8, 0xff8f7ad6, 0, true,
+      tomAppended, tom::numAppended + tom::numLater },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
       openHat::numFirstParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8, 1, true, nullptr, 0 },
     { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numFirstParameters,
@@ -208,7 +223,7 @@ static_assert (std::size (descriptions) == numDrums);
 constexpr bool appendedCountsMatch()
 {
     for (size_t d = 0; d < std::size (descriptions); ++d)
-        if (descriptions[d].numAppended != appendedCounts[d]
+        if (descriptions[d].numAppended != appendedCounts[d] + laterCounts[d]
             || descriptions[d].numFirstParameters != parameterCounts[d])
             return false;
     return true;

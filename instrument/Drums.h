@@ -52,8 +52,16 @@ enum Parameter
     note,
     transientLevel, // "Impact": the click's level
     fm,
-    numFirstParameters
+    numFirstParameters,
+
+    // Appended after Kit Morph.
+    octave = numFirstParameters,
+    sweep,
+    endOfParameters
 };
+
+inline constexpr int numAppended = 0;
+inline constexpr int numLater = endOfParameters - numFirstParameters;
 } // namespace kick
 
 namespace snare
@@ -92,10 +100,14 @@ enum Parameter
     // Appended.
     tone = numFirstParameters,
     metal,
+
+    // Appended after Kit Morph.
+    lowPass,
     endOfParameters
 };
 
-inline constexpr int numAppended = endOfParameters - numFirstParameters;
+inline constexpr int numAppended = lowPass - numFirstParameters;
+inline constexpr int numLater = endOfParameters - lowPass;
 } // namespace hiHat
 
 namespace wood
@@ -161,10 +173,14 @@ enum Parameter
     // Appended.
     tone = numFirstParameters,
     octave,
+
+    // Appended after Kit Morph.
+    hold,
     endOfParameters
 };
 
-inline constexpr int numAppended = endOfParameters - numFirstParameters;
+inline constexpr int numAppended = hold - numFirstParameters;
+inline constexpr int numLater = endOfParameters - hold;
 } // namespace tom
 
 namespace openHat
@@ -258,7 +274,7 @@ struct DrumDescription
     int chokeGroup; // its choke group by default (0: none)
     bool velocityScalesLevel; // by default; a drum that never followed velocity keeps its level
     const ParameterDeclaration* appended; // its sound's parameters added later, in layout order
-    int numAppended;
+    int numAppended; // those before Kit Morph and those after it
 };
 
 /** A drum's sound parameter by its own index: its first ones, then its appended ones. */
@@ -281,7 +297,7 @@ const ParameterDeclaration* playParameters (DrumId drum);
 /** The plug-in's settings that come after the drums' playing ones (the MIDI channel). */
 const ParameterDeclaration* settingsParameters() noexcept;
 
-/** Kit Morph's parameters, the last of the layout. */
+/** Kit Morph's parameters, after the drums' first appended ones. */
 const ParameterDeclaration* morphParameters() noexcept;
 
 /** How many parameters each drum has, in drum order. */
@@ -340,8 +356,8 @@ inline constexpr int endOfAppendedParameters =
 /** Every parameter before the kit morph's section. */
 inline constexpr int numParametersBeforeMorph = endOfAppendedParameters;
 
-/** Kit Morph, a section of its own after every other, so that it stays the
-    last parameter whatever is appended before it. */
+/** Kit Morph, a section of its own after the drums' first appended
+    parameters; those appended since come after it, so it keeps its index. */
 namespace morph
 {
 enum Parameter
@@ -353,7 +369,25 @@ enum Parameter
 
 inline constexpr int firstMorphParameter = numParametersBeforeMorph;
 
-inline constexpr int numLayoutParameters = firstMorphParameter + morph::numMorphParameters;
+/** How many sound parameters each drum has had appended since Kit Morph, in
+    drum order: they come after it, a drum after another, and number on after
+    the drum's earlier appended ones. */
+inline constexpr std::array<int, numDrums> laterCounts {
+    kick::numLater, 0, hiHat::numLater, 0, 0, 0, tom::numLater, 0, 0, 0, 0
+};
+
+inline constexpr int firstLaterParameter = firstMorphParameter + morph::numMorphParameters;
+
+constexpr int firstLaterParameterOf (DrumId drum) noexcept
+{
+    int first = firstLaterParameter;
+    for (int d = 0; d < (int) drum; ++d)
+        first += laterCounts[(std::size_t) d];
+    return first;
+}
+
+inline constexpr int numLayoutParameters =
+    firstLaterParameterOf (DrumId::cowbell) + laterCounts[(std::size_t) DrumId::cowbell];
 
 /** Where a drum's parameters begin in the layout. */
 constexpr int firstParameterOf (DrumId drum) noexcept
@@ -372,12 +406,14 @@ constexpr int firstParameterOf (DrumId drum) noexcept
 }
 
 /** The layout index of a drum's sound parameter, by the drum's own index (its
-    first ones, then its appended ones). */
+    first ones, then its appended ones, then those appended after Kit Morph). */
 constexpr int layoutIndexOf (DrumId drum, int parameter) noexcept
 {
     const auto first = parameterCounts[(std::size_t) drum];
-    return parameter < first ? firstParameterOf (drum) + parameter
-                             : firstAppendedParameterOf (drum) + parameter - first;
+    const auto appended = first + appendedCounts[(std::size_t) drum];
+    return parameter < first      ? firstParameterOf (drum) + parameter
+           : parameter < appended ? firstAppendedParameterOf (drum) + parameter - first
+                                  : firstLaterParameterOf (drum) + parameter - appended;
 }
 
 /** True when the drum plays on this note with its notes where they are by default. */

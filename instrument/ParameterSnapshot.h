@@ -45,6 +45,14 @@ public:
         return values.data() + firstAppendedParameterOf (drum) - parameterCounts[(size_t) drum];
     }
 
+    /** Where a drum's values appended after Kit Morph are: its parameter p
+        (numbered on from its earlier appended ones) is at [p]. */
+    const float* laterOf (DrumId drum) const noexcept
+    {
+        return values.data() + firstLaterParameterOf (drum) - parameterCounts[(size_t) drum]
+               - appendedCounts[(size_t) drum];
+    }
+
     /** Sets one value; one that is not finite, or out of range, is made legal
         (the default, or clamped). Returns false when it had to be. */
     bool set (int index, float value) noexcept

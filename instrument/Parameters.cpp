@@ -38,7 +38,7 @@ const std::vector<ParameterEntry>& allParameterEntries()
         for (auto drum : allDrums)
         {
             const auto& d = describe (drum);
-            for (int i = 0; i < d.numAppended; ++i)
+            for (int i = 0; i < appendedCounts[(size_t) drum]; ++i)
                 all.push_back ({ &d.appended[i], drum, (int) all.size() });
         }
 
@@ -46,6 +46,14 @@ const std::vector<ParameterEntry>& allParameterEntries()
 
         for (int i = 0; i < morph::numMorphParameters; ++i)
             all.push_back ({ &morphParameters()[i], std::nullopt, (int) all.size() });
+
+        for (auto drum : allDrums)
+        {
+            const auto& d = describe (drum);
+            const auto earlier = appendedCounts[(size_t) drum];
+            for (int i = earlier; i < d.numAppended; ++i)
+                all.push_back ({ &d.appended[i], drum, (int) all.size() });
+        }
 
         jassert ((int) all.size() == numLayoutParameters);
         return all;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -406,6 +407,21 @@ ParameterSnapshot analysedStart (const HitAnalysis& a, DrumId drum, const Parame
     auto s = base;
     const auto& d = describe (drum);
 
+    // A pitch above Tune's range goes up by whole octaves, where the drum has them.
+    int octaveParameter = -1;
+    for (auto p : searchedParameters (drum))
+        if (juce::String (soundParameter (d, p).caption) == "Octave")
+            octaveParameter = p;
+
+    const auto octavesFor = [&] (double highestTune)
+    {
+        if (octaveParameter < 0 || a.pitchHz <= highestTune)
+            return 0.0;
+
+        return std::min ((double) soundParameter (d, octaveParameter).maximum,
+                         std::ceil (std::log2 (a.pitchHz / highestTune)));
+    };
+
     for (auto p : searchedParameters (drum))
     {
         const auto& declaration = soundParameter (d, p);
@@ -414,9 +430,21 @@ ParameterSnapshot analysedStart (const HitAnalysis& a, DrumId drum, const Parame
         if (declaration.unit == Unit::seconds && caption == "Decay" && a.decaySeconds > 0.0)
             s.set (drum, p, (float) a.decaySeconds);
         else if (declaration.unit == Unit::note && caption == "Tune" && a.pitchHz > 0.0)
-            s.set (drum, p, (float) std::round (69.0 + 12.0 * std::log2 (a.pitchHz / 440.0)));
+        {
+            const auto octaves = octavesFor (440.0 * std::exp2 ((declaration.maximum - 69.0) / 12.0));
+            s.set (drum, p, (float) std::round (69.0 + 12.0 * (std::log2 (a.pitchHz / 440.0) - octaves)));
+
+            if (octaves > 0.0)
+                s.set (drum, octaveParameter, (float) octaves);
+        }
         else if (declaration.unit == Unit::hertz && caption == "Tune" && a.pitchHz > 0.0)
-            s.set (drum, p, (float) a.pitchHz);
+        {
+            const auto octaves = octavesFor (declaration.maximum);
+            s.set (drum, p, (float) (a.pitchHz / std::exp2 (octaves)));
+
+            if (octaves > 0.0)
+                s.set (drum, octaveParameter, (float) octaves);
+        }
         else if (declaration.unit == Unit::hertz && caption == "Tone" && a.centroidHz > 0.0)
             s.set (drum, p, (float) a.centroidHz);
     }
@@ -532,10 +560,28 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
         population.begin(), population.begin() + std::min<std::ptrdiff_t> (3, (std::ptrdiff_t) population.size()));
     auto searchBudget = search.budget * 17 / 20;
     const auto left = [&] { return searchBudget - search.evaluations.load(); };
-    constexpr int firstRound = 4;
-    std::vector<Candidate> round (population.begin(),
-                                  population.begin()
-                                      + std::min<std::ptrdiff_t> (firstRound, (std::ptrdiff_t) population.size()));
+    // The first round searches from the best starts that lie apart, so that it
+    // explores several valleys rather than one from nearby points.
+    const int firstRound = std::getenv ("BRAKKA_K") ? std::atoi (std::getenv ("BRAKKA_K")) : 4;
+    const double apart = std::getenv ("BRAKKA_APART") ? std::atof (std::getenv ("BRAKKA_APART")) : 0.0;
+    std::vector<Candidate> round;
+
+    for (const auto& c : population)
+    {
+        if ((int) round.size() >= firstRound)
+            break;
+
+        const auto farFromEvery = std::all_of (round.begin(), round.end(),
+                                               [&] (const Candidate& r)
+                                               {
+                                                   double d2 = 0.0;
+                                                   for (size_t i = 0; i < dims; ++i)
+                                                       d2 += (c.x[i] - r.x[i]) * (c.x[i] - r.x[i]);
+                                                   return d2 >= apart * apart * (double) dims;
+                                               });
+        if (farFromEvery)
+            round.push_back (c);
+    }
     double step = 0.15;
     bool firstScan = true;
     constexpr int scanPoints = 24;

@@ -117,7 +117,8 @@ TEST (KitFile, TextIsSmallReadableXmlInTheParametersOwnUnits)
         return kitParameterValues (p);
     }
     ().size() - brakka::numDrums* brakka::play::numPlayParameters
-        - (brakka::endOfAppendedParameters - brakka::firstAppendedParameter);
+        - (brakka::endOfAppendedParameters - brakka::firstAppendedParameter)
+        - (brakka::numLayoutParameters - brakka::firstLaterParameter);
     EXPECT_EQ (xml->getNumChildElements(), numKitParameters);
     EXPECT_LT (text.getNumBytesAsUTF8(), 4096u);
     EXPECT_GE (juce::StringArray::fromLines (text).size(), numKitParameters);

@@ -48,15 +48,16 @@ const KitPair pairs[] = { { "Tight Dry", "Deep Long" },
                           { "Dub Echo", "Bright Electro" } };
 } // namespace
 
-TEST (KitMorph, IsTheLastParameterAutomatableAndInNoKit)
+// It keeps its index: parameters added later come after it.
+TEST (KitMorph, KeepsItsPlaceIsAutomatableAndInNoKit)
 {
-    const auto& last = *allParameterEntries().back().declaration;
-    EXPECT_STREQ (last.id, "KIT_MORPH");
-    EXPECT_EQ (allParameterEntries().size(), (size_t) firstMorphParameter + 1);
-    EXPECT_EQ (last.minimum, 0.0f);
-    EXPECT_EQ (last.maximum, 1.0f);
-    EXPECT_EQ (last.defaultValue, 0.0f);
-    EXPECT_TRUE (last.automatable);
+    const auto& morph = *allParameterEntries()[(size_t) firstMorphParameter].declaration;
+    EXPECT_STREQ (morph.id, "KIT_MORPH");
+    EXPECT_EQ (firstMorphParameter, endOfAppendedParameters);
+    EXPECT_EQ (morph.minimum, 0.0f);
+    EXPECT_EQ (morph.maximum, 1.0f);
+    EXPECT_EQ (morph.defaultValue, 0.0f);
+    EXPECT_TRUE (morph.automatable);
     EXPECT_FALSE (isKitParameter ("KIT_MORPH"));
 }
 

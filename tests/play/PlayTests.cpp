@@ -166,7 +166,7 @@ TEST (Play, ParametersAreAppendedWithTodaysDefaults)
     EXPECT_STREQ (entries[(size_t) firstPlayParameter - 1].declaration->id, "COWBELL_TONE");
     EXPECT_STREQ (entries[(size_t) firstPlayParameter].declaration->id, "KICK_TRIGGER_NOTE");
     EXPECT_STREQ (entries[(size_t) firstSettingsParameter].declaration->id, "MIDI_CHANNEL");
-    EXPECT_STREQ (entries.back().declaration->id, "KIT_MORPH");
+    EXPECT_STREQ (entries[(size_t) firstMorphParameter].declaration->id, "KIT_MORPH");
 
     for (auto drum : allDrums)
     {

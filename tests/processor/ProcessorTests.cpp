@@ -89,7 +89,7 @@ TEST (Processor, LayoutHoldsTheSectionsInOrderWithUniqueIds)
 // The sound parameters added to drums since they were first released come
 // after every older parameter, after the MIDI channel, drum by drum; each is
 // declared with its drum, named after it, and listed among its sound.
-TEST (Processor, AppendedSoundParametersComeAfterTheSettingsDrumByDrum)
+TEST (Processor, AppendedSoundParametersComeAfterTheSettingsAndKitMorphDrumByDrum)
 {
     const auto& entries = allParameterEntries();
     ASSERT_EQ ((int) entries.size(), numLayoutParameters);
@@ -100,6 +100,14 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsDrumByDrum)
 
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ (juce::String (entries[(size_t) (firstAppendedParameter + i)].declaration->id), expected[i]);
+
+    // Those appended since come after Kit Morph, drum by drum.
+    const juce::StringArray later { "KICK_OCTAVE", "KICK_SWEEP", "HIHAT_LOWPASS", "TOM_HOLD" };
+    EXPECT_STREQ (entries[(size_t) firstLaterParameter - 1].declaration->id, "KIT_MORPH");
+    ASSERT_EQ (numLayoutParameters - firstLaterParameter, later.size());
+
+    for (int i = 0; i < later.size(); ++i)
+        EXPECT_EQ (juce::String (entries[(size_t) (firstLaterParameter + i)].declaration->id), later[i]);
 
     for (auto drum : allDrums)
     {
@@ -133,6 +141,9 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsDrumByDrum)
     snapshot.set (DrumId::rim, rim::octave, 2.0f);
     EXPECT_EQ (snapshot[firstAppendedParameterOf (DrumId::rim)], 2.0f);
     EXPECT_EQ (snapshot.get (DrumId::rim, rim::octave), 2.0f);
+    snapshot.set (DrumId::kick, kick::sweep, 0.25f);
+    EXPECT_EQ (snapshot[firstLaterParameterOf (DrumId::kick) + 1], 0.25f);
+    EXPECT_EQ (snapshot.get (DrumId::kick, kick::sweep), 0.25f);
 }
 
 TEST (Processor, KickParametersMatchTheirDefinitions)

@@ -227,6 +227,40 @@ TEST (HiHat, ToneAddsAHighPassAndMovesTheCentroidWithIt)
     }
 }
 
+// Low-pass darkens the hat: against the hat without it, band by band, its
+// power response 1 / (1 + r^4), with r warped as for Tone; at its top it is off.
+TEST (HiHat, LowPassDarkensTheHatByItsResponse)
+{
+    const auto spectrumAt = [] (float lowPass)
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("HIHAT_LOWPASS", lowPass);
+        rig.setParameter ("HIHAT_DECAY", 0.5f);
+        rig.setParameter ("HIHAT_LEVEL", 0.1f); // under the limiter
+        return Spectrum (rig.renderNote (42, 1.0f, at (0.6)), rate);
+    };
+
+    const auto reference = spectrumAt (20000.0f);
+
+    for (float lowPass : { 2000.0f, 6000.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "low-pass " << lowPass);
+        const auto s = spectrumAt (lowPass);
+
+        for (double hz : { lowPass / 2.0, (double) lowPass, lowPass * 1.5 })
+        {
+            const auto pi = juce::MathConstants<double>::pi;
+            const auto r4 = std::pow (std::tan (pi * hz / rate) / std::tan (pi * lowPass / rate), 4.0);
+            const auto expected = 10.0 * std::log10 (1.0 / (1.0 + r4));
+            const auto measured =
+                10.0 * std::log10 (s.between (0.97 * hz, 1.03 * hz) / reference.between (0.97 * hz, 1.03 * hz));
+            EXPECT_NEAR (measured, expected, 1.0) << hz << " Hz";
+        }
+
+        EXPECT_LT (s.centroid(), reference.centroid() - 1000.0);
+    }
+}
+
 // Metal mixes the open hat's six squares into the noise: their odd harmonics
 // stand out at the cymbal ratios, and their level grows with Metal as the
 // noise's falls.
@@ -261,19 +295,21 @@ TEST (HiHat, MetalMixesTheCymbalSquaresIntoTheNoise)
     }
 }
 
-// The hat and its two new controls at every extreme: finite, and the
+// The hat and its newer controls at every extreme: finite, and the
 // squares' free-running phases start over with each preparation.
 TEST (HiHat, MetalAndToneAtTheirExtremesRepeatFromAPreparation)
 {
-    for (float tone : { 100.0f, 15000.0f })
+    // The darkest Tone with the darkest Low-pass, the brightest with none.
+    for (const auto [tone, lowPass] : { std::pair { 100.0f, 1000.0f }, std::pair { 15000.0f, 20000.0f } })
     {
-        SCOPED_TRACE (testing::Message() << "tone " << tone);
-        const auto renderOnce = [tone]
+        SCOPED_TRACE (testing::Message() << "tone " << tone << ", low-pass " << lowPass);
+        const auto renderOnce = [tone, lowPass]
         {
             Rig rig (44100.0, 1, 64);
             rig.setParameter ("HIHAT_TONE", tone);
             rig.setParameter ("HIHAT_METAL", 1.0f);
             rig.setParameter ("HIHAT_DRIVE", 10.0f);
+            rig.setParameter ("HIHAT_LOWPASS", lowPass);
             return rig.renderNote (42, 1.0f, 20000);
         };
 

@@ -110,6 +110,40 @@ TEST (Kick, PitchComesFromKickNoteAtNoteOn)
     }
 }
 
+// Octave lifts the note by whole octaves; Sweep sets how far the pitch falls
+// with a linear 1 s envelope: all the way at 1, to its start's share 1 - Sweep.
+TEST (Kick, OctaveLiftsThePitchAndSweepHoldsItUp)
+{
+    struct Case
+    {
+        float octave, sweep;
+    };
+
+    for (const auto& c : { Case { 0.0f, 1.0f }, Case { 1.0f, 0.0f }, Case { 2.0f, 0.5f }, Case { 1.0f, 0.3f } })
+    {
+        Rig rig (48000.0);
+        plainBody (rig);
+        rig.setParameter ("KICK_DECAY", 1.0f);
+        rig.setParameter ("KICK_SHAPE", 1.0f);
+        rig.setParameter ("KICK_NOTE", 33.0f);
+        rig.setParameter ("KICK_LEVEL", 0.1f); // keep the compressor out of the way
+        rig.setParameter ("KICK_OCTAVE", c.octave);
+        rig.setParameter ("KICK_SWEEP", c.sweep);
+        const auto out = renderKickOnly (rig, 43200, { { 0, 36, 1.0f } });
+        const auto start = 55.0 * std::exp2 ((double) c.octave);
+
+        // Over a window the pitch averages its value at the window's middle.
+        for (const auto [from, to] : { std::pair { 0, 9600 }, std::pair { 28800, 38400 } })
+        {
+            const auto middle = (from + to) / 2.0 / 48000.0;
+            const auto expected = start * (1.0 - c.sweep * middle);
+            // A crossing more or less in 0.2 s is 2.5 Hz.
+            EXPECT_NEAR (zeroCrossingFrequency (out, 48000.0, from, to), expected, expected * 0.03 + 2.5)
+                << "octave " << c.octave << ", sweep " << c.sweep << ", from " << from;
+        }
+    }
+}
+
 TEST (Kick, KickNoteChangedDuringAHitWaitsForTheNextNote)
 {
     Rig rig (48000.0);

@@ -39,6 +39,31 @@ TEST (Tom, EachNotePlaysAtTuneTimesItsSemitonesFromNote45)
     }
 }
 
+// Hold keeps the body at its peak for that long; Decay's 60 dB fall starts after it.
+TEST (Tom, HoldKeepsTheBodyAtItsPeakThenItDecays)
+{
+    for (const auto hold : { 0.0f, 0.1f, 0.3f })
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("TOM_BEND", 0.0f);
+        rig.setParameter ("TOM_NOISE", 0.0f);
+        rig.setParameter ("TOM_TONE", 16000.0f);
+        rig.setParameter ("TOM_DECAY", 0.2f);
+        rig.setParameter ("TOM_HOLD", hold);
+        const auto out = rig.renderNote (45, 1.0f, at (1.0));
+        // Over the 400 samples (whole periods of the 120 Hz body) after t.
+        const auto levelAt = [&] (double t)
+        { return juce::Decibels::gainToDecibels (rms (out, 0, at (t), at (t) + 400)); };
+        const auto peak = levelAt (0.005);
+
+        if (hold > 0.0f)
+            EXPECT_NEAR (levelAt (hold - 0.02), peak, 0.3) << "hold " << hold;
+
+        // From the hold's end it falls 20 dB in a third of the decay.
+        EXPECT_NEAR (levelAt (hold + 0.2 / 3.0), levelAt (hold) - 20.0, 1.0) << "hold " << hold;
+    }
+}
+
 TEST (Tom, BendStartsAboveTheTuningAndFallsToIt)
 {
     Rig rig (rate, 1, 512);
