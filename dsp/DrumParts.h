@@ -56,6 +56,48 @@ private:
     float value = 0.0f, factor = 0.0f;
 };
 
+/** A Decay that first stays at its level for a while, as a gate holds before
+    it falls; without a hold, the Decay itself, sample for sample. */
+class HeldDecay final
+{
+public:
+    void start (float level, double seconds, double holdSeconds, double sampleRate) noexcept
+    {
+        decay.start (level, seconds, sampleRate);
+        holdLeft = (int) std::lround (holdSeconds * sampleRate);
+    }
+
+    /** Ends any hold and falls from here on in the given time instead. */
+    void setTime (double seconds, double sampleRate) noexcept
+    {
+        holdLeft = 0;
+        decay.setTime (seconds, sampleRate);
+    }
+
+    float next() noexcept
+    {
+        if (holdLeft > 0)
+        {
+            --holdLeft;
+            return decay.current();
+        }
+
+        return decay.next();
+    }
+
+    bool finished() const noexcept { return decay.finished(); }
+    float current() const noexcept { return decay.current(); }
+    void stop() noexcept
+    {
+        holdLeft = 0;
+        decay.stop();
+    }
+
+private:
+    Decay decay;
+    int holdLeft = 0;
+};
+
 /** A topology-preserving state-variable filter (trapezoidal integration), with
     its low-, band- and high-pass outputs. Stable at any cutoff below Nyquist
     and for any change of cutoff between samples. */

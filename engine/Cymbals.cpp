@@ -13,7 +13,8 @@ void OpenHat::updateSound()
 void OpenHat::startSound (float hitGain, int)
 {
     squares.tune (metalFrequencies, currentHit.pitch, rate());
-    envelope.start (hitGain, setting (openHat::decay) * currentHit.decay, rate());
+    envelope.start (hitGain, setting (openHat::decay) * currentHit.decay, setting (openHat::hold) * currentHit.decay,
+                    rate());
     attack.start (1.0f, attackSeconds, rate());
 }
 

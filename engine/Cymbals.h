@@ -27,7 +27,7 @@ public:
 private:
     double decaySeconds (const ParameterSnapshot& s) const noexcept override
     {
-        return s.get (DrumId::openHat, openHat::decay);
+        return s.get (DrumId::openHat, openHat::hold) + s.get (DrumId::openHat, openHat::decay);
     }
     void updateSound() override;
     void startSound (float hitGain, int note) override;
@@ -38,7 +38,8 @@ private:
     void resetOscillators() noexcept override { squares.resetPhases(); }
 
     SquareBank<6> squares;
-    Decay envelope, attack;
+    HeldDecay envelope;
+    Decay attack;
     StateVariableFilter highPass;
     float metal = 0.0f;
 };

@@ -14,7 +14,10 @@ void Rim::startSound (float hitGain, int)
     incrementHigh = (float) std::fmin (0.45, 1700.0 * tune / rate());
     phaseLow = phaseHigh = 0.0f;
     body.start (hitGain, setting (rim::decay) * currentHit.decay, rate());
-    click.start (0.6f * hitGain, 0.004, rate());
+    // The click's default length as it always was, to the bit.
+    const auto clickLength = setting (rim::clickLength);
+    click.start (setting (rim::click) * hitGain,
+                 juce::exactlyEqual (clickLength, 0.004f) ? 0.004 : (double) clickLength, rate());
 }
 
 void Rim::renderSound (float* out, int n) noexcept
@@ -113,7 +116,6 @@ void Tom::startSound (float hitGain, int note)
     if (ringing >= maxRinging && oldest != nullptr)
     {
         oldest->fading = true;
-        oldest->holdLeft = 0;
         oldest->amplitude.setTime (0.004, rate());
         oldest->noise.setTime (0.004, rate());
     }
@@ -144,8 +146,8 @@ void Tom::startSound (float hitGain, int note)
     v.increment = (float) std::fmin (0.2, pitchFor (tune, note) * currentHit.pitch / rate());
     v.startExtra = currentHit.startPitch - 1.0f;
     v.startedAt = ++hitsStarted;
-    v.amplitude.start (hitGain, setting (tom::decay) * currentHit.decay, rate());
-    v.holdLeft = (int) std::lround (setting (tom::hold) * currentHit.decay * rate());
+    v.amplitude.start (hitGain, setting (tom::decay) * currentHit.decay, setting (tom::hold) * currentHit.decay,
+                       rate());
     v.pitchDrop.start (1.0f, 0.12, rate());
     v.noise.start (hitGain * setting (tom::noise), 0.05, rate());
 }
@@ -166,9 +168,7 @@ void Tom::renderSound (float* out, int n) noexcept
             const auto drop = v.pitchDrop.next();
             v.phase += v.increment * (1.0f + bend * drop) * (1.0f + v.startExtra * drop);
             v.phase -= (float) (v.phase >= 1.0f);
-            const auto amplitude = v.holdLeft > 0 ? v.amplitude.current() : v.amplitude.next();
-            v.holdLeft -= (int) (v.holdLeft > 0);
-            out[i] += amplitude * sineOfPhase (v.phase) + v.noise.next() * noise.next();
+            out[i] += v.amplitude.next() * sineOfPhase (v.phase) + v.noise.next() * noise.next();
         }
     }
 
@@ -190,7 +190,6 @@ void Tom::resetSound() noexcept
     for (auto& v : voices)
     {
         v.amplitude.stop();
-        v.holdLeft = 0;
         v.noise.stop();
         v.pitchDrop.stop();
         v.fading = false;

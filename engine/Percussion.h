@@ -12,7 +12,10 @@ public:
     explicit Rim (const ParameterSnapshot& settings) : SynthDrum (DrumId::rim, settings) {}
 
 private:
-    double decaySeconds (const ParameterSnapshot& s) const noexcept override { return s.get (DrumId::rim, rim::decay); }
+    double decaySeconds (const ParameterSnapshot& s) const noexcept override
+    {
+        return std::fmax (s.get (DrumId::rim, rim::decay), s.get (DrumId::rim, rim::clickLength));
+    }
     void updateSound() override;
     void startSound (float hitGain, int note) override;
     void renderSound (float* out, int n) noexcept override;
@@ -69,8 +72,8 @@ public:
 private:
     struct Voice
     {
-        Decay amplitude, pitchDrop, noise;
-        int holdLeft = 0; // samples the body stays at its peak before it decays
+        HeldDecay amplitude;
+        Decay pitchDrop, noise;
         float phase = 0.0f, increment = 0.0f;
         float startExtra = 0.0f; // how much higher than a plain hit the pitch starts, as a fraction
         juce::uint32 startedAt = 0;

@@ -93,6 +93,10 @@ const ParameterDeclaration rimParameters[] = {
 // Octaves above Tune, so the rim reaches up to a clave's pitch.
 const ParameterDeclaration rimAppended[] = {
     drawnFrom (0.0f, 1.0f, { "RIM_OCTAVE", "Rim Octave", 0.0f, 2.0f, 1.0f, 1.0f, 0.0f, U::none, "Octave", K::whole }),
+    // Appended after Kit Morph: the noise click's level and length, up to the
+    // long noise clicks of electronic kits.
+    drawnFrom (0.2f, 1.0f,     { "RIM_CLICK",        "Rim Click",        0.0f,   1.0f, 0.01f,  1.0f, 0.6f,   U::none,    "Click" }),
+    drawnFrom (0.002f, 0.02f,  { "RIM_CLICK_LENGTH", "Rim Click Length", 0.001f, 0.1f, 0.001f, 0.4f, 0.004f, U::seconds, "Click Length" }),
 };
 
 const ParameterDeclaration clapParameters[] = {
@@ -125,6 +129,12 @@ const ParameterDeclaration openHatParameters[] = {
     drawnFrom (0.2f, 1.5f,         { "OPENHAT_DECAY", "Open Hat Decay", 0.1f,    3.0f,     0.01f, 0.4f, 0.6f,    U::seconds, "Decay" }),
     drawnFrom (3000.0f, 11000.0f,  { "OPENHAT_TONE",  "Open Hat Tone",  1000.0f, 15000.0f, 1.0f,  0.4f, 6000.0f, U::hertz,   "Tone" }),
     drawnFrom (0.1f, 0.7f,         { "OPENHAT_METAL", "Open Hat Metal", 0.0f,    1.0f,     0.01f, 1.0f, 0.3f,    U::none,    "Metal" }),
+};
+
+// Appended after Kit Morph: how long the hat rings at full level before it
+// decays, for the gated open hats of many machines.
+const ParameterDeclaration openHatAppended[] = {
+    drawnFrom (0.0f, 0.2f, { "OPENHAT_HOLD", "Open Hat Hold", 0.0f, 1.0f, 0.001f, 0.5f, 0.0f, U::seconds, "Hold" }),
 };
 
 const ParameterDeclaration crashParameters[] = {
@@ -168,8 +178,9 @@ static_assert (std::size (kickAppended) == kick::numAppended + kick::numLater);
 static_assert (std::size (snareParameters) == snare::numFirstParameters);
 static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
 static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater);
-static_assert (std::size (rimAppended) == rim::numAppended);
+static_assert (std::size (rimAppended) == rim::numAppended + rim::numLater);
 static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater);
+static_assert (std::size (openHatAppended) == openHat::numLater);
 static_assert (std::size (woodParameters) == wood::numFirstParameters);
 static_assert (std::size (globalDeclarations) == global::numGlobalParameters);
 static_assert (std::size (rimParameters) == rim::numFirstParameters);
@@ -200,15 +211,16 @@ constexpr DrumDescription descriptions[] = {
         wood::reverb, wood::reverbSize }, 9,
       0xffc98a4b, 0, false, nullptr, 0 },
     { DrumId::rim, "Rim", "Rim Shot", 37, { 37 }, 1, rim::level, true, rimParameters, rim::numFirstParameters,
-      { rim::tune, rim::octave, rim::level, rim::decay, rim::tone }, 5, 0xffd9d2c5, 0, true,
-      rimAppended, rim::numAppended },
+      { rim::tune, rim::octave, rim::level, rim::decay, rim::tone, rim::click, rim::clickLength }, 7, 0xffd9d2c5, 0,
+      true, rimAppended, rim::numAppended + rim::numLater },
     { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numFirstParameters,
       { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true, nullptr, 0 },
     { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numFirstParameters,
       { tom::tune, tom::octave, tom::level, tom::hold, tom::decay, tom::bend, tom::noise, tom::tone }, 8, 0xff8f7ad6, 0, true,
       tomAppended, tom::numAppended + tom::numLater },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
-      openHat::numFirstParameters, { openHat::level, openHat::decay, openHat::tone, openHat::metal }, 4, 0xff5fd0e8, 1, true, nullptr, 0 },
+      openHat::numFirstParameters, { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::metal }, 5,
+      0xff5fd0e8, 1, true, openHatAppended, openHat::numLater },
     { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numFirstParameters,
       { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffb8d45a, 0, true, nullptr, 0 },
     { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, metal::level, true, rideParameters, metal::numFirstParameters,

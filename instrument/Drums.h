@@ -141,10 +141,15 @@ enum Parameter
 
     // Appended.
     octave = numFirstParameters,
+
+    // Appended after Kit Morph.
+    click, // the noise click's level, against the tone's
+    clickLength,
     endOfParameters
 };
 
-inline constexpr int numAppended = endOfParameters - numFirstParameters;
+inline constexpr int numAppended = click - numFirstParameters;
+inline constexpr int numLater = endOfParameters - click;
 } // namespace rim
 
 namespace clap
@@ -191,8 +196,15 @@ enum Parameter
     decay,
     tone,
     metal,
-    numFirstParameters
+    numFirstParameters,
+
+    // Appended after Kit Morph.
+    hold = numFirstParameters,
+    endOfParameters
 };
+
+inline constexpr int numAppended = 0;
+inline constexpr int numLater = endOfParameters - numFirstParameters;
 } // namespace openHat
 
 /** The crash, ride and cowbell share their parameters' shape. */
@@ -373,7 +385,7 @@ inline constexpr int firstMorphParameter = numParametersBeforeMorph;
     drum order: they come after it, a drum after another, and number on after
     the drum's earlier appended ones. */
 inline constexpr std::array<int, numDrums> laterCounts {
-    kick::numLater, 0, hiHat::numLater, 0, 0, 0, tom::numLater, 0, 0, 0, 0
+    kick::numLater, 0, hiHat::numLater, 0, rim::numLater, 0, tom::numLater, openHat::numLater, 0, 0, 0
 };
 
 inline constexpr int firstLaterParameter = firstMorphParameter + morph::numMorphParameters;

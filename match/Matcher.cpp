@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -562,8 +561,9 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     const auto left = [&] { return searchBudget - search.evaluations.load(); };
     // The first round searches from the best starts that lie apart, so that it
     // explores several valleys rather than one from nearby points.
-    const int firstRound = std::getenv ("BRAKKA_K") ? std::atoi (std::getenv ("BRAKKA_K")) : 4;
-    const double apart = std::getenv ("BRAKKA_APART") ? std::atof (std::getenv ("BRAKKA_APART")) : 0.0;
+    // (Apart: a root-mean-square step of a tenth of every range.)
+    constexpr int firstRound = 8;
+    constexpr double apart = 0.1;
     std::vector<Candidate> round;
 
     for (const auto& c : population)

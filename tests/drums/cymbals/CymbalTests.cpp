@@ -49,12 +49,14 @@ TEST (Cymbals, MetalPartialsStandOutAndFollowTune)
 
 // A closed or pedal hat silences a ringing open hat within 10 ms, as a fade:
 // no step after the choke is larger than the hat's own largest step.
+// A hat still in its Hold is choked the same way.
 TEST (Cymbals, ClosedAndPedalHatsChokeTheOpenHatWithoutAClick)
 {
-    for (int chokeNote : { 42, 44 })
+    for (const auto [chokeNote, hold] : { std::pair { 42, 0.0f }, std::pair { 44, 0.0f }, std::pair { 42, 0.5f } })
     {
         Rig rig (rate, 1, 256);
         rig.setParameter ("OPENHAT_DECAY", 3.0f);
+        rig.setParameter ("OPENHAT_HOLD", hold);
         rig.setParameter ("HIHAT_LEVEL", 0.0f); // the closed hat itself stays silent
         const auto openAt = at (0.05), chokeAt = at (0.3) + 37; // inside a block
         // A first closed hat, so its level has glided to 0 before the choke.
@@ -81,6 +83,29 @@ TEST (Cymbals, ClosedAndPedalHatsChokeTheOpenHatWithoutAClick)
         ASSERT_GT (ringing, 0.05f * before) << "still ringing when choked";
         EXPECT_LT (peak (out, chokeAt + at (0.01), out.getNumSamples()), ringing * 1.0e-3f) << chokeNote;
         EXPECT_LE (stepAfter, stepBefore) << chokeNote;
+    }
+}
+
+// Hold keeps the open hat at its peak for that long (the noise alone, over
+// windows long enough to be steady); Decay's 60 dB fall starts after it.
+TEST (Cymbals, OpenHatHoldsAtItsPeakThenDecays)
+{
+    for (const auto hold : { 0.0f, 0.25f })
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("OPENHAT_METAL", 0.0f);
+        rig.setParameter ("OPENHAT_DECAY", 0.3f);
+        rig.setParameter ("OPENHAT_HOLD", hold);
+        const auto out = rig.renderNote (46, 1.0f, at (1.0));
+        const auto levelAt = [&] (double t)
+        { return juce::Decibels::gainToDecibels (rms (out, 0, at (t), at (t) + at (0.01))); };
+
+        if (hold > 0.0f)
+            EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (out, 0, at (hold - 0.06), at (hold))),
+                         juce::Decibels::gainToDecibels (rms (out, 0, at (0.005), at (0.065))), 0.3);
+
+        // From the hold's end it falls 20 dB in a third of the decay.
+        EXPECT_NEAR (levelAt (hold + 0.1), levelAt (hold) - 20.0, 1.5) << "hold " << hold;
     }
 }
 

@@ -67,3 +67,28 @@ TEST (Rim, OctaveReachesAClavesPitch)
         EXPECT_NEAR (peakHz, expected, 10.0);
     }
 }
+
+// Click sets the noise click's level and Click Length its 60 dB fall, which
+// outlasts the shortest body; without it the rim is its two sines alone.
+TEST (Rim, ClickSetsTheNoiseClicksLevelAndLength)
+{
+    constexpr double rate = 48000.0;
+    const auto render = [] (float click, float length)
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("RIM_DECAY", 0.005f);
+        rig.setParameter ("RIM_CLICK", click);
+        rig.setParameter ("RIM_CLICK_LENGTH", length);
+        return rig.renderNote (37, 1.0f, (int) (0.2 * rate));
+    };
+
+    for (const auto length : { 0.02f, 0.08f })
+    {
+        const auto out = render (1.0f, length);
+        EXPECT_NEAR (lastNonSilent (out, peak (out) * 1.0e-3f), length * rate, 0.15 * length * rate) << length;
+    }
+
+    // Above 6 kHz the sines leave only their sudden start.
+    const auto high = [] (const juce::AudioBuffer<float>& b) { return Spectrum (b, rate).between (6000.0, 20000.0); };
+    EXPECT_LT (high (render (0.0f, 0.02f)), 0.05 * high (render (1.0f, 0.02f)));
+}
