@@ -50,9 +50,12 @@ void Cymbal::updateSound()
 void Cymbal::startSound (float hitGain, int)
 {
     squares.tune (metalFrequencies, setting (metal::tune) * currentHit.pitch, rate());
-    envelope.start (hitGain, setting (metal::decay) * currentHit.decay, rate());
-    // 1 - attack rises from 0 to full in about a millisecond: no click.
-    attack.start (1.0f, 0.002, rate());
+    envelope.start (hitGain, setting (metal::decay) * currentHit.decay, setting (metal::hold) * currentHit.decay,
+                    rate());
+    // 1 - attack rises from 0 to full in about half the Attack (by default a
+    // millisecond: no click); the default as it always was, to the bit.
+    const auto attackSeconds = setting (metal::attack);
+    attack.start (1.0f, juce::exactlyEqual (attackSeconds, 0.002f) ? 0.002 : (double) attackSeconds, rate());
 
     if (voicing.bell > 0.0f)
         bellEnvelope.start (voicing.bell * hitGain, 0.35, rate());

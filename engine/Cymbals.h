@@ -66,7 +66,10 @@ public:
     }
 
 private:
-    double decaySeconds (const ParameterSnapshot& s) const noexcept override { return s.get (id, metal::decay); }
+    double decaySeconds (const ParameterSnapshot& s) const noexcept override
+    {
+        return s.get (id, metal::attack) + s.get (id, metal::hold) + s.get (id, metal::decay);
+    }
     void updateSound() override;
     void startSound (float hitGain, int note) override;
     void renderSound (float* out, int n) noexcept override;
@@ -82,7 +85,8 @@ private:
 
     const Voicing voicing;
     SquareBank<6> squares;
-    Decay envelope, attack, bellEnvelope;
+    HeldDecay envelope;
+    Decay attack, bellEnvelope;
     StateVariableFilter bandPass, highPass, bellFilter;
 };
 } // namespace brakka

@@ -151,6 +151,18 @@ const ParameterDeclaration rideParameters[] = {
     drawnFrom (4000.0f, 11000.0f,  { "RIDE_TONE",  "Ride Tone",  1000.0f, 15000.0f, 1.0f,  0.4f,  7000.0f, U::hertz,   "Tone" }),
 };
 
+// Appended after Kit Morph: how slowly the cymbal swells in, and how long it
+// rings at full level before it decays.
+const ParameterDeclaration crashAppended[] = {
+    drawnFrom (0.001f, 0.03f, { "CRASH_ATTACK", "Crash Attack", 0.0005f, 0.1f, 0.0001f, 0.4f, 0.002f, U::seconds, "Attack" }),
+    drawnFrom (0.0f, 0.2f,    { "CRASH_HOLD",   "Crash Hold",   0.0f,    1.0f, 0.001f,  0.5f, 0.0f,   U::seconds, "Hold" }),
+};
+
+const ParameterDeclaration rideAppended[] = {
+    drawnFrom (0.001f, 0.02f, { "RIDE_ATTACK", "Ride Attack", 0.0005f, 0.1f, 0.0001f, 0.4f, 0.002f, U::seconds, "Attack" }),
+    drawnFrom (0.0f, 0.2f,    { "RIDE_HOLD",   "Ride Hold",   0.0f,    1.0f, 0.001f,  0.5f, 0.0f,   U::seconds, "Hold" }),
+};
+
 const ParameterDeclaration cowbellParameters[] = {
     drawnFrom (0.04f, 0.15f,       { "COWBELL_LEVEL", "Cowbell Level", 0.0f,   1.0f,    0.01f, 0.4f,  0.4f,    U::none,    "Level" }),
     drawnFrom (0.7f, 1.5f,         { "COWBELL_TUNE",  "Cowbell Tune",  0.5f,   2.0f,    0.01f, 0.63f, 1.0f,    U::none,    "Tune" }),
@@ -181,6 +193,8 @@ static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater
 static_assert (std::size (rimAppended) == rim::numAppended + rim::numLater);
 static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater);
 static_assert (std::size (openHatAppended) == openHat::numLater);
+static_assert (std::size (crashAppended) == metal::numCymbalLater);
+static_assert (std::size (rideAppended) == metal::numCymbalLater);
 static_assert (std::size (woodParameters) == wood::numFirstParameters);
 static_assert (std::size (globalDeclarations) == global::numGlobalParameters);
 static_assert (std::size (rimParameters) == rim::numFirstParameters);
@@ -222,9 +236,11 @@ constexpr DrumDescription descriptions[] = {
       openHat::numFirstParameters, { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::metal }, 5,
       0xff5fd0e8, 1, true, openHatAppended, openHat::numLater },
     { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numFirstParameters,
-      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffb8d45a, 0, true, nullptr, 0 },
+      { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone }, 6, 0xffb8d45a, 0, true,
+      crashAppended, metal::numCymbalLater },
     { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, metal::level, true, rideParameters, metal::numFirstParameters,
-      { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xff7fc47a, 0, true, nullptr, 0 },
+      { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone }, 6, 0xff7fc47a, 0, true,
+      rideAppended, metal::numCymbalLater },
     { DrumId::cowbell, "Cowbell", "Cowbell", 56, { 56 }, 1, metal::level, true, cowbellParameters,
       metal::numFirstParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c, 0, true, nullptr, 0 },
 };

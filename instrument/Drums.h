@@ -216,8 +216,15 @@ enum Parameter
     tune,
     decay,
     tone,
-    numFirstParameters
+    numFirstParameters,
+
+    // Appended after Kit Morph, for the crash and the ride (not the cowbell).
+    attack = numFirstParameters,
+    hold,
+    endOfParameters
 };
+
+inline constexpr int numCymbalLater = endOfParameters - numFirstParameters;
 } // namespace metal
 
 namespace crash = metal;
@@ -384,9 +391,17 @@ inline constexpr int firstMorphParameter = numParametersBeforeMorph;
 /** How many sound parameters each drum has had appended since Kit Morph, in
     drum order: they come after it, a drum after another, and number on after
     the drum's earlier appended ones. */
-inline constexpr std::array<int, numDrums> laterCounts {
-    kick::numLater, 0, hiHat::numLater, 0, rim::numLater, 0, tom::numLater, openHat::numLater, 0, 0, 0
-};
+inline constexpr std::array<int, numDrums> laterCounts { kick::numLater,
+                                                         0,
+                                                         hiHat::numLater,
+                                                         0,
+                                                         rim::numLater,
+                                                         0,
+                                                         tom::numLater,
+                                                         openHat::numLater,
+                                                         metal::numCymbalLater,
+                                                         metal::numCymbalLater,
+                                                         0 };
 
 inline constexpr int firstLaterParameter = firstMorphParameter + morph::numMorphParameters;
 

@@ -88,6 +88,35 @@ HitAnalysis analyseHit (const std::vector<float>& hit)
         lowEnergy += (double) frame[(size_t) k] * frame[(size_t) k];
 
     a.pitchHz = lowEnergy > 0.2 * energy ? best * binHz : 0.0;
+
+    // The pitch 150 ms on, where the hit is still within 30 dB of its start.
+    constexpr int lateStart = (int) (0.15 * analysisRate);
+    if (a.pitchHz > 0.0 && (int) x.size() >= lateStart + size)
+    {
+        double early = 0.0, late = 0.0;
+        for (int i = 0; i < size; ++i)
+        {
+            early += (double) x[(size_t) i] * x[(size_t) i];
+            late += (double) x[(size_t) (lateStart + i)] * x[(size_t) (lateStart + i)];
+        }
+
+        if (late > early * 1.0e-3)
+        {
+            std::vector<float> lateFrame ((size_t) size * 2, 0.0f);
+            for (int i = 0; i < size; ++i)
+                lateFrame[(size_t) i] =
+                    x[(size_t) (lateStart + i)]
+                    * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
+
+            fft.performFrequencyOnlyForwardTransform (lateFrame.data(), true);
+            int lateBest = 0;
+            for (int k = (int) (25.0 / binHz); k < (int) (1000.0 / binHz); ++k)
+                if (lateBest == 0 || lateFrame[(size_t) k] > lateFrame[(size_t) lateBest])
+                    lateBest = k;
+
+            a.latePitchHz = lateBest * binHz;
+        }
+    }
     a.centroidHz = energy > 0.0 ? weighted / energy : 0.0;
     a.flatness = energy > 0.0 ? std::exp (logSum / bins) / (energy / bins) : 0.0;
     return a;
@@ -446,6 +475,8 @@ ParameterSnapshot analysedStart (const HitAnalysis& a, DrumId drum, const Parame
         }
         else if (declaration.unit == Unit::hertz && caption == "Tone" && a.centroidHz > 0.0)
             s.set (drum, p, (float) a.centroidHz);
+        else if (caption == "Sweep" && a.pitchHz > 0.0 && a.latePitchHz > 0.0)
+            s.set (drum, p, (float) std::clamp (1.0 - a.latePitchHz / a.pitchHz, 0.0, 1.0)); // how far it fell
     }
 
     return s;

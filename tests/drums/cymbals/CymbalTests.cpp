@@ -122,3 +122,36 @@ TEST (Cymbals, CrashAndRideRingForTheirDecay)
         EXPECT_LT (peak (out, at (1.2), at (2.0)), top * 2.0e-3f) << prefix;
     }
 }
+
+// Attack swells the crash and the ride in (by default within a couple of
+// milliseconds), and Hold keeps them at full level before Decay's fall.
+TEST (Cymbals, CrashAndRideSwellInByAttackAndHoldBeforeTheyDecay)
+{
+    for (const auto& [prefix, note] :
+         { std::pair { juce::String ("CRASH"), 49 }, std::pair { juce::String ("RIDE"), 51 } })
+    {
+        SCOPED_TRACE (prefix);
+        const auto render = [&, note = note] (float attack, float hold)
+        {
+            Rig rig (rate, 1, 512);
+            rig.setParameter (prefix + "_DECAY", 1.0f);
+            rig.setParameter (prefix + "_ATTACK", attack);
+            rig.setParameter (prefix + "_HOLD", hold);
+            return rig.renderNote (note, 1.0f, at (1.0));
+        };
+        const auto levelOf = [] (const juce::AudioBuffer<float>& b, double from, double to)
+        { return juce::Decibels::gainToDecibels (rms (b, 0, at (from), at (to))); };
+
+        const auto sudden = render (0.002f, 0.0f);
+        EXPECT_GT (levelOf (sudden, 0.0, 0.005), levelOf (sudden, 0.005, 0.01) - 3.0);
+
+        // The ride's bell pings at once, over its swelling body.
+        const auto slow = render (0.05f, 0.0f);
+        EXPECT_LT (levelOf (slow, 0.0, 0.005), levelOf (slow, 0.04, 0.06) - (prefix == "CRASH" ? 6.0 : 2.0));
+
+        // Without a hold a 1 s decay has fallen 15 dB by 0.25 s.
+        const auto held = render (0.002f, 0.3f);
+        EXPECT_NEAR (levelOf (held, 0.25, 0.3), levelOf (held, 0.03, 0.08), 1.0);
+        EXPECT_LT (levelOf (sudden, 0.25, 0.3), levelOf (sudden, 0.03, 0.08) - 10.0);
+    }
+}
