@@ -98,7 +98,7 @@ public:
     /** The parts, for the README and tests: coarse, fine, envelope. */
     std::array<float, 3> parts (const std::vector<float>& candidate) const;
 
-    static constexpr std::array<float, 3> weights { 0.75f, 0.125f, 0.125f };
+    static constexpr std::array<float, 3> weights { 0.9f, 0.05f, 0.05f };
 
     static std::vector<float> envelopeDb (const float* x, int n);
 

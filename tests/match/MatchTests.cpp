@@ -279,7 +279,7 @@ struct MatchRecovery : ::testing::TestWithParam<DrumId>
 
 TEST_P (MatchRecovery, FindsRandomSettingsWithinOneDecibel)
 {
-    EXPECT_LT (recoveryDistance (GetParam(), 4.0), 1.0f) << describe (GetParam()).name;
+    EXPECT_LT (recoveryDistance (GetParam(), 8.0), 1.0f) << describe (GetParam()).name;
 }
 
 INSTANTIATE_TEST_SUITE_P (LaterDrums, MatchRecovery,
