@@ -94,6 +94,8 @@ void Clap::resetSound() noexcept
 void Tom::updateSound()
 {
     bend = setting (tom::bend);
+    overtone = setting (tom::overtone);
+    overtoneLevel = setting (tom::overtoneLevel);
     lowPass.setAsAtReferenceRate ((double) setting (tom::tone) * currentHit.brightness, 0.707, rate());
 }
 
@@ -140,7 +142,7 @@ void Tom::startSound (float hitGain, int note)
 
     auto& v = *chosen;
     v.fading = false;
-    v.phase = 0.0f;
+    v.phase = v.overtonePhase = 0.0f;
     // Octave lifts the tuning by whole octaves (at 0, Tune as it always was).
     const auto tune = setting (tom::tune) * std::exp2 (setting (tom::octave));
     v.increment = (float) std::fmin (0.2, pitchFor (tune, note) * currentHit.pitch / rate());
@@ -161,14 +163,29 @@ void Tom::renderSound (float* out, int n) noexcept
         if (v.finished())
             continue;
 
+        // The overtone only where even its highest start stays below Nyquist.
+        const auto overtoneOn =
+            overtoneLevel > 0.0f
+            && v.increment * overtone * (1.0f + bend) * (1.0f + std::fmax (0.0f, v.startExtra)) < 0.45f;
+
         for (int i = 0; i < n; ++i)
         {
             // The pitch starts up to an octave above (more for a harder hit,
             // when velocity moves the tone) and falls to the tuning.
             const auto drop = v.pitchDrop.next();
-            v.phase += v.increment * (1.0f + bend * drop) * (1.0f + v.startExtra * drop);
+            const auto step = v.increment * (1.0f + bend * drop) * (1.0f + v.startExtra * drop);
+            v.phase += step;
             v.phase -= (float) (v.phase >= 1.0f);
-            out[i] += v.amplitude.next() * sineOfPhase (v.phase) + v.noise.next() * noise.next();
+            auto body = sineOfPhase (v.phase);
+
+            if (overtoneOn)
+            {
+                v.overtonePhase += step * overtone;
+                v.overtonePhase -= std::floor (v.overtonePhase);
+                body += overtoneLevel * sineOfPhase (v.overtonePhase);
+            }
+
+            out[i] += v.amplitude.next() * body + v.noise.next() * noise.next();
         }
     }
 

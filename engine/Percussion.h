@@ -74,7 +74,7 @@ private:
     {
         HeldDecay amplitude;
         Decay pitchDrop, noise;
-        float phase = 0.0f, increment = 0.0f;
+        float phase = 0.0f, increment = 0.0f, overtonePhase = 0.0f;
         float startExtra = 0.0f; // how much higher than a plain hit the pitch starts, as a fraction
         juce::uint32 startedAt = 0;
         bool fading = false;
@@ -98,7 +98,7 @@ private:
     std::array<Voice, maxRinging + 1> voices;
     StateVariableFilter lowPass;
     juce::uint32 hitsStarted = 0;
-    float bend = 0.0f;
+    float bend = 0.0f, overtone = 1.5f, overtoneLevel = 0.0f;
 };
 
 /** The cowbell: two squares near 540 and 800 Hz through a band-pass, with a

@@ -122,6 +122,10 @@ const ParameterDeclaration tomAppended[] = {
     // Appended after Kit Morph: how long the body rings at full level before it
     // decays, for the electronic toms that hold and then fall away.
     drawnFrom (0.0f, 0.05f,       { "TOM_HOLD",   "Tom Hold",   0.0f,   0.5f,     0.001f, 0.5f, 0.0f,  U::seconds, "Hold" }),
+    // A second sine over the body, gliding and decaying with it, for the
+    // electronic toms built of two (silent at Overtone Level 0, as always).
+    drawnFrom (1.2f, 3.0f,        { "TOM_OVERTONE",       "Tom Overtone",       1.0f, 8.0f, 0.01f, 0.5f, 1.5f, U::none, "Overtone" }),
+    drawnFrom (0.0f, 0.5f,        { "TOM_OVERTONE_LEVEL", "Tom Overtone Level", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f, U::none, "Overtone Level" }),
 };
 
 const ParameterDeclaration openHatParameters[] = {
@@ -230,7 +234,8 @@ constexpr DrumDescription descriptions[] = {
     { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numFirstParameters,
       { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true, nullptr, 0 },
     { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numFirstParameters,
-      { tom::tune, tom::octave, tom::level, tom::hold, tom::decay, tom::bend, tom::noise, tom::tone }, 8, 0xff8f7ad6, 0, true,
+      { tom::tune, tom::octave, tom::level, tom::hold, tom::decay, tom::bend, tom::noise, tom::tone, tom::overtone,
+        tom::overtoneLevel }, 10, 0xff8f7ad6, 0, true,
       tomAppended, tom::numAppended + tom::numLater },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
       openHat::numFirstParameters, { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::metal }, 5,

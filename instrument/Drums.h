@@ -181,6 +181,8 @@ enum Parameter
 
     // Appended after Kit Morph.
     hold,
+    overtone, // a second sine's pitch, as a ratio to the body's
+    overtoneLevel,
     endOfParameters
 };
 

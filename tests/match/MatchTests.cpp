@@ -279,7 +279,9 @@ struct MatchRecovery : ::testing::TestWithParam<DrumId>
 
 TEST_P (MatchRecovery, FindsRandomSettingsWithinOneDecibel)
 {
-    EXPECT_LT (recoveryDistance (GetParam(), 8.0), 1.0f) << describe (GetParam()).name;
+    // The tom searches the most knobs of these (ten).
+    const auto budget = GetParam() == DrumId::tom ? 16.0 : 8.0;
+    EXPECT_LT (recoveryDistance (GetParam(), budget), 1.0f) << describe (GetParam()).name;
 }
 
 INSTANTIATE_TEST_SUITE_P (LaterDrums, MatchRecovery,

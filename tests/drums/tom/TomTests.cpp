@@ -64,6 +64,26 @@ TEST (Tom, HoldKeepsTheBodyAtItsPeakThenItDecays)
     }
 }
 
+// Overtone adds a second sine at that ratio to the body, by its level; at
+// level 0 there is none.
+TEST (Tom, OvertoneAddsASecondSineAtItsRatio)
+{
+    for (const auto [ratio, level] : { std::pair { 1.5f, 0.0f }, std::pair { 1.5f, 0.5f }, std::pair { 2.7f, 1.0f } })
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("TOM_BEND", 0.0f);
+        rig.setParameter ("TOM_NOISE", 0.0f);
+        rig.setParameter ("TOM_TONE", 16000.0f);
+        rig.setParameter ("TOM_DECAY", 1.0f);
+        rig.setParameter ("TOM_OVERTONE", ratio);
+        rig.setParameter ("TOM_OVERTONE_LEVEL", level);
+        const auto out = rig.renderNote (45, 1.0f, at (0.4));
+        const auto body = toneMagnitude (out, rate, 120.0, at (0.05), at (0.35));
+        const auto over = toneMagnitude (out, rate, 120.0 * ratio, at (0.05), at (0.35));
+        EXPECT_NEAR (over / body, level, 0.05) << "ratio " << ratio << ", level " << level;
+    }
+}
+
 TEST (Tom, BendStartsAboveTheTuningAndFallsToIt)
 {
     Rig rig (rate, 1, 512);
