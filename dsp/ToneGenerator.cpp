@@ -24,7 +24,7 @@ void ToneGenerator::setFrequency (float hz) noexcept
 
 void ToneGenerator::trigger() noexcept
 {
-    mainCounter = 0.0f;
+    mainCounter = -std::round ((float) ((double) holdSeconds * spec.sampleRate));
     transientCounter = 0.0f;
     mainLength = (int) ((double) decaySeconds * spec.sampleRate);
     transientLength = (int) ((double) transientDecaySeconds * spec.sampleRate);

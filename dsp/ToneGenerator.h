@@ -29,6 +29,9 @@ public:
     void setDecay (float seconds) noexcept { decaySeconds = seconds; }
     void setShape (float newShape) noexcept { shape = newShape; }
     void setTransientDecay (float seconds) noexcept { transientDecaySeconds = seconds; }
+
+    /** How long the main envelope stays at its peak before it falls, from the next trigger. */
+    void setHold (float seconds) noexcept { holdSeconds = seconds; }
     void setPitchFollowsEnvelope (bool shouldFollow) noexcept { pitchFollowsEnvelope = shouldFollow; }
 
     /** How far the main oscillator's pitch falls with its envelope: 1, all the
@@ -144,7 +147,9 @@ private:
         for (int i = 0; i < numSamples; ++i)
         {
             // A length of 0 gives NaN or -inf here, neither of which is > 0.
+            // Held (the counter below 0), the envelope stays at its peak.
             auto q = (mainLengthF - mainCounter) / mainLengthF;
+            q = q > 1.0f ? 1.0f : q; // (a NaN stays NaN)
             mainEnvelope[i] = q > 0.0f ? shapedCurve (q, shape) : 0.0f;
             mainCounter += 1.0f;
 
@@ -163,6 +168,7 @@ private:
     int mainLength = 0;
     bool pitchFollowsEnvelope = true;
     float pitchSweep = 1.0f;
+    float holdSeconds = 0.0f;
     float transientDecaySeconds = 0.075f;
     float transientCounter = 0.0f;
     int transientLength = 0;

@@ -389,6 +389,8 @@ double Engine::getTailSeconds (const ParameterSnapshot& settings) const noexcept
     // repeats adding up; then the global echo, which repeats all of it.
     constexpr double envelopeAllowance = 1.1;
     constexpr double maximumTail = 30.0;
+    // The kick's hold comes before its decay.
+    const auto hold = (double) settings.get (DrumId::kick, kick::hold);
     double longestRing = 0.0, repeats = 0.0;
 
     for (const auto& d : drums)
@@ -402,7 +404,7 @@ double Engine::getTailSeconds (const ParameterSnapshot& settings) const noexcept
         MultiStageDelay::echoSeconds (settings.global (global::delay), settings.global (global::delayLevel),
                                       (int) settings.global (global::delayFeedback));
 
-    return juce::jmin (maximumTail, envelopeAllowance + longestRing + repeats + globalEcho);
+    return juce::jmin (maximumTail, envelopeAllowance + hold + longestRing + repeats + globalEcho);
 }
 
 bool Engine::isIdle() const noexcept

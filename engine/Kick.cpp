@@ -51,6 +51,7 @@ void Kick::beginHit (float velocity, int)
     // Every hit takes the decay current at its note-on, also the first one.
     toneGenerator.setDecay (setting (kick::decay) * currentHit.decay);
     toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f * currentHit.decay);
+    toneGenerator.setHold (setting (kick::hold) * currentHit.decay);
 
     // The pitch falls with the envelope, so a higher start is a higher sweep.
     // Octave lifts the note by whole octaves (at 0, the note as it always was).

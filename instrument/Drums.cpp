@@ -30,6 +30,8 @@ const ParameterDeclaration kickParameters[] = {
 const ParameterDeclaration kickAppended[] = {
     drawnFrom (0.0f, 1.0f,         { "KICK_OCTAVE", "Kick Octave", 0.0f,    2.0f,  1.0f,     1.0f,  0.0f,  U::none,    "Octave", K::whole }),
     drawnFrom (0.3f, 1.0f,         { "KICK_SWEEP",  "Kick Sweep",  0.0f,    1.0f,  0.01f,    1.0f,  1.0f,  U::none,    "Sweep" }),
+    // How long the body stays at its peak, pitch and level, before it falls.
+    drawnFrom (0.0f, 0.05f,        { "KICK_HOLD",   "Kick Hold",   0.0f,    0.5f,  0.001f,   0.5f,  0.0f,  U::seconds, "Hold" }),
 };
 
 const ParameterDeclaration snareParameters[] = {
@@ -213,8 +215,8 @@ static_assert (std::size (cowbellParameters) == metal::numFirstParameters);
 // editor order, number of knobs, colour, choke group, velocity scales level, appended parameters, count
 constexpr DrumDescription descriptions[] = {
     { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, kick::level, false, kickParameters, kick::numFirstParameters,
-      { kick::note, kick::octave, kick::level, kick::decay, kick::shape, kick::sweep, kick::transientLevel, kick::noise,
-        kick::fm, kick::drive }, 10, 0xffe8603c, 0, true, kickAppended, kick::numAppended + kick::numLater },
+      { kick::note, kick::octave, kick::level, kick::hold, kick::decay, kick::shape, kick::sweep, kick::transientLevel,
+        kick::noise, kick::fm, kick::drive }, 11, 0xffe8603c, 0, true, kickAppended, kick::numAppended + kick::numLater },
     { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numFirstParameters,
       { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::transientDecay, snare::noise, snare::fm,
         snare::reverb, snare::reverbSize, snare::gateThreshold }, 11,

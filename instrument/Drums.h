@@ -57,6 +57,7 @@ enum Parameter
     // Appended after Kit Morph.
     octave = numFirstParameters,
     sweep,
+    hold,
     endOfParameters
 };
 

@@ -112,14 +112,16 @@ TEST (Kick, PitchComesFromKickNoteAtNoteOn)
 
 // Octave lifts the note by whole octaves; Sweep sets how far the pitch falls
 // with a linear 1 s envelope: all the way at 1, to its start's share 1 - Sweep.
-TEST (Kick, OctaveLiftsThePitchAndSweepHoldsItUp)
+// Hold keeps pitch and level at their start for that long before.
+TEST (Kick, OctaveLiftsThePitchSweepHoldsItUpAndHoldDelaysTheFall)
 {
     struct Case
     {
-        float octave, sweep;
+        float octave, sweep, hold;
     };
 
-    for (const auto& c : { Case { 0.0f, 1.0f }, Case { 1.0f, 0.0f }, Case { 2.0f, 0.5f }, Case { 1.0f, 0.3f } })
+    for (const auto& c : { Case { 0.0f, 1.0f, 0.0f }, Case { 1.0f, 0.0f, 0.0f }, Case { 2.0f, 0.5f, 0.0f },
+                           Case { 1.0f, 0.3f, 0.0f }, Case { 1.0f, 1.0f, 0.2f } })
     {
         Rig rig (48000.0);
         plainBody (rig);
@@ -129,8 +131,17 @@ TEST (Kick, OctaveLiftsThePitchAndSweepHoldsItUp)
         rig.setParameter ("KICK_LEVEL", 0.1f); // keep the compressor out of the way
         rig.setParameter ("KICK_OCTAVE", c.octave);
         rig.setParameter ("KICK_SWEEP", c.sweep);
-        const auto out = renderKickOnly (rig, 43200, { { 0, 36, 1.0f } });
+        rig.setParameter ("KICK_HOLD", c.hold);
+        const auto out = renderKickOnly (rig, 52800, { { 0, 36, 1.0f } });
         const auto start = 55.0 * std::exp2 ((double) c.octave);
+        const auto held = (int) (c.hold * 48000.0f);
+
+        if (held > 0)
+        {
+            EXPECT_NEAR (zeroCrossingFrequency (out, 48000.0, 0, held), start, start * 0.02);
+            // From 60 ms on, once the level has glided from its default to 0.1.
+            EXPECT_NEAR (rms (out, 0, held - 4800, held), rms (out, 0, 2880, 7680), 0.02 * rms (out, 0, 2880, 7680));
+        }
 
         // Over a window the pitch averages its value at the window's middle.
         for (const auto [from, to] : { std::pair { 0, 9600 }, std::pair { 28800, 38400 } })
@@ -138,8 +149,8 @@ TEST (Kick, OctaveLiftsThePitchAndSweepHoldsItUp)
             const auto middle = (from + to) / 2.0 / 48000.0;
             const auto expected = start * (1.0 - c.sweep * middle);
             // A crossing more or less in 0.2 s is 2.5 Hz.
-            EXPECT_NEAR (zeroCrossingFrequency (out, 48000.0, from, to), expected, expected * 0.03 + 2.5)
-                << "octave " << c.octave << ", sweep " << c.sweep << ", from " << from;
+            EXPECT_NEAR (zeroCrossingFrequency (out, 48000.0, held + from, held + to), expected, expected * 0.03 + 2.5)
+                << "octave " << c.octave << ", sweep " << c.sweep << ", hold " << c.hold << ", from " << from;
         }
     }
 }
