@@ -131,7 +131,7 @@ TEST (Cymbals, CrashAndRideSwellInByAttackAndHoldBeforeTheyDecay)
          { std::pair { juce::String ("CRASH"), 49 }, std::pair { juce::String ("RIDE"), 51 } })
     {
         SCOPED_TRACE (prefix);
-        const auto render = [&, note = note] (float attack, float hold)
+        const auto render = [prefix = prefix, note = note] (float attack, float hold)
         {
             Rig rig (rate, 1, 512);
             rig.setParameter (prefix + "_DECAY", 1.0f);

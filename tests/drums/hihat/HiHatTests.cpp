@@ -303,7 +303,7 @@ TEST (HiHat, MetalAndToneAtTheirExtremesRepeatFromAPreparation)
     for (const auto [tone, lowPass] : { std::pair { 100.0f, 1000.0f }, std::pair { 15000.0f, 20000.0f } })
     {
         SCOPED_TRACE (testing::Message() << "tone " << tone << ", low-pass " << lowPass);
-        const auto renderOnce = [tone, lowPass]
+        const auto renderOnce = [tone = tone, lowPass = lowPass]
         {
             Rig rig (44100.0, 1, 64);
             rig.setParameter ("HIHAT_TONE", tone);
