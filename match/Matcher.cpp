@@ -7,6 +7,7 @@
 #include <nlopt.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -393,6 +394,13 @@ Candidate localSearch (Search& search, int worker, Candidate start, double step,
 // not hang on the clock.
 constexpr double secondsPerRender = 0.001, secondsPerMonoSecond = 0.007, secondsPerStereoSecond = 0.011;
 
+// What a render of each drum costs against that plain estimate, measured on
+// the reference machine: the snare's and the wood block's reverbs, the
+// hi-hat's ladder and limiter, and their tails, which run on past the hit.
+// Without it those searches ran out of time before their renders, and the
+// clock, not the seed, decided where they ended.
+constexpr std::array<double, numDrums> renderCostFactors { 1.0, 2.6, 2.1, 2.1, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+
 /** Sets the drum's level so that the compared span carries the hit's energy.
     The level is a gain before any compressor, so a few steps settle it. */
 void matchLoudness (Search& search, ParameterSnapshot& values, bool& atLimit, int worker = 0)
@@ -543,8 +551,9 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
 
     // A stereo render costs about twice a mono one, and the distance as much again.
     const auto costPerRender =
-        secondsPerRender
-        + (search.stereo ? secondsPerStereoSecond : secondsPerMonoSecond) * search.expectedSamples / analysisRate;
+        renderCostFactors[(size_t) drum]
+        * (secondsPerRender
+           + (search.stereo ? secondsPerStereoSecond : secondsPerMonoSecond) * search.expectedSamples / analysisRate);
     // The reference machine's two cores, whatever this one has: the same budget
     // gives the same search. Not all of it keeps both cores busy.
     search.budget = std::max (24, (int) (options.budgetSeconds * 2.0 * 0.85 / costPerRender));
