@@ -2,6 +2,8 @@
 
 #include "Look.h"
 
+#include <algorithm>
+
 namespace brakka
 {
 namespace
@@ -146,7 +148,25 @@ void KnobPanel::resized()
     area.removeFromTop (headingHeight);
     groupTitleAreas.clear();
 
-    const auto perRow = juce::jmax (1, area.getWidth() / knobWidth);
+    // A panel whose knobs need more rows than it has room for narrows them
+    // until its widest group fits one row.
+    auto cellWidth = knobWidth;
+    {
+        const auto fullRow = (size_t) juce::jmax (1, area.getWidth() / knobWidth);
+        size_t widest = 1;
+        int rows = 0;
+
+        for (const auto& group : description.groups)
+        {
+            widest = std::max (widest, group.knobs.size());
+            rows += (int) ((group.knobs.size() + fullRow - 1) / fullRow);
+        }
+
+        if (heightFor ((int) description.groups.size(), rows) > getHeight())
+            cellWidth = juce::jlimit (1, knobWidth, area.getWidth() / (int) widest);
+    }
+
+    const auto perRow = juce::jmax (1, area.getWidth() / cellWidth);
     size_t next = 0;
 
     for (const auto& group : description.groups)
@@ -159,13 +179,13 @@ void KnobPanel::resized()
             if (i % (size_t) perRow == 0)
                 row = area.removeFromTop (knobHeight);
 
-            knobs[next++]->setBounds (row.removeFromLeft (knobWidth));
+            knobs[next++]->setBounds (row.removeFromLeft (cellWidth));
         }
 
         // The Learn button takes the next cell of the group's last row, level with the knobs.
         if (group.learnsNote)
-            learnButton.setBounds (row.removeFromLeft (knobWidth + knobWidth / 2)
-                                       .withSizeKeepingCentre (knobWidth + knobWidth / 3, 26)
+            learnButton.setBounds (row.removeFromLeft (cellWidth + cellWidth / 2)
+                                       .withSizeKeepingCentre (cellWidth + cellWidth / 3, 26)
                                        .translated (0, -10));
     }
 }

@@ -93,6 +93,10 @@ void HiHat::beginHit (float velocity, int)
                                             0.707, sampleRate);
     }
 
+    thump = setting (hiHat::thump);
+    if (thump > 0.0f)
+        thumpEnvelope.start (thump * velocity, 0.02, sampleRate);
+
     squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
     metalAttack.start (1.0f, OpenHat::attackSeconds, sampleRate);
     toneGenerator.trigger();
@@ -145,6 +149,16 @@ void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
             chain.getSingleChannelBlock (ch).copyFrom (chain.getSingleChannelBlock (0));
     }
 
+    if (! thumpEnvelope.finished())
+    {
+        auto* x = chain.getChannelPointer (0);
+        for (int i = 0; i < n; ++i)
+            x[i] += thumpEnvelope.next();
+
+        for (size_t ch = 1; ch < chain.getNumChannels(); ++ch)
+            chain.getSingleChannelBlock (ch).copyFrom (chain.getSingleChannelBlock (0));
+    }
+
     delay.process (context);
     applyLevel (gain, context.getOutputBlock());
     limiter.process (context);
@@ -166,6 +180,7 @@ void HiHat::mixMetal (float* body, int n) noexcept
 void HiHat::resetSource() noexcept
 {
     toneGenerator.stop();
+    thumpEnvelope.stop();
     metalAttack.stop();
 }
 

@@ -62,6 +62,8 @@ private:
     static constexpr float lowPassOffHz = 20000.0f;
     StateVariableFilter lowPassFilter;
     bool lowPassOn = false;
+    Decay thumpEnvelope;
+    float thump = 0.0f;
     SquareBank<6> squares;
     // The squares rise in as the open hat's do: a step would fold back
     // between their partials.

@@ -69,6 +69,9 @@ const ParameterDeclaration hiHatAppended[] = {
     // Appended after Kit Morph: a low-pass over the hat, for the darker hats
     // of many machines; off (as the hat always was) at its top.
     drawnFrom (4000.0f, 20000.0f, { "HIHAT_LOWPASS", "HiHat Low-pass", 1000.0f, 20000.0f, 1.0f, 0.3f, 20000.0f, U::hertz, "Low-pass" }),
+    // The low thump an analogue hat's amplifier lets through as it opens:
+    // a one-sided pulse a few milliseconds long (none at 0, as always).
+    drawnFrom (0.0f, 0.1f,        { "HIHAT_THUMP",   "HiHat Thump",    0.0f,    1.0f,     0.01f, 0.5f, 0.0f,     U::none,  "Thump" }),
 };
 
 // The note's default was once declared below its range, which hosts saw as
@@ -223,8 +226,8 @@ constexpr DrumDescription descriptions[] = {
       0xfff2b134, 0, true, nullptr, 0 },
     // The pedal hat plays the closed hat.
     { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numFirstParameters,
-      { hiHat::level, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::lowPass, hiHat::metal, hiHat::noise, hiHat::drive,
-        hiHat::delay, hiHat::delayLevel, hiHat::delayFeedback }, 11,
+      { hiHat::level, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::lowPass, hiHat::thump, hiHat::metal, hiHat::noise,
+        hiHat::drive, hiHat::delay, hiHat::delayLevel, hiHat::delayFeedback }, 12,
       0xff49c6b6, 1, true, hiHatAppended, hiHat::numAppended + hiHat::numLater },
     { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, wood::level, false, woodParameters, wood::numFirstParameters,
       { wood::note, wood::level, wood::decay, wood::shape, wood::cutoff, wood::fmRatioM1, wood::fmRatioM2,

@@ -104,6 +104,7 @@ enum Parameter
 
     // Appended after Kit Morph.
     lowPass,
+    thump,
     endOfParameters
 };
 

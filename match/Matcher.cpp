@@ -399,7 +399,7 @@ constexpr double secondsPerRender = 0.001, secondsPerMonoSecond = 0.007, seconds
 // hi-hat's ladder and limiter, and their tails, which run on past the hit.
 // Without it those searches ran out of time before their renders, and the
 // clock, not the seed, decided where they ended.
-constexpr std::array<double, numDrums> renderCostFactors { 1.0, 2.6, 2.3, 2.1, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+constexpr std::array<double, numDrums> renderCostFactors { 1.0, 2.6, 2.5, 2.1, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
 
 /** Sets the drum's level so that the compared span carries the hit's energy.
     The level is a gain before any compressor, so a few steps settle it. */

@@ -102,10 +102,10 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsAndKitMorphDrumByDru
         EXPECT_EQ (juce::String (entries[(size_t) (firstAppendedParameter + i)].declaration->id), expected[i]);
 
     // Those appended since come after Kit Morph, drum by drum.
-    const juce::StringArray later { "KICK_OCTAVE",        "KICK_SWEEP",       "KICK_HOLD",    "HIHAT_LOWPASS",
-                                    "RIM_CLICK",          "RIM_CLICK_LENGTH", "TOM_HOLD",     "TOM_OVERTONE",
-                                    "TOM_OVERTONE_LEVEL", "OPENHAT_HOLD",     "CRASH_ATTACK", "CRASH_HOLD",
-                                    "RIDE_ATTACK",        "RIDE_HOLD" };
+    const juce::StringArray later { "KICK_OCTAVE",  "KICK_SWEEP",         "KICK_HOLD",        "HIHAT_LOWPASS",
+                                    "HIHAT_THUMP",  "RIM_CLICK",          "RIM_CLICK_LENGTH", "TOM_HOLD",
+                                    "TOM_OVERTONE", "TOM_OVERTONE_LEVEL", "OPENHAT_HOLD",     "CRASH_ATTACK",
+                                    "CRASH_HOLD",   "RIDE_ATTACK",        "RIDE_HOLD" };
     EXPECT_STREQ (entries[(size_t) firstLaterParameter - 1].declaration->id, "KIT_MORPH");
     ASSERT_EQ (numLayoutParameters - firstLaterParameter, later.size());
 

@@ -261,6 +261,32 @@ TEST (HiHat, LowPassDarkensTheHatByItsResponse)
     }
 }
 
+// Thump adds a one-sided pulse under the hat: the hit's mean over its first
+// 40 ms grows in proportion with it (the hat's noise off), where the noise
+// alone averages out.
+TEST (HiHat, ThumpAddsALowPulseThatGrowsWithIt)
+{
+    const auto meanOf = [] (float thump, float noise)
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("HIHAT_THUMP", thump);
+        rig.setParameter ("HIHAT_NOISE", noise);
+        rig.setParameter ("HIHAT_LEVEL", 0.1f); // under the limiter
+        rig.render (at (0.1)); // once the level has glided down from its default
+        const auto out = rig.renderNote (42, 1.0f, at (0.1));
+        double sum = 0.0;
+        for (int i = 0; i < at (0.04); ++i)
+            sum += out.getSample (0, i);
+        return sum / at (0.04);
+    };
+
+    // Below full Thump, where the hat's limiter leaves a pulse alone.
+    const auto half = meanOf (0.5f, 0.0f);
+    EXPECT_GT (half, 0.0);
+    EXPECT_NEAR (meanOf (0.25f, 0.0f) / half, 0.5, 0.05);
+    EXPECT_LT (std::abs (meanOf (0.0f, 0.8f)), 0.05 * half);
+}
+
 // Metal mixes the open hat's six squares into the noise: their odd harmonics
 // stand out at the cymbal ratios, and their level grows with Metal as the
 // noise's falls.
@@ -310,6 +336,7 @@ TEST (HiHat, MetalAndToneAtTheirExtremesRepeatFromAPreparation)
             rig.setParameter ("HIHAT_METAL", 1.0f);
             rig.setParameter ("HIHAT_DRIVE", 10.0f);
             rig.setParameter ("HIHAT_LOWPASS", lowPass);
+            rig.setParameter ("HIHAT_THUMP", 1.0f);
             return rig.renderNote (42, 1.0f, 20000);
         };
 
