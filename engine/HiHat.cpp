@@ -62,36 +62,10 @@ void HiHat::beginHit (float velocity, int)
     const auto tone = setting (hiHat::tone);
     ladderFilter.setCutoffFrequencyHz (std::min (tone, cutoffHz) * currentHit.brightness);
 
-    const auto wasOn = std::exchange (toneOn, tone > cutoffHz);
-
-    if (toneOn)
-    {
-        if (! wasOn)
-            toneFilter.reset();
-
-        // Below the reference rate its cutoff moves to sound as there; above
-        // it the filter runs at the reference rate's spacing.
-        const auto toneHz = (double) (tone * currentHit.brightness);
-        toneFilter.setAsAtReferenceRate (sampleRate > referenceSampleRate
-                                             ? toneHz
-                                             : StateVariableFilter::cutoffAsAtReferenceRate (toneHz, sampleRate),
-                                         0.707, sampleRate);
-    }
+    setHitFilter (toneFilter, toneOn, tone > cutoffHz, tone * currentHit.brightness);
 
     const auto lowPass = setting (hiHat::lowPass);
-    const auto wasLowPassOn = std::exchange (lowPassOn, lowPass < lowPassOffHz);
-
-    if (lowPassOn)
-    {
-        if (! wasLowPassOn)
-            lowPassFilter.reset();
-
-        const auto lowPassHz = (double) (lowPass * currentHit.brightness);
-        lowPassFilter.setAsAtReferenceRate (sampleRate > referenceSampleRate
-                                                ? lowPassHz
-                                                : StateVariableFilter::cutoffAsAtReferenceRate (lowPassHz, sampleRate),
-                                            0.707, sampleRate);
-    }
+    setHitFilter (lowPassFilter, lowPassOn, lowPass < lowPassOffHz, lowPass * currentHit.brightness);
 
     thump = setting (hiHat::thump);
     if (thump > 0.0f)
@@ -100,6 +74,21 @@ void HiHat::beginHit (float velocity, int)
     squares.tune (metalFrequencies, currentHit.pitch, sampleRate);
     metalAttack.start (1.0f, OpenHat::attackSeconds, sampleRate);
     toneGenerator.trigger();
+}
+
+void HiHat::setHitFilter (StateVariableFilter& filter, bool& on, bool shouldBeOn, float hz) noexcept
+{
+    // A filter that comes on starts clear.
+    if (! std::exchange (on, shouldBeOn) && on)
+        filter.reset();
+
+    // Below the reference rate its cutoff moves to sound as there; above it
+    // the filter runs at the reference rate's spacing.
+    if (on)
+        filter.setAsAtReferenceRate (sampleRate > referenceSampleRate
+                                         ? (double) hz
+                                         : StateVariableFilter::cutoffAsAtReferenceRate ((double) hz, sampleRate),
+                                     0.707, sampleRate);
 }
 
 void HiHat::renderChunk (juce::AudioBuffer<float>& output, int startSample, int n)

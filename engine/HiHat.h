@@ -48,6 +48,9 @@ private:
     /** Mixes the squares into a run of the noise, by Metal. */
     void mixMetal (float* body, int n) noexcept;
 
+    /** Switches one of the note-on filters (Tone's, Low-pass's) and sets its cutoff. */
+    void setHitFilter (StateVariableFilter& filter, bool& on, bool shouldBeOn, float hz) noexcept;
+
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
     // The high-pass over the source; a softer hit may open it lower.

@@ -361,15 +361,21 @@ inline constexpr std::array<int, numDrums> appendedCounts {
     0, 0, hiHat::numAppended, 0, rim::numAppended, 0, tom::numAppended, 0, 0, 0, 0
 };
 
+/** Where a drum's block begins in a section that lays the drums' blocks out one after another. */
+constexpr int firstInSection (int sectionStart, const std::array<int, numDrums>& counts, DrumId drum) noexcept
+{
+    int first = sectionStart;
+    for (int d = 0; d < (int) drum; ++d)
+        first += counts[(std::size_t) d];
+    return first;
+}
+
 /** The drums' appended sound parameters, a drum after another, come after the settings. */
 inline constexpr int firstAppendedParameter = firstSettingsParameter + settings::numSettingsParameters;
 
 constexpr int firstAppendedParameterOf (DrumId drum) noexcept
 {
-    int first = firstAppendedParameter;
-    for (int d = 0; d < (int) drum; ++d)
-        first += appendedCounts[(std::size_t) d];
-    return first;
+    return firstInSection (firstAppendedParameter, appendedCounts, drum);
 }
 
 /** Where whatever is added to the layout next begins. */
@@ -411,10 +417,7 @@ inline constexpr int firstLaterParameter = firstMorphParameter + morph::numMorph
 
 constexpr int firstLaterParameterOf (DrumId drum) noexcept
 {
-    int first = firstLaterParameter;
-    for (int d = 0; d < (int) drum; ++d)
-        first += laterCounts[(std::size_t) d];
-    return first;
+    return firstInSection (firstLaterParameter, laterCounts, drum);
 }
 
 inline constexpr int numLayoutParameters =

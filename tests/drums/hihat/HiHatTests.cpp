@@ -27,6 +27,15 @@ struct HiHatRig
 
 /** RMS over [start, end) of channel 0. */
 float windowRms (const juce::AudioBuffer<float>& b, int start, int end) { return rms (b, 0, start, end); }
+// The spectrum of one long hit (under the limiter) with one setting changed.
+Spectrum hatSpectrumWith (const char* id, float value)
+{
+    Rig rig (rate, 1, 512);
+    rig.setParameter (id, value);
+    rig.setParameter ("HIHAT_DECAY", 0.5f);
+    rig.setParameter ("HIHAT_LEVEL", 0.1f);
+    return Spectrum (rig.renderNote (42, 1.0f, (int) (0.6 * rate)), rate);
+}
 } // namespace
 
 TEST (HiHat, DefaultHitIsNoiseFadingQuadraticallyOver7200Samples)
@@ -190,14 +199,7 @@ int at (double seconds) { return (int) (seconds * rate); }
 // spectrum's centroid moves up with it.
 TEST (HiHat, ToneAddsAHighPassAndMovesTheCentroidWithIt)
 {
-    const auto spectrumAt = [] (float tone)
-    {
-        Rig rig (rate, 1, 512);
-        rig.setParameter ("HIHAT_TONE", tone);
-        rig.setParameter ("HIHAT_DECAY", 0.5f);
-        rig.setParameter ("HIHAT_LEVEL", 0.1f); // under the limiter
-        return Spectrum (rig.renderNote (42, 1.0f, at (0.6)), rate);
-    };
+    const auto spectrumAt = [] (float tone) { return hatSpectrumWith ("HIHAT_TONE", tone); };
 
     const auto reference = spectrumAt (500.0f);
     double lastCentroid = reference.centroid();
@@ -231,14 +233,7 @@ TEST (HiHat, ToneAddsAHighPassAndMovesTheCentroidWithIt)
 // power response 1 / (1 + r^4), with r warped as for Tone; at its top it is off.
 TEST (HiHat, LowPassDarkensTheHatByItsResponse)
 {
-    const auto spectrumAt = [] (float lowPass)
-    {
-        Rig rig (rate, 1, 512);
-        rig.setParameter ("HIHAT_LOWPASS", lowPass);
-        rig.setParameter ("HIHAT_DECAY", 0.5f);
-        rig.setParameter ("HIHAT_LEVEL", 0.1f); // under the limiter
-        return Spectrum (rig.renderNote (42, 1.0f, at (0.6)), rate);
-    };
+    const auto spectrumAt = [] (float lowPass) { return hatSpectrumWith ("HIHAT_LOWPASS", lowPass); };
 
     const auto reference = spectrumAt (20000.0f);
 
