@@ -8,6 +8,15 @@ namespace
 constexpr double rate = 48000.0;
 
 int at (double seconds) { return (int) (seconds * rate); }
+
+// The body alone, as a pure decaying sine: no bend, no noise, the low-pass open.
+void pureBody (Rig& rig, float decay)
+{
+    rig.setParameter ("TOM_BEND", 0.0f);
+    rig.setParameter ("TOM_NOISE", 0.0f);
+    rig.setParameter ("TOM_TONE", 16000.0f);
+    rig.setParameter ("TOM_DECAY", decay);
+}
 } // namespace
 
 // Octave lifts every note by whole octaves, up to a conga's or timbale's pitch.
@@ -45,10 +54,7 @@ TEST (Tom, HoldKeepsTheBodyAtItsPeakThenItDecays)
     for (const auto hold : { 0.0f, 0.1f, 0.3f })
     {
         Rig rig (rate, 1, 512);
-        rig.setParameter ("TOM_BEND", 0.0f);
-        rig.setParameter ("TOM_NOISE", 0.0f);
-        rig.setParameter ("TOM_TONE", 16000.0f);
-        rig.setParameter ("TOM_DECAY", 0.2f);
+        pureBody (rig, 0.2f);
         rig.setParameter ("TOM_HOLD", hold);
         const auto out = rig.renderNote (45, 1.0f, at (1.0));
         // Over the 400 samples (whole periods of the 120 Hz body) after t.
@@ -71,10 +77,7 @@ TEST (Tom, OvertoneAddsASecondSineAtItsRatio)
     for (const auto [ratio, level] : { std::pair { 1.5f, 0.0f }, std::pair { 1.5f, 0.5f }, std::pair { 2.7f, 1.0f } })
     {
         Rig rig (rate, 1, 512);
-        rig.setParameter ("TOM_BEND", 0.0f);
-        rig.setParameter ("TOM_NOISE", 0.0f);
-        rig.setParameter ("TOM_TONE", 16000.0f);
-        rig.setParameter ("TOM_DECAY", 1.0f);
+        pureBody (rig, 1.0f);
         rig.setParameter ("TOM_OVERTONE", ratio);
         rig.setParameter ("TOM_OVERTONE_LEVEL", level);
         const auto out = rig.renderNote (45, 1.0f, at (0.4));
