@@ -28,6 +28,9 @@ void ToneGenerator::trigger() noexcept
     transientCounter = 0.0f;
     mainLength = (int) ((double) decaySeconds * spec.sampleRate);
     transientLength = (int) ((double) transientDecaySeconds * spec.sampleRate);
+    const auto pitchDecaySamples = (double) pitchDecaySeconds * spec.sampleRate;
+    pitchEnvelope = 1.0f;
+    pitchFall = pitchDecaySamples >= 1.0 ? (float) std::exp (std::log (0.001) / pitchDecaySamples) : 1.0f;
     mainOscillator->resetPhase();
     transientOscillator->resetPhase();
 }

@@ -38,6 +38,10 @@ public:
         way with it; 0, not at all; between, to that share of its start. */
     void setPitchSweep (float newSweep) noexcept { pitchSweep = newSweep; }
 
+    /** Above 0, the pitch falls on an envelope of its own, 60 dB down after
+        this long, rather than with the level (from the next trigger). */
+    void setPitchDecay (float seconds) noexcept { pitchDecaySeconds = seconds; }
+
     /** Starts a hit: counters to 0, lengths fixed from the current decay values,
         phases of the two oscillators to 0 (their modulators keep theirs). */
     void trigger() noexcept;
@@ -89,7 +93,21 @@ public:
             const float* pitch = pitchFollowsEnvelope ? mainEnvelope : nullptr;
             float heldPitch[FmOscillator::maxRun];
 
-            if (pitch != nullptr && pitchSweep < 1.0f)
+            if (pitch != nullptr && pitchFall < 1.0f)
+            {
+                auto e = pitchEnvelope;
+
+                for (int i = 0; i < n; ++i)
+                {
+                    heldPitch[i] = 1.0f - pitchSweep * (1.0f - e);
+                    e *= pitchFall;
+                }
+
+                // Long past audible, it rests at 0 rather than sink into denormals.
+                pitchEnvelope = e < 1.0e-6f ? 0.0f : e;
+                pitch = heldPitch;
+            }
+            else if (pitch != nullptr && pitchSweep < 1.0f)
             {
                 for (int i = 0; i < n; ++i)
                     heldPitch[i] = 1.0f - pitchSweep * (1.0f - mainEnvelope[i]);
@@ -169,6 +187,8 @@ private:
     bool pitchFollowsEnvelope = true;
     float pitchSweep = 1.0f;
     float holdSeconds = 0.0f;
+    float pitchDecaySeconds = 0.0f;
+    float pitchEnvelope = 1.0f, pitchFall = 1.0f; // 1: the pitch follows the level
     float transientDecaySeconds = 0.075f;
     float transientCounter = 0.0f;
     int transientLength = 0;

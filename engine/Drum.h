@@ -52,8 +52,10 @@ public:
         , ownSettings (snapshot.of (drumId))
         , ownAppended (snapshot.appendedOf (drumId))
         , ownLater (snapshot.laterOf (drumId))
+        , ownNewer (snapshot.newerOf (drumId))
         , numFirstSettings (parameterCounts[(size_t) drumId])
         , numEarlierSettings (numFirstSettings + appendedCounts[(size_t) drumId])
+        , numOlderSettings (numEarlierSettings + laterCounts[(size_t) drumId])
     {
     }
     virtual ~Drum() = default;
@@ -362,7 +364,8 @@ protected:
     {
         return parameter < numFirstSettings     ? ownSettings[parameter]
                : parameter < numEarlierSettings ? ownAppended[parameter]
-                                                : ownLater[parameter];
+               : parameter < numOlderSettings   ? ownLater[parameter]
+                                                : ownNewer[parameter];
     }
 
     /** The hit that started last, as it was shaped. */
@@ -373,7 +376,8 @@ protected:
     const float* const ownSettings;
     const float* const ownAppended; // its appended parameter p at [p]
     const float* const ownLater; // and those appended after Kit Morph
-    const int numFirstSettings, numEarlierSettings;
+    const float* const ownNewer; // and those in the section after those
+    const int numFirstSettings, numEarlierSettings, numOlderSettings;
     juce::AudioBuffer<float> voiceBuffer;
     int preparedBlockSize = 0;
     double preparedRate = 44100.0;

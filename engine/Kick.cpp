@@ -52,6 +52,7 @@ void Kick::beginHit (float velocity, int)
     toneGenerator.setDecay (setting (kick::decay) * currentHit.decay);
     toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f * currentHit.decay);
     toneGenerator.setHold (setting (kick::hold) * currentHit.decay);
+    toneGenerator.setPitchDecay (setting (kick::pitchDecay) * currentHit.decay);
 
     // The pitch falls with the envelope, so a higher start is a higher sweep.
     // Octave lifts the note by whole octaves (at 0, the note as it always was).

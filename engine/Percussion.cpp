@@ -13,6 +13,7 @@ void Rim::startSound (float hitGain, int)
     incrementLow = (float) std::fmin (0.45, 450.0 * tune / rate());
     incrementHigh = (float) std::fmin (0.45, 1700.0 * tune / rate());
     phaseLow = phaseHigh = 0.0f;
+    highLevel = setting (rim::high);
     body.start (hitGain, setting (rim::decay) * currentHit.decay, rate());
     // The click's default length as it always was, to the bit.
     const auto clickLength = setting (rim::clickLength);
@@ -24,7 +25,7 @@ void Rim::renderSound (float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        const auto tone = 0.7f * sineOfPhase (phaseLow) + 0.45f * sineOfPhase (phaseHigh);
+        const auto tone = 0.7f * sineOfPhase (phaseLow) + highLevel * sineOfPhase (phaseHigh);
         const auto x = body.next() * tone + click.next() * noise.next();
 
         phaseLow += incrementLow;

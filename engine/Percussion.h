@@ -4,7 +4,7 @@
 
 namespace brakka
 {
-/** The rim shot: two sines near 450 Hz and 1.7 kHz (x Tune, up by Octave)
+/** The rim shot: two sines near 450 Hz and 1.7 kHz (x Tune, up by Octave; High sets the upper one's level)
     with a very fast decay and a noise click, through a high-pass. */
 class Rim final : public SynthDrum
 {
@@ -26,6 +26,7 @@ private:
     Decay body, click;
     StateVariableFilter highPass;
     float phaseLow = 0.0f, phaseHigh = 0.0f, incrementLow = 0.0f, incrementHigh = 0.0f;
+    float highLevel = 0.45f; // the upper sine's, against the lower one's 0.7
 };
 
 /** The clap: band-passed noise in four short bursts a spread apart, the last

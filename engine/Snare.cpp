@@ -52,6 +52,7 @@ void Snare::updateParameters()
     noiseModulator->setAmplitude (setting (snare::noise) * currentHit.brightness);
     fmModulator->setAmplitude (setting (snare::fm) * currentHit.brightness);
     toneGenerator.setShape (setting (snare::shape));
+    toneGenerator.setPitchSweep (setting (snare::sweep));
     noiseGate.setThreshold (setting (snare::gateThreshold));
     gain.setGainLinear (setting (snare::level));
     ladderFilter.setDrive (setting (snare::drive));
@@ -68,7 +69,12 @@ void Snare::beginHit (float velocity, int)
     toneGenerator.setDecay (setting (snare::decay) * currentHit.decay);
     toneGenerator.setTransientDecay (setting (snare::transientDecay) * currentHit.decay);
 
-    toneGenerator.setFrequency (noteToHz ((int) setting (snare::note)) * currentHit.pitch);
+    toneGenerator.setPitchDecay (setting (snare::pitchDecay) * currentHit.decay);
+
+    // Octave lifts the note by whole octaves, up to a snare shell's pitch.
+    const auto octave = setting (snare::octave);
+    const auto noteHz = noteToHz ((int) setting (snare::note));
+    toneGenerator.setFrequency ((octave > 0.0f ? noteHz * std::exp2 (octave) : noteHz) * currentHit.pitch);
     toneGenerator.setLevel (velocity);
     toneGenerator.trigger();
 }

@@ -32,6 +32,10 @@ const ParameterDeclaration kickAppended[] = {
     drawnFrom (0.3f, 1.0f,         { "KICK_SWEEP",  "Kick Sweep",  0.0f,    1.0f,  0.01f,    1.0f,  1.0f,  U::none,    "Sweep" }),
     // How long the body stays at its peak, pitch and level, before it falls.
     drawnFrom (0.0f, 0.05f,        { "KICK_HOLD",   "Kick Hold",   0.0f,    0.5f,  0.001f,   0.5f,  0.0f,  U::seconds, "Hold" }),
+    // In the second section after Kit Morph: the pitch falls on its own
+    // envelope, quicker than the level, as analogue kicks' do (at 0 it follows
+    // the level's, as always).
+    drawnFrom (0.0f, 0.08f,        { "KICK_PITCH_DECAY", "Kick Pitch Decay", 0.0f, 0.5f, 0.001f, 0.4f, 0.0f, U::seconds, "Pitch Decay" }),
 };
 
 const ParameterDeclaration snareParameters[] = {
@@ -46,6 +50,15 @@ const ParameterDeclaration snareParameters[] = {
     drawnFrom (38.0f, 48.0f,       { "SNARE_NOTE",           "Snare Note",           36.0f,   48.0f, 1.0f,     1.0f,  45.0f,  U::note,     "Tune", K::whole }),
     drawnFrom (0.005f, 0.1f,       { "SNARE_IMPACT",         "Snare Impact",         0.0001f, 1.0f,  0.0001f,  0.25f, 0.05f,  U::seconds,  "Impact" }),
     drawnFrom (0.2f, 0.9f,         { "SNARE_FM",             "Snare FM",             0.0f,    1.0f,  0.001f,   0.25f, 0.5f,   U::radians,  "FM" }),
+};
+
+// In the second section after Kit Morph: the kick's pitch controls, so the body
+// reaches a snare's shell (Note tops out low) and can stay there. At their
+// defaults the body sounds as it always has.
+const ParameterDeclaration snareAppended[] = {
+    drawnFrom (0.0f, 1.0f,         { "SNARE_OCTAVE",      "Snare Octave",      0.0f, 2.0f, 1.0f,   1.0f, 0.0f, U::none,    "Octave", K::whole }),
+    drawnFrom (0.3f, 1.0f,         { "SNARE_SWEEP",       "Snare Sweep",       0.0f, 1.0f, 0.01f,  1.0f, 1.0f, U::none,    "Sweep" }),
+    drawnFrom (0.0f, 0.08f,        { "SNARE_PITCH_DECAY", "Snare Pitch Decay", 0.0f, 0.5f, 0.001f, 0.4f, 0.0f, U::seconds, "Pitch Decay" }),
 };
 
 const ParameterDeclaration hiHatParameters[] = {
@@ -102,6 +115,9 @@ const ParameterDeclaration rimAppended[] = {
     // long noise clicks of electronic kits.
     drawnFrom (0.2f, 1.0f,     { "RIM_CLICK",        "Rim Click",        0.0f,   1.0f, 0.01f,  1.0f, 0.6f,   U::none,    "Click" }),
     drawnFrom (0.002f, 0.02f,  { "RIM_CLICK_LENGTH", "Rim Click Length", 0.001f, 0.1f, 0.001f, 0.4f, 0.004f, U::seconds, "Click Length" }),
+    // In the second section after Kit Morph: the upper sine's level, down to
+    // none for a clave's single tone.
+    drawnFrom (0.1f, 0.8f,     { "RIM_HIGH",         "Rim High",         0.0f,   1.0f, 0.01f,  1.0f, 0.45f,  U::none,    "High" }),
 };
 
 const ParameterDeclaration clapParameters[] = {
@@ -195,11 +211,12 @@ const ParameterDeclaration globalDeclarations[] = {
 };
 
 static_assert (std::size (kickParameters) == kick::numFirstParameters);
-static_assert (std::size (kickAppended) == kick::numAppended + kick::numLater);
+static_assert (std::size (kickAppended) == kick::numAppended + kick::numLater + kick::numNewer);
+static_assert (std::size (snareAppended) == snare::numNewer);
 static_assert (std::size (snareParameters) == snare::numFirstParameters);
 static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
 static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater);
-static_assert (std::size (rimAppended) == rim::numAppended + rim::numLater);
+static_assert (std::size (rimAppended) == rim::numAppended + rim::numLater + rim::numNewer);
 static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater);
 static_assert (std::size (openHatAppended) == openHat::numLater);
 static_assert (std::size (crashAppended) == metal::numCymbalLater);
@@ -218,12 +235,14 @@ static_assert (std::size (cowbellParameters) == metal::numFirstParameters);
 // editor order, number of knobs, colour, choke group, velocity scales level, appended parameters, count
 constexpr DrumDescription descriptions[] = {
     { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, kick::level, false, kickParameters, kick::numFirstParameters,
-      { kick::note, kick::octave, kick::level, kick::hold, kick::decay, kick::shape, kick::sweep, kick::transientLevel,
-        kick::noise, kick::fm, kick::drive }, 11, 0xffe8603c, 0, true, kickAppended, kick::numAppended + kick::numLater },
+      { kick::note, kick::octave, kick::level, kick::hold, kick::decay, kick::shape, kick::sweep, kick::pitchDecay,
+        kick::transientLevel, kick::noise, kick::fm, kick::drive }, 12, 0xffe8603c, 0, true, kickAppended,
+      kick::numAppended + kick::numLater + kick::numNewer },
     { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numFirstParameters,
-      { snare::note, snare::level, snare::decay, snare::shape, snare::drive, snare::transientDecay, snare::noise, snare::fm,
-        snare::reverb, snare::reverbSize, snare::gateThreshold }, 11,
-      0xfff2b134, 0, true, nullptr, 0 },
+      { snare::note, snare::octave, snare::level, snare::decay, snare::shape, snare::sweep, snare::pitchDecay,
+        snare::drive, snare::transientDecay, snare::noise, snare::fm, snare::reverb, snare::reverbSize,
+        snare::gateThreshold }, 14,
+      0xfff2b134, 0, true, snareAppended, snare::numNewer },
     // The pedal hat plays the closed hat.
     { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numFirstParameters,
       { hiHat::level, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::lowPass, hiHat::thump, hiHat::metal, hiHat::noise,
@@ -234,8 +253,8 @@ constexpr DrumDescription descriptions[] = {
         wood::reverb, wood::reverbSize }, 9,
       0xffc98a4b, 0, false, nullptr, 0 },
     { DrumId::rim, "Rim", "Rim Shot", 37, { 37 }, 1, rim::level, true, rimParameters, rim::numFirstParameters,
-      { rim::tune, rim::octave, rim::level, rim::decay, rim::tone, rim::click, rim::clickLength }, 7, 0xffd9d2c5, 0,
-      true, rimAppended, rim::numAppended + rim::numLater },
+      { rim::tune, rim::octave, rim::level, rim::decay, rim::high, rim::tone, rim::click, rim::clickLength }, 8,
+      0xffd9d2c5, 0, true, rimAppended, rim::numAppended + rim::numLater + rim::numNewer },
     { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numFirstParameters,
       { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true, nullptr, 0 },
     { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numFirstParameters,
@@ -243,7 +262,8 @@ constexpr DrumDescription descriptions[] = {
         tom::overtoneLevel }, 10, 0xff8f7ad6, 0, true,
       tomAppended, tom::numAppended + tom::numLater },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
-      openHat::numFirstParameters, { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::metal }, 5,
+      openHat::numFirstParameters,
+      { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::metal }, 5,
       0xff5fd0e8, 1, true, openHatAppended, openHat::numLater },
     { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numFirstParameters,
       { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone }, 6, 0xffb8d45a, 0, true,
@@ -261,7 +281,7 @@ static_assert (std::size (descriptions) == numDrums);
 constexpr bool appendedCountsMatch()
 {
     for (size_t d = 0; d < std::size (descriptions); ++d)
-        if (descriptions[d].numAppended != appendedCounts[d] + laterCounts[d]
+        if (descriptions[d].numAppended != appendedCounts[d] + laterCounts[d] + newerCounts[d]
             || descriptions[d].numFirstParameters != parameterCounts[d])
             return false;
     return true;

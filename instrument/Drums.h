@@ -58,11 +58,15 @@ enum Parameter
     octave = numFirstParameters,
     sweep,
     hold,
+
+    // Appended in the second section after Kit Morph.
+    pitchDecay,
     endOfParameters
 };
 
 inline constexpr int numAppended = 0;
-inline constexpr int numLater = endOfParameters - numFirstParameters;
+inline constexpr int numLater = pitchDecay - numFirstParameters;
+inline constexpr int numNewer = endOfParameters - pitchDecay;
 } // namespace kick
 
 namespace snare
@@ -80,8 +84,16 @@ enum Parameter
     note,
     transientDecay, // "Impact": the click's decay time in seconds
     fm,
-    numFirstParameters
+    numFirstParameters,
+
+    // Appended in the second section after Kit Morph.
+    octave = numFirstParameters,
+    sweep,
+    pitchDecay,
+    endOfParameters
 };
+
+inline constexpr int numNewer = endOfParameters - numFirstParameters;
 } // namespace snare
 
 namespace hiHat
@@ -147,11 +159,15 @@ enum Parameter
     // Appended after Kit Morph.
     click, // the noise click's level, against the tone's
     clickLength,
+
+    // Appended in the second section after Kit Morph.
+    high, // the upper sine's level
     endOfParameters
 };
 
 inline constexpr int numAppended = click - numFirstParameters;
-inline constexpr int numLater = endOfParameters - click;
+inline constexpr int numLater = high - click;
+inline constexpr int numNewer = endOfParameters - high;
 } // namespace rim
 
 namespace clap
@@ -420,8 +436,22 @@ constexpr int firstLaterParameterOf (DrumId drum) noexcept
     return firstInSection (firstLaterParameter, laterCounts, drum);
 }
 
-inline constexpr int numLayoutParameters =
+/** How many sound parameters each drum has had appended since those, in a
+    second section after the first, laid out the same way. */
+inline constexpr std::array<int, numDrums> newerCounts {
+    kick::numNewer, snare::numNewer, 0, 0, rim::numNewer, 0, 0, 0, 0, 0, 0
+};
+
+inline constexpr int firstNewerParameter =
     firstLaterParameterOf (DrumId::cowbell) + laterCounts[(std::size_t) DrumId::cowbell];
+
+constexpr int firstNewerParameterOf (DrumId drum) noexcept
+{
+    return firstInSection (firstNewerParameter, newerCounts, drum);
+}
+
+inline constexpr int numLayoutParameters =
+    firstNewerParameterOf (DrumId::cowbell) + newerCounts[(std::size_t) DrumId::cowbell];
 
 /** Where a drum's parameters begin in the layout. */
 constexpr int firstParameterOf (DrumId drum) noexcept
@@ -440,14 +470,17 @@ constexpr int firstParameterOf (DrumId drum) noexcept
 }
 
 /** The layout index of a drum's sound parameter, by the drum's own index (its
-    first ones, then its appended ones, then those appended after Kit Morph). */
+    first ones, then its appended ones, then those appended after Kit Morph,
+    section by section). */
 constexpr int layoutIndexOf (DrumId drum, int parameter) noexcept
 {
     const auto first = parameterCounts[(std::size_t) drum];
     const auto appended = first + appendedCounts[(std::size_t) drum];
+    const auto later = appended + laterCounts[(std::size_t) drum];
     return parameter < first      ? firstParameterOf (drum) + parameter
            : parameter < appended ? firstAppendedParameterOf (drum) + parameter - first
-                                  : firstLaterParameterOf (drum) + parameter - appended;
+           : parameter < later    ? firstLaterParameterOf (drum) + parameter - appended
+                                  : firstNewerParameterOf (drum) + parameter - later;
 }
 
 /** True when the drum plays on this note with its notes where they are by default. */

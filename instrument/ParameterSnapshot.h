@@ -53,6 +53,13 @@ public:
                - appendedCounts[(size_t) drum];
     }
 
+    /** The same for the second section after Kit Morph. */
+    const float* newerOf (DrumId drum) const noexcept
+    {
+        return values.data() + firstNewerParameterOf (drum) - parameterCounts[(size_t) drum]
+               - appendedCounts[(size_t) drum] - laterCounts[(size_t) drum];
+    }
+
     /** Sets one value; one that is not finite, or out of range, is made legal
         (the default, or clamped). Returns false when it had to be. */
     bool set (int index, float value) noexcept

@@ -51,7 +51,15 @@ const std::vector<ParameterEntry>& allParameterEntries()
         {
             const auto& d = describe (drum);
             const auto earlier = appendedCounts[(size_t) drum];
-            for (int i = earlier; i < d.numAppended; ++i)
+            for (int i = earlier; i < earlier + laterCounts[(size_t) drum]; ++i)
+                all.push_back ({ &d.appended[i], drum, (int) all.size() });
+        }
+
+        for (auto drum : allDrums)
+        {
+            const auto& d = describe (drum);
+            const auto older = appendedCounts[(size_t) drum] + laterCounts[(size_t) drum];
+            for (int i = older; i < d.numAppended; ++i)
                 all.push_back ({ &d.appended[i], drum, (int) all.size() });
         }
 

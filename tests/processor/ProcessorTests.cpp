@@ -107,10 +107,18 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsAndKitMorphDrumByDru
                                     "TOM_OVERTONE", "TOM_OVERTONE_LEVEL", "OPENHAT_HOLD",     "CRASH_ATTACK",
                                     "CRASH_HOLD",   "RIDE_ATTACK",        "RIDE_HOLD" };
     EXPECT_STREQ (entries[(size_t) firstLaterParameter - 1].declaration->id, "KIT_MORPH");
-    ASSERT_EQ (numLayoutParameters - firstLaterParameter, later.size());
+    ASSERT_EQ (firstNewerParameter - firstLaterParameter, later.size());
 
     for (int i = 0; i < later.size(); ++i)
         EXPECT_EQ (juce::String (entries[(size_t) (firstLaterParameter + i)].declaration->id), later[i]);
+
+    // And those appended after them, again drum by drum.
+    const juce::StringArray newer { "KICK_PITCH_DECAY", "SNARE_OCTAVE", "SNARE_SWEEP", "SNARE_PITCH_DECAY",
+                                    "RIM_HIGH" };
+    ASSERT_EQ (numLayoutParameters - firstNewerParameter, newer.size());
+
+    for (int i = 0; i < newer.size(); ++i)
+        EXPECT_EQ (juce::String (entries[(size_t) (firstNewerParameter + i)].declaration->id), newer[i]);
 
     for (auto drum : allDrums)
     {
@@ -147,6 +155,9 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsAndKitMorphDrumByDru
     snapshot.set (DrumId::kick, kick::sweep, 0.25f);
     EXPECT_EQ (snapshot[firstLaterParameterOf (DrumId::kick) + 1], 0.25f);
     EXPECT_EQ (snapshot.get (DrumId::kick, kick::sweep), 0.25f);
+    snapshot.set (DrumId::snare, snare::sweep, 0.5f);
+    EXPECT_EQ (snapshot[firstNewerParameterOf (DrumId::snare) + 1], 0.5f);
+    EXPECT_EQ (snapshot.get (DrumId::snare, snare::sweep), 0.5f);
 }
 
 TEST (Processor, KickParametersMatchTheirDefinitions)

@@ -112,16 +112,19 @@ TEST (Kick, PitchComesFromKickNoteAtNoteOn)
 
 // Octave lifts the note by whole octaves; Sweep sets how far the pitch falls
 // with a linear 1 s envelope: all the way at 1, to its start's share 1 - Sweep.
-// Hold keeps pitch and level at their start for that long before.
+// Hold keeps pitch and level at their start for that long before. Pitch Decay
+// gives the fall an envelope of its own, 60 dB down after that long.
 TEST (Kick, OctaveLiftsThePitchSweepHoldsItUpAndHoldDelaysTheFall)
 {
     struct Case
     {
-        float octave, sweep, hold;
+        float octave, sweep, hold, pitchDecay;
     };
 
-    for (const auto& c : { Case { 0.0f, 1.0f, 0.0f }, Case { 1.0f, 0.0f, 0.0f }, Case { 2.0f, 0.5f, 0.0f },
-                           Case { 1.0f, 0.3f, 0.0f }, Case { 1.0f, 1.0f, 0.2f } })
+    for (const auto& c :
+         { Case { 0.0f, 1.0f, 0.0f, 0.0f }, Case { 1.0f, 0.0f, 0.0f, 0.0f }, Case { 2.0f, 0.5f, 0.0f, 0.0f },
+           Case { 1.0f, 0.3f, 0.0f, 0.0f }, Case { 1.0f, 1.0f, 0.2f, 0.0f }, Case { 1.0f, 0.5f, 0.0f, 0.04f },
+           Case { 2.0f, 0.6f, 0.0f, 0.3f } })
     {
         Rig rig (48000.0);
         plainBody (rig);
@@ -132,6 +135,7 @@ TEST (Kick, OctaveLiftsThePitchSweepHoldsItUpAndHoldDelaysTheFall)
         rig.setParameter ("KICK_OCTAVE", c.octave);
         rig.setParameter ("KICK_SWEEP", c.sweep);
         rig.setParameter ("KICK_HOLD", c.hold);
+        rig.setParameter ("KICK_PITCH_DECAY", c.pitchDecay);
         const auto out = renderKickOnly (rig, 52800, { { 0, 36, 1.0f } });
         const auto start = 55.0 * std::exp2 ((double) c.octave);
         const auto held = (int) (c.hold * 48000.0f);
@@ -143,14 +147,22 @@ TEST (Kick, OctaveLiftsThePitchSweepHoldsItUpAndHoldDelaysTheFall)
             EXPECT_NEAR (rms (out, 0, held - 4800, held), rms (out, 0, 2880, 7680), 0.02 * rms (out, 0, 2880, 7680));
         }
 
-        // Over a window the pitch averages its value at the window's middle.
+        // What falls: the level's envelope, or the pitch's own.
+        const auto falling = [&] (double t)
+        { return c.pitchDecay > 0.0f ? std::pow (0.001, t / c.pitchDecay) : 1.0 - t; };
+
+        // Over a window the crossings count the pitch's mean.
         for (const auto [from, to] : { std::pair { 0, 9600 }, std::pair { 28800, 38400 } })
         {
-            const auto middle = (from + to) / 2.0 / 48000.0;
-            const auto expected = start * (1.0 - c.sweep * middle);
+            double sum = 0.0;
+            for (int i = from; i < to; ++i)
+                sum += 1.0 - c.sweep * (1.0 - falling (i / 48000.0));
+
+            const auto expected = start * sum / (to - from);
             // A crossing more or less in 0.2 s is 2.5 Hz.
             EXPECT_NEAR (zeroCrossingFrequency (out, 48000.0, held + from, held + to), expected, expected * 0.03 + 2.5)
-                << "octave " << c.octave << ", sweep " << c.sweep << ", hold " << c.hold << ", from " << from;
+                << "octave " << c.octave << ", sweep " << c.sweep << ", hold " << c.hold << ", pitch decay "
+                << c.pitchDecay << ", from " << from;
         }
     }
 }

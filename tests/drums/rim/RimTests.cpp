@@ -3,24 +3,36 @@
 using namespace brakka;
 using namespace brakka::test;
 
+// High sets the upper sine's level against the lower one's 0.7 (0.45 by
+// default); at 0 the rim is a single sine, a clave's tone.
 TEST (Rim, TwoSinesNear450HzAnd1700HzScaledByTune)
 {
     constexpr double rate = 48000.0;
 
-    for (float tune : { 1.0f, 0.7f })
+    struct Case
+    {
+        float tune, high;
+    };
+
+    for (const auto& c : { Case { 1.0f, 0.45f }, Case { 0.7f, 0.45f }, Case { 1.0f, 1.0f }, Case { 1.0f, 0.0f } })
     {
         Rig rig (rate, 1, 512);
-        rig.setParameter ("RIM_TUNE", tune);
+        rig.setParameter ("RIM_TUNE", c.tune);
+        rig.setParameter ("RIM_HIGH", c.high);
+        rig.setParameter ("RIM_CLICK", 0.0f);
         rig.setParameter ("RIM_DECAY", 0.2f);
         rig.setParameter ("RIM_TONE", 200.0f);
         const auto out = rig.renderNote (37, 1.0f, (int) (0.3 * rate));
         const auto start = (int) (0.02 * rate), end = (int) (0.2 * rate);
+        const auto low = toneMagnitude (out, rate, 450.0 * c.tune, start, end);
+        const auto high = toneMagnitude (out, rate, 1700.0 * c.tune, start, end);
+        SCOPED_TRACE (testing::Message() << "tune " << c.tune << ", high " << c.high);
 
-        for (double hz : { 450.0, 1700.0 })
-        {
-            const auto partial = toneMagnitude (out, rate, hz * tune, start, end);
-            EXPECT_GT (partial, 20.0 * toneMagnitude (out, rate, hz * tune * 1.2, start, end)) << hz << " x " << tune;
-        }
+        EXPECT_GT (low, 20.0 * toneMagnitude (out, rate, 450.0 * c.tune * 1.2, start, end));
+        // Their ratio, through the 12 dB Butterworth high-pass at 200 Hz.
+        const auto passed = [] (double hz) { return 1.0 / std::sqrt (1.0 + std::pow (200.0 / hz, 4.0)); };
+        const auto expected = c.high / 0.7 * passed (1700.0 * c.tune) / passed (450.0 * c.tune);
+        EXPECT_NEAR (high / low, expected, 0.03 * expected + 0.002);
     }
 }
 

@@ -78,6 +78,34 @@ TEST (Snare, ClickAndBodyLengthsComeFromTheirParametersAtNoteOn)
     }
 }
 
+// Octave lifts the body by whole octaves, up to a shell's pitch; Sweep and
+// Pitch Decay set where its pitch falls to and how fast, as the kick's do.
+TEST (Snare, OctaveSweepAndPitchDecaySetTheBodysPitch)
+{
+    struct Case
+    {
+        float octave, sweep, pitchDecay;
+        double hz; // from 0.1 s to 0.3 s
+    };
+
+    // Note 45 is 110 Hz; at Sweep 0 the pitch stays; a 20 ms Pitch Decay has
+    // it at its end, 1 - Sweep of its start, long before 0.1 s.
+    for (const auto& c : { Case { 1.0f, 0.0f, 0.0f, 220.0 }, Case { 2.0f, 0.0f, 0.0f, 440.0 },
+                           Case { 2.0f, 0.5f, 0.02f, 220.0 }, Case { 1.0f, 0.25f, 0.02f, 165.0 } })
+    {
+        PlainSnare s (1, 48000.0);
+        s.rig.setParameter ("SNARE_FM", 0.0f);
+        s.rig.setParameter ("SNARE_REVERB", 0.0f);
+        s.rig.setParameter ("SNARE_DECAY", 0.5f);
+        s.rig.setParameter ("SNARE_OCTAVE", c.octave);
+        s.rig.setParameter ("SNARE_SWEEP", c.sweep);
+        s.rig.setParameter ("SNARE_PITCH_DECAY", c.pitchDecay);
+        const auto out = s.hit (14400);
+        EXPECT_NEAR (zeroCrossingFrequency (out, 48000.0, 4800, 14400), c.hz, c.hz * 0.02)
+            << "octave " << c.octave << ", sweep " << c.sweep << ", pitch decay " << c.pitchDecay;
+    }
+}
+
 TEST (Snare, FmModulatorRunsAtTwiceTheBodyPitch)
 {
     // With a steady pitch, body = -sin(θ - SNARE_FM · sin 2θ), θ at 110 Hz (SNARE_NOTE 45).
