@@ -491,8 +491,11 @@ ParameterSnapshot analysedStart (const HitAnalysis& a, DrumId drum, const Parame
 }
 } // namespace
 
-MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const ParameterSnapshot& base,
-                       const MatchOptions& options)
+namespace
+{
+/** One search on the whole of the options' budget, from their seed. */
+MatchResult searchOnce (const std::vector<float>& hit, DrumId drum, const ParameterSnapshot& base,
+                        const MatchOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
     Search search (hit, drum, base, options);
@@ -797,6 +800,45 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     return result;
 }
 
+} // namespace
+
+MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const ParameterSnapshot& base,
+                       const MatchOptions& options)
+{
+    // Searches from different seeds settle in different valleys, so two, the
+    // closer kept, land closer on the whole than one on all of the budget. The
+    // first takes the larger share, so a hit with one clear valley (a drum's
+    // own sound) still has most of the budget to settle in it. The second's
+    // seed follows from the first's.
+    constexpr int numSearches = 2;
+    constexpr double firstShare = 2.0 / 3.0;
+    MatchResult best;
+    int evaluations = 0;
+
+    for (int k = 0; k < numSearches; ++k)
+    {
+        auto share = options;
+        share.budgetSeconds = options.budgetSeconds * (k == 0 ? firstShare : 1.0 - firstShare);
+        share.seed = k == 0 ? options.seed : options.seed ^ 0x9e3779b97f4a7c15ull;
+
+        if (options.progress)
+            share.progress = [&options, k] (double p)
+            { options.progress (k == 0 ? firstShare * p : firstShare + (1.0 - firstShare) * p); };
+
+        auto result = searchOnce (hit, drum, base, share);
+        evaluations += result.evaluations;
+
+        if (k == 0 || result.cancelled || result.distance < best.distance)
+            best = std::move (result);
+
+        if (best.cancelled)
+            break;
+    }
+
+    best.evaluations = evaluations;
+    return best;
+}
+
 MatchResult matchAnyDrum (const std::vector<float>& hit, const ParameterSnapshot& base, const MatchOptions& options)
 {
     // Every drum gets a short look; the closest three share the rest of the budget.
@@ -816,7 +858,7 @@ MatchResult matchAnyDrum (const std::vector<float>& hit, const ParameterSnapshot
     for (auto drum : allDrums)
     {
         quick.progress = report (0.45 / numDrums, 0.45 * (double) done++ / numDrums);
-        looks.push_back (matchDrum (hit, drum, base, quick));
+        looks.push_back (searchOnce (hit, drum, base, quick)); // too short a look to split
 
         if (options.cancel != nullptr && options.cancel->load())
             break;
