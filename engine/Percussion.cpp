@@ -97,6 +97,7 @@ void Tom::updateSound()
     bend = setting (tom::bend);
     overtone = setting (tom::overtone);
     overtoneLevel = setting (tom::overtoneLevel);
+    bodyLevel = setting (tom::body);
     lowPass.setAsAtReferenceRate ((double) setting (tom::tone) * currentHit.brightness, 0.707, rate());
 }
 
@@ -152,7 +153,10 @@ void Tom::startSound (float hitGain, int note)
     v.amplitude.start (hitGain, setting (tom::decay) * currentHit.decay, setting (tom::hold) * currentHit.decay,
                        rate());
     v.pitchDrop.start (1.0f, 0.12, rate());
-    v.noise.start (hitGain * setting (tom::noise), 0.05, rate());
+    // The noise's default length as it always was, to the bit.
+    const auto noiseDecay = setting (tom::noiseDecay);
+    v.noise.start (hitGain * setting (tom::noise), juce::exactlyEqual (noiseDecay, 0.05f) ? 0.05 : (double) noiseDecay,
+                   rate());
 }
 
 void Tom::renderSound (float* out, int n) noexcept
@@ -186,7 +190,7 @@ void Tom::renderSound (float* out, int n) noexcept
                 body += overtoneLevel * sineOfPhase (v.overtonePhase);
             }
 
-            out[i] += v.amplitude.next() * body + v.noise.next() * noise.next();
+            out[i] += v.amplitude.next() * bodyLevel * body + v.noise.next() * noise.next();
         }
     }
 

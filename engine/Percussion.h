@@ -56,8 +56,8 @@ private:
     float peak = 0.0f;
 };
 
-/** The toms: a sine body whose pitch falls from above the tuning to it, with
-    a little noise, through a low-pass (Tone). The note sets the pitch (45 plays at Tune), and up to
+/** The toms: a sine body whose pitch falls from above the tuning to it (at
+    Body's level), with noise of its own length, through a low-pass (Tone). The note sets the pitch (45 plays at Tune), and up to
     three hits ring at once, so a fill does not cut itself off. */
 class Tom final : public SynthDrum
 {
@@ -85,7 +85,8 @@ private:
 
     double decaySeconds (const ParameterSnapshot& s) const noexcept override
     {
-        return s.get (DrumId::tom, tom::hold) + s.get (DrumId::tom, tom::decay);
+        return std::fmax (s.get (DrumId::tom, tom::hold) + s.get (DrumId::tom, tom::decay),
+                          s.get (DrumId::tom, tom::noiseDecay));
     }
     void updateSound() override;
     void startSound (float hitGain, int note) override;
@@ -99,7 +100,7 @@ private:
     std::array<Voice, maxRinging + 1> voices;
     StateVariableFilter lowPass;
     juce::uint32 hitsStarted = 0;
-    float bend = 0.0f, overtone = 1.5f, overtoneLevel = 0.0f;
+    float bend = 0.0f, overtone = 1.5f, overtoneLevel = 0.0f, bodyLevel = 1.0f;
 };
 
 /** The cowbell: two squares near 540 and 800 Hz through a band-pass, with a

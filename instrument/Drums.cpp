@@ -147,6 +147,11 @@ const ParameterDeclaration tomAppended[] = {
     // electronic toms built of two (silent at Overtone Level 0, as always).
     drawnFrom (1.2f, 3.0f,        { "TOM_OVERTONE",       "Tom Overtone",       1.0f, 8.0f, 0.01f, 0.5f, 1.5f, U::none, "Overtone" }),
     drawnFrom (0.0f, 0.5f,        { "TOM_OVERTONE_LEVEL", "Tom Overtone Level", 0.0f, 1.0f, 0.01f, 1.0f, 0.0f, U::none, "Overtone Level" }),
+    // In the second section after Kit Morph: the sines' level against the
+    // noise's, down to a tom of noise alone, and how long the noise takes to
+    // fall by 60 dB (at their defaults, the tom as it always was).
+    drawnFrom (0.5f, 1.0f,        { "TOM_BODY",        "Tom Body",        0.0f,   1.0f, 0.01f,  1.0f, 1.0f,  U::none,    "Body" }),
+    drawnFrom (0.02f, 0.15f,      { "TOM_NOISE_DECAY", "Tom Noise Decay", 0.005f, 1.0f, 0.001f, 0.4f, 0.05f, U::seconds, "Noise Decay" }),
 };
 
 const ParameterDeclaration openHatParameters[] = {
@@ -217,7 +222,7 @@ static_assert (std::size (snareParameters) == snare::numFirstParameters);
 static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
 static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater);
 static_assert (std::size (rimAppended) == rim::numAppended + rim::numLater + rim::numNewer);
-static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater);
+static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater + tom::numNewer);
 static_assert (std::size (openHatAppended) == openHat::numLater);
 static_assert (std::size (crashAppended) == metal::numCymbalLater);
 static_assert (std::size (rideAppended) == metal::numCymbalLater);
@@ -258,9 +263,9 @@ constexpr DrumDescription descriptions[] = {
     { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numFirstParameters,
       { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true, nullptr, 0 },
     { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numFirstParameters,
-      { tom::tune, tom::octave, tom::level, tom::hold, tom::decay, tom::bend, tom::noise, tom::tone, tom::overtone,
-        tom::overtoneLevel }, 10, 0xff8f7ad6, 0, true,
-      tomAppended, tom::numAppended + tom::numLater },
+      { tom::tune, tom::octave, tom::level, tom::body, tom::hold, tom::decay, tom::bend, tom::noise, tom::noiseDecay,
+        tom::tone, tom::overtone, tom::overtoneLevel }, 12, 0xff8f7ad6, 0, true,
+      tomAppended, tom::numAppended + tom::numLater + tom::numNewer },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
       openHat::numFirstParameters,
       { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::metal }, 5,

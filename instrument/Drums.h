@@ -201,11 +201,16 @@ enum Parameter
     hold,
     overtone, // a second sine's pitch, as a ratio to the body's
     overtoneLevel,
+
+    // Appended in the second section after Kit Morph.
+    body, // the sines' level against the noise's
+    noiseDecay,
     endOfParameters
 };
 
 inline constexpr int numAppended = hold - numFirstParameters;
-inline constexpr int numLater = endOfParameters - hold;
+inline constexpr int numLater = body - hold;
+inline constexpr int numNewer = endOfParameters - body;
 } // namespace tom
 
 namespace openHat
@@ -439,7 +444,7 @@ constexpr int firstLaterParameterOf (DrumId drum) noexcept
 /** How many sound parameters each drum has had appended since those, in a
     second section after the first, laid out the same way. */
 inline constexpr std::array<int, numDrums> newerCounts {
-    kick::numNewer, snare::numNewer, 0, 0, rim::numNewer, 0, 0, 0, 0, 0, 0
+    kick::numNewer, snare::numNewer, 0, 0, rim::numNewer, 0, tom::numNewer, 0, 0, 0, 0
 };
 
 inline constexpr int firstNewerParameter =

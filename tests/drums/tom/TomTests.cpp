@@ -159,3 +159,37 @@ TEST (Tom, ToneMovesTheLowPassOverTheNoise)
         lastCentroid = centroid;
     }
 }
+
+// Body sets the sines' level against the noise's, down to a tom of noise
+// alone; Noise Decay is the noise's 60 dB fall.
+TEST (Tom, BodyScalesTheSinesAndNoiseDecayIsTheNoisesFall)
+{
+    const auto bodyLevel = [] (float body)
+    {
+        Rig rig (rate, 1, 512);
+        pureBody (rig, 1.0f);
+        rig.setParameter ("TOM_LEVEL", 0.1f); // under the limiter
+        rig.setParameter ("TOM_BODY", body);
+        rig.render (at (0.1)); // once the level has glided down from its default
+        return rms (rig.renderNote (45, 1.0f, at (0.2)), 0, at (0.05), at (0.15));
+    };
+
+    EXPECT_NEAR (bodyLevel (0.5f) / bodyLevel (1.0f), 0.5, 0.01);
+    EXPECT_EQ (bodyLevel (0.0f), 0.0);
+
+    for (const auto noiseDecay : { 0.05f, 0.3f, 1.0f })
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("TOM_BODY", 0.0f);
+        rig.setParameter ("TOM_NOISE", 0.5f);
+        rig.setParameter ("TOM_TONE", 16000.0f);
+        rig.setParameter ("TOM_NOISE_DECAY", noiseDecay);
+        const auto out = rig.renderNote (45, 1.0f, at (1.2));
+        // Over windows long enough for the noise to be steady.
+        const auto levelAt = [&] (double t)
+        { return juce::Decibels::gainToDecibels (rms (out, 0, at (t), at (t) + at (0.004))); };
+
+        // It falls 20 dB in a third of its decay.
+        EXPECT_NEAR (levelAt (noiseDecay / 3.0) - levelAt (0.0), -20.0, 2.0) << "noise decay " << noiseDecay;
+    }
+}
