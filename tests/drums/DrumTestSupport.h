@@ -84,4 +84,10 @@ inline void expectNoiseUnderEnvelope (const juce::AudioBuffer<float>& x, int len
 }
 
 inline float toDecibels (double gain) { return (float) (20.0 * std::log10 (gain)); }
+
+/** Channel 0's RMS level in dB over length samples from start. */
+inline float levelOver (const juce::AudioBuffer<float>& b, int start, int length)
+{
+    return juce::Decibels::gainToDecibels (rms (b, 0, start, start + length));
+}
 } // namespace brakka::test

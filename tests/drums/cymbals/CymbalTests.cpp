@@ -97,8 +97,7 @@ TEST (Cymbals, OpenHatHoldsAtItsPeakThenDecays)
         rig.setParameter ("OPENHAT_DECAY", 0.3f);
         rig.setParameter ("OPENHAT_HOLD", hold);
         const auto out = rig.renderNote (46, 1.0f, at (1.0));
-        const auto levelAt = [&] (double t)
-        { return juce::Decibels::gainToDecibels (rms (out, 0, at (t), at (t) + at (0.01))); };
+        const auto levelAt = [&] (double t) { return levelOver (out, at (t), at (0.01)); };
 
         if (hold > 0.0f)
             EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (out, 0, at (hold - 0.06), at (hold))),

@@ -58,8 +58,7 @@ TEST (Tom, HoldKeepsTheBodyAtItsPeakThenItDecays)
         rig.setParameter ("TOM_HOLD", hold);
         const auto out = rig.renderNote (45, 1.0f, at (1.0));
         // Over the 400 samples (whole periods of the 120 Hz body) after t.
-        const auto levelAt = [&] (double t)
-        { return juce::Decibels::gainToDecibels (rms (out, 0, at (t), at (t) + 400)); };
+        const auto levelAt = [&] (double t) { return levelOver (out, at (t), 400); };
         const auto peak = levelAt (0.005);
 
         if (hold > 0.0f)
@@ -186,8 +185,7 @@ TEST (Tom, BodyScalesTheSinesAndNoiseDecayIsTheNoisesFall)
         rig.setParameter ("TOM_NOISE_DECAY", noiseDecay);
         const auto out = rig.renderNote (45, 1.0f, at (1.2));
         // Over windows long enough for the noise to be steady.
-        const auto levelAt = [&] (double t)
-        { return juce::Decibels::gainToDecibels (rms (out, 0, at (t), at (t) + at (0.004))); };
+        const auto levelAt = [&] (double t) { return levelOver (out, at (t), at (0.004)); };
 
         // It falls 20 dB in a third of its decay.
         EXPECT_NEAR (levelAt (noiseDecay / 3.0) - levelAt (0.0), -20.0, 2.0) << "noise decay " << noiseDecay;
