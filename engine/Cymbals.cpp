@@ -7,6 +7,7 @@ namespace brakka
 void OpenHat::updateSound()
 {
     metal = setting (openHat::metal);
+    low = setting (openHat::low);
     highPass.setAsAtReferenceRate (setting (openHat::tone) * currentHit.brightness, 0.707, rate());
 }
 
@@ -26,7 +27,11 @@ void OpenHat::renderSound (float* out, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const auto source = metal * out[i] + (1.0f - metal) * noise.next();
-        out[i] = highPass.highPass (envelope.next() * (1.0f - attack.next()) * source);
+        const auto x = envelope.next() * (1.0f - attack.next()) * source;
+        out[i] = highPass.highPass (x);
+
+        if (low > 0.0f)
+            out[i] += low * x;
     }
 }
 
@@ -44,6 +49,7 @@ void Cymbal::updateSound()
     const auto tune = setting (metal::tune) * currentHit.pitch;
     bandPass.setAsAtReferenceRate (voicing.bandHz * std::sqrt (tune), voicing.bandQ, rate());
     highPass.setAsAtReferenceRate (setting (metal::tone) * currentHit.brightness, 0.707, rate());
+    low = setting (metal::low);
     bellFilter.setAsAtReferenceRate (2500.0 * tune, 3.0, rate());
 }
 
@@ -75,6 +81,9 @@ void Cymbal::renderSound (float* out, int n) noexcept
         const auto body = highPass.highPass (bandPass.bandPass (level * source));
         const auto bell = bellEnvelope.finished() ? 0.0f : bellFilter.bandPass (bellEnvelope.next() * metal);
         out[i] = makeUp * body + bell;
+
+        if (low > 0.0f)
+            out[i] += low * level * source;
     }
 }
 

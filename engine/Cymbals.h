@@ -41,7 +41,7 @@ private:
     HeldDecay envelope;
     Decay attack;
     StateVariableFilter highPass;
-    float metal = 0.0f;
+    float metal = 0.0f, low = 0.0f;
 };
 
 /** The crash and the ride: the metal and noise, band- then high-passed, with a
@@ -88,5 +88,6 @@ private:
     HeldDecay envelope;
     Decay attack, bellEnvelope;
     StateVariableFilter bandPass, highPass, bellFilter;
+    float low = 0.0f; // the unfiltered source's level under the filters
 };
 } // namespace brakka

@@ -165,6 +165,9 @@ const ParameterDeclaration openHatParameters[] = {
 // decays, for the gated open hats of many machines.
 const ParameterDeclaration openHatAppended[] = {
     drawnFrom (0.0f, 0.2f, { "OPENHAT_HOLD", "Open Hat Hold", 0.0f, 1.0f, 0.001f, 0.5f, 0.0f, U::seconds, "Hold" }),
+    // In the second section after Kit Morph: the metal and noise unfiltered
+    // under the high-pass, for a real hat's sound below Tone (none at 0).
+    drawnFrom (0.0f, 0.3f, { "OPENHAT_LOW",  "Open Hat Low",  0.0f, 1.0f, 0.01f,  0.5f, 0.0f, U::none,    "Low" }),
 };
 
 const ParameterDeclaration crashParameters[] = {
@@ -186,11 +189,15 @@ const ParameterDeclaration rideParameters[] = {
 const ParameterDeclaration crashAppended[] = {
     drawnFrom (0.001f, 0.03f, { "CRASH_ATTACK", "Crash Attack", 0.0005f, 0.1f, 0.0001f, 0.4f, 0.002f, U::seconds, "Attack" }),
     drawnFrom (0.0f, 0.2f,    { "CRASH_HOLD",   "Crash Hold",   0.0f,    1.0f, 0.001f,  0.5f, 0.0f,   U::seconds, "Hold" }),
+    // In the second section after Kit Morph: the metal and noise unfiltered
+    // under the filters, for a real cymbal's sound below its band (none at 0).
+    drawnFrom (0.0f, 0.3f,    { "CRASH_LOW",    "Crash Low",    0.0f,    1.0f, 0.01f,   0.5f, 0.0f,   U::none,    "Low" }),
 };
 
 const ParameterDeclaration rideAppended[] = {
     drawnFrom (0.001f, 0.02f, { "RIDE_ATTACK", "Ride Attack", 0.0005f, 0.1f, 0.0001f, 0.4f, 0.002f, U::seconds, "Attack" }),
     drawnFrom (0.0f, 0.2f,    { "RIDE_HOLD",   "Ride Hold",   0.0f,    1.0f, 0.001f,  0.5f, 0.0f,   U::seconds, "Hold" }),
+    drawnFrom (0.0f, 0.3f,    { "RIDE_LOW",    "Ride Low",    0.0f,    1.0f, 0.01f,   0.5f, 0.0f,   U::none,    "Low" }),
 };
 
 const ParameterDeclaration cowbellParameters[] = {
@@ -223,9 +230,9 @@ static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
 static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater);
 static_assert (std::size (rimAppended) == rim::numAppended + rim::numLater + rim::numNewer);
 static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater + tom::numNewer);
-static_assert (std::size (openHatAppended) == openHat::numLater);
-static_assert (std::size (crashAppended) == metal::numCymbalLater);
-static_assert (std::size (rideAppended) == metal::numCymbalLater);
+static_assert (std::size (openHatAppended) == openHat::numLater + openHat::numNewer);
+static_assert (std::size (crashAppended) == metal::numCymbalLater + metal::numCymbalNewer);
+static_assert (std::size (rideAppended) == metal::numCymbalLater + metal::numCymbalNewer);
 static_assert (std::size (woodParameters) == wood::numFirstParameters);
 static_assert (std::size (globalDeclarations) == global::numGlobalParameters);
 static_assert (std::size (rimParameters) == rim::numFirstParameters);
@@ -268,14 +275,14 @@ constexpr DrumDescription descriptions[] = {
       tomAppended, tom::numAppended + tom::numLater + tom::numNewer },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
       openHat::numFirstParameters,
-      { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::metal }, 5,
-      0xff5fd0e8, 1, true, openHatAppended, openHat::numLater },
+      { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::low, openHat::metal }, 6,
+      0xff5fd0e8, 1, true, openHatAppended, openHat::numLater + openHat::numNewer },
     { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numFirstParameters,
-      { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone }, 6, 0xffb8d45a, 0, true,
-      crashAppended, metal::numCymbalLater },
+      { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone, metal::low }, 7, 0xffb8d45a,
+      0, true, crashAppended, metal::numCymbalLater + metal::numCymbalNewer },
     { DrumId::ride, "Ride", "Ride", 51, { 51, 59 }, 2, metal::level, true, rideParameters, metal::numFirstParameters,
-      { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone }, 6, 0xff7fc47a, 0, true,
-      rideAppended, metal::numCymbalLater },
+      { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone, metal::low }, 7, 0xff7fc47a,
+      0, true, rideAppended, metal::numCymbalLater + metal::numCymbalNewer },
     { DrumId::cowbell, "Cowbell", "Cowbell", 56, { 56 }, 1, metal::level, true, cowbellParameters,
       metal::numFirstParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c, 0, true, nullptr, 0 },
 };

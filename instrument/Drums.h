@@ -225,11 +225,15 @@ enum Parameter
 
     // Appended after Kit Morph.
     hold = numFirstParameters,
+
+    // Appended in the second section after Kit Morph.
+    low, // the unfiltered source's level under the high-pass
     endOfParameters
 };
 
 inline constexpr int numAppended = 0;
-inline constexpr int numLater = endOfParameters - numFirstParameters;
+inline constexpr int numLater = low - numFirstParameters;
+inline constexpr int numNewer = endOfParameters - low;
 } // namespace openHat
 
 /** The crash, ride and cowbell share their parameters' shape. */
@@ -246,10 +250,14 @@ enum Parameter
     // Appended after Kit Morph, for the crash and the ride (not the cowbell).
     attack = numFirstParameters,
     hold,
+
+    // Appended in the second section after Kit Morph, for the crash and the ride.
+    low, // the unfiltered source's level under the filters
     endOfParameters
 };
 
-inline constexpr int numCymbalLater = endOfParameters - numFirstParameters;
+inline constexpr int numCymbalLater = low - numFirstParameters;
+inline constexpr int numCymbalNewer = endOfParameters - low;
 } // namespace metal
 
 namespace crash = metal;
@@ -444,7 +452,8 @@ constexpr int firstLaterParameterOf (DrumId drum) noexcept
 /** How many sound parameters each drum has had appended since those, in a
     second section after the first, laid out the same way. */
 inline constexpr std::array<int, numDrums> newerCounts {
-    kick::numNewer, snare::numNewer, 0, 0, rim::numNewer, 0, tom::numNewer, 0, 0, 0, 0
+    kick::numNewer,        snare::numNewer,       0, 0, rim::numNewer, 0, tom::numNewer, openHat::numNewer,
+    metal::numCymbalNewer, metal::numCymbalNewer, 0
 };
 
 inline constexpr int firstNewerParameter =

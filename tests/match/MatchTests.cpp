@@ -279,8 +279,9 @@ struct MatchRecovery : ::testing::TestWithParam<DrumId>
 
 TEST_P (MatchRecovery, FindsRandomSettingsWithinOneDecibel)
 {
-    // The tom searches the most knobs of these (twelve).
-    const auto budget = GetParam() == DrumId::tom ? 32.0 : 8.0;
+    // The tom searches the most knobs of these (twelve); the ride's tuning has
+    // dips that its six others hide on a small budget.
+    const auto budget = GetParam() == DrumId::tom ? 32.0 : GetParam() == DrumId::ride ? 16.0 : 8.0;
     EXPECT_LT (recoveryDistance (GetParam(), budget), 1.0f) << describe (GetParam()).name;
 }
 

@@ -108,6 +108,31 @@ TEST (Cymbals, OpenHatHoldsAtItsPeakThenDecays)
     }
 }
 
+// Low mixes the unfiltered metal and noise under the filters: below the
+// high-pass its level follows Low (power by its square), and without it
+// hardly anything is there.
+TEST (Cymbals, LowMixesTheUnfilteredSoundUnderTheFilters)
+{
+    for (const auto& [prefix, note] :
+         { std::pair { "OPENHAT", 46 }, std::pair { "CRASH", 49 }, std::pair { "RIDE", 51 } })
+    {
+        SCOPED_TRACE (prefix);
+        const auto lowBand = [prefix = juce::String (prefix), note = note] (float low)
+        {
+            Rig rig (rate, 1, 512);
+            rig.setParameter (prefix + "_TONE", 10000.0f);
+            rig.setParameter (prefix + "_LEVEL", 0.1f); // under the limiter
+            rig.setParameter (prefix + "_LOW", low);
+            rig.render (at (0.1)); // once the level has glided down from its default
+            return Spectrum (rig.renderNote (note, 1.0f, at (0.3)), rate).between (100.0, 1000.0);
+        };
+
+        const auto full = lowBand (1.0f);
+        EXPECT_NEAR (lowBand (0.5f) / full, 0.25, 0.03);
+        EXPECT_LT (lowBand (0.0f), 1.0e-3 * full);
+    }
+}
+
 TEST (Cymbals, CrashAndRideRingForTheirDecay)
 {
     // Each falls by 60 dB in about its Decay (the band filters ring a little on).
