@@ -389,8 +389,9 @@ double Engine::getTailSeconds (const ParameterSnapshot& settings) const noexcept
     // repeats adding up; then the global echo, which repeats all of it.
     constexpr double envelopeAllowance = 1.1;
     constexpr double maximumTail = 30.0;
-    // The kick's hold comes before its decay.
-    const auto hold = (double) settings.get (DrumId::kick, kick::hold);
+    // The kick's and the hi-hat's holds come before their decays.
+    const auto hold =
+        (double) std::max (settings.get (DrumId::kick, kick::hold), settings.get (DrumId::hiHat, hiHat::hold));
     double longestRing = 0.0, repeats = 0.0;
 
     for (const auto& d : drums)

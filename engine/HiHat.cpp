@@ -53,6 +53,7 @@ void HiHat::beginHit (float velocity, int)
 {
     // Every hit takes the envelope length current at its note-on.
     toneGenerator.setDecay (setting (hiHat::decay) * currentHit.decay);
+    toneGenerator.setHold (setting (hiHat::hold) * currentHit.decay);
 
     toneGenerator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (describe (DrumId::hiHat).note));
     toneGenerator.setLevel (velocity);

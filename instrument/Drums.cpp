@@ -85,6 +85,9 @@ const ParameterDeclaration hiHatAppended[] = {
     // The low thump an analogue hat's amplifier lets through as it opens:
     // a one-sided pulse a few milliseconds long (none at 0, as always).
     drawnFrom (0.0f, 0.1f,        { "HIHAT_THUMP",   "HiHat Thump",    0.0f,    1.0f,     0.01f, 0.5f, 0.0f,     U::none,  "Thump" }),
+    // In the second section after Kit Morph: how long the hat stays at its
+    // peak before it falls, for the gated hats of electronic kits.
+    drawnFrom (0.0f, 0.03f,       { "HIHAT_HOLD",    "HiHat Hold",     0.0f,    0.5f,     0.001f, 0.5f, 0.0f,    U::seconds, "Hold" }),
 };
 
 // The note's default was once declared below its range, which hosts saw as
@@ -227,7 +230,7 @@ static_assert (std::size (kickAppended) == kick::numAppended + kick::numLater + 
 static_assert (std::size (snareAppended) == snare::numNewer);
 static_assert (std::size (snareParameters) == snare::numFirstParameters);
 static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
-static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater);
+static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater + hiHat::numNewer);
 static_assert (std::size (rimAppended) == rim::numAppended + rim::numLater + rim::numNewer);
 static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater + tom::numNewer);
 static_assert (std::size (openHatAppended) == openHat::numLater + openHat::numNewer);
@@ -257,9 +260,9 @@ constexpr DrumDescription descriptions[] = {
       0xfff2b134, 0, true, snareAppended, snare::numNewer },
     // The pedal hat plays the closed hat.
     { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numFirstParameters,
-      { hiHat::level, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::lowPass, hiHat::thump, hiHat::metal, hiHat::noise,
-        hiHat::drive, hiHat::delay, hiHat::delayLevel, hiHat::delayFeedback }, 12,
-      0xff49c6b6, 1, true, hiHatAppended, hiHat::numAppended + hiHat::numLater },
+      { hiHat::level, hiHat::hold, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::lowPass, hiHat::thump, hiHat::metal, hiHat::noise,
+        hiHat::drive, hiHat::delay, hiHat::delayLevel, hiHat::delayFeedback }, 13,
+      0xff49c6b6, 1, true, hiHatAppended, hiHat::numAppended + hiHat::numLater + hiHat::numNewer },
     { DrumId::wood, "Wood", "Wood Block", 43, { 43 }, 1, wood::level, false, woodParameters, wood::numFirstParameters,
       { wood::note, wood::level, wood::decay, wood::shape, wood::cutoff, wood::fmRatioM1, wood::fmRatioM2,
         wood::reverb, wood::reverbSize }, 9,

@@ -117,11 +117,15 @@ enum Parameter
     // Appended after Kit Morph.
     lowPass,
     thump,
+
+    // Appended in the second section after Kit Morph.
+    hold,
     endOfParameters
 };
 
 inline constexpr int numAppended = lowPass - numFirstParameters;
-inline constexpr int numLater = endOfParameters - lowPass;
+inline constexpr int numLater = hold - lowPass;
+inline constexpr int numNewer = endOfParameters - hold;
 } // namespace hiHat
 
 namespace wood
@@ -452,8 +456,8 @@ constexpr int firstLaterParameterOf (DrumId drum) noexcept
 /** How many sound parameters each drum has had appended since those, in a
     second section after the first, laid out the same way. */
 inline constexpr std::array<int, numDrums> newerCounts {
-    kick::numNewer,        snare::numNewer,       0, 0, rim::numNewer, 0, tom::numNewer, openHat::numNewer,
-    metal::numCymbalNewer, metal::numCymbalNewer, 0
+    kick::numNewer,    snare::numNewer,       hiHat::numNewer,       0, rim::numNewer, 0, tom::numNewer,
+    openHat::numNewer, metal::numCymbalNewer, metal::numCymbalNewer, 0
 };
 
 inline constexpr int firstNewerParameter =

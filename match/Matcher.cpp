@@ -493,13 +493,20 @@ ParameterSnapshot analysedStart (const HitAnalysis& a, DrumId drum, const Parame
 
 namespace
 {
-/** One search on the whole of the options' budget, from their seed. */
-MatchResult searchOnce (const std::vector<float>& hit, DrumId drum, const ParameterSnapshot& base,
-                        const MatchOptions& options)
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadlineFor (Clock::time_point started, double budgetSeconds)
 {
-    const auto started = std::chrono::steady_clock::now();
+    return started + std::chrono::milliseconds ((long long) (budgetSeconds * 900.0));
+}
+
+/** One search on the whole of the options' budget, from their seed; the clock
+    stops it only past the deadline. */
+MatchResult searchOnce (const std::vector<float>& hit, DrumId drum, const ParameterSnapshot& base,
+                        const MatchOptions& options, Clock::time_point deadline)
+{
     Search search (hit, drum, base, options);
-    search.deadline = started + std::chrono::milliseconds ((long long) (options.budgetSeconds * 900.0));
+    search.deadline = deadline;
 
     // The drum's level starts as the kit has it (or at its default when the kit silences it).
     auto start = base;
@@ -812,6 +819,7 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     // seed follows from the first's.
     constexpr int numSearches = 2;
     constexpr double firstShare = 2.0 / 3.0;
+    const auto deadline = deadlineFor (Clock::now(), options.budgetSeconds);
     MatchResult best;
     int evaluations = 0;
 
@@ -825,7 +833,9 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
             share.progress = [&options, k] (double p)
             { options.progress (k == 0 ? firstShare * p : firstShare + (1.0 - firstShare) * p); };
 
-        auto result = searchOnce (hit, drum, base, share);
+        // The clock stops either search only once the whole match runs late,
+        // so a search a little slower than its share still spends its renders.
+        auto result = searchOnce (hit, drum, base, share, deadline);
         evaluations += result.evaluations;
 
         if (k == 0 || result.cancelled || result.distance < best.distance)
@@ -858,7 +868,8 @@ MatchResult matchAnyDrum (const std::vector<float>& hit, const ParameterSnapshot
     for (auto drum : allDrums)
     {
         quick.progress = report (0.45 / numDrums, 0.45 * (double) done++ / numDrums);
-        looks.push_back (searchOnce (hit, drum, base, quick)); // too short a look to split
+        // One search: a look is too short to split.
+        looks.push_back (searchOnce (hit, drum, base, quick, deadlineFor (Clock::now(), quick.budgetSeconds)));
 
         if (options.cancel != nullptr && options.cancel->load())
             break;

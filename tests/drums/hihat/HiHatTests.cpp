@@ -341,3 +341,27 @@ TEST (HiHat, MetalAndToneAtTheirExtremesRepeatFromAPreparation)
         EXPECT_EQ (maxAbsDifference (first, renderOnce()), 0.0f);
     }
 }
+
+// Hold keeps the hat at its peak for that long, and the fall after it is the
+// plain hit's fall, later by the hold.
+TEST (HiHat, HoldDelaysTheFallByItsLength)
+{
+    const auto hit = [] (float hold)
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("HIHAT_DECAY", 0.3f);
+        rig.setParameter ("HIHAT_LEVEL", 0.1f); // under the limiter
+        rig.setParameter ("HIHAT_HOLD", hold);
+        // A first hit, until the level and the filter's cutoff have glided to
+        // where the hit sets them; then the one measured.
+        rig.renderNote (42, 1.0f, at (0.6));
+        return rig.renderNote (42, 1.0f, at (0.5));
+    };
+
+    const auto plain = hit (0.0f), held = hit (0.1f);
+    const auto window = at (0.02); // long enough for the noise's level to be steady
+    EXPECT_NEAR (levelOver (held, at (0.08), window), levelOver (held, 0, window), 0.6);
+
+    for (const auto t : { 0.0, 0.05, 0.15 })
+        EXPECT_NEAR (levelOver (held, at (0.1 + t), window), levelOver (plain, at (t), window), 0.6) << "t " << t;
+}
