@@ -396,10 +396,11 @@ constexpr double secondsPerRender = 0.001, secondsPerMonoSecond = 0.007, seconds
 
 // What a render of each drum costs against that plain estimate, measured on
 // the reference machine: the snare's and the wood block's reverbs, the
-// hi-hat's ladder and limiter, and their tails, which run on past the hit.
+// hi-hat's ladder and limiter, the tom's long noise, and their tails, which
+// run on past the hit.
 // Without it those searches ran out of time before their renders, and the
 // clock, not the seed, decided where they ended.
-constexpr std::array<double, numDrums> renderCostFactors { 1.0, 2.6, 2.5, 2.1, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 };
+constexpr std::array<double, numDrums> renderCostFactors { 1.0, 2.7, 2.8, 2.1, 1.0, 1.0, 1.3, 1.0, 1.0, 1.0, 1.0 };
 
 /** Sets the drum's level so that the compared span carries the hit's energy.
     The level is a gain before any compressor, so a few steps settle it. */
