@@ -30,6 +30,9 @@ public:
     void setShape (float newShape) noexcept { shape = newShape; }
     void setTransientDecay (float seconds) noexcept { transientDecaySeconds = seconds; }
 
+    /** Scales the transient against its oscillator's own amplitude (1: as it is). */
+    void setTransientGain (float newGain) noexcept { transientGain = newGain; }
+
     /** How long the main envelope stays at its peak before it falls, from the next trigger. */
     void setHold (float seconds) noexcept { holdSeconds = seconds; }
     void setPitchFollowsEnvelope (bool shouldFollow) noexcept { pitchFollowsEnvelope = shouldFollow; }
@@ -120,7 +123,8 @@ public:
 
             for (int i = 0; i < n; ++i)
             {
-                const auto v = (click[i] * transientEnvelope[i] + body[i] * mainEnvelope[i]) * blockGain;
+                const auto v =
+                    (click[i] * transientEnvelope[i] * transientGain + body[i] * mainEnvelope[i]) * blockGain;
                 filter.advance();
 
                 for (size_t ch = 0; ch < numChannels; ++ch)
@@ -190,6 +194,7 @@ private:
     float pitchDecaySeconds = 0.0f;
     float pitchEnvelope = 1.0f, pitchFall = 1.0f; // 1: the pitch follows the level
     float transientDecaySeconds = 0.075f;
+    float transientGain = 1.0f;
     float transientCounter = 0.0f;
     int transientLength = 0;
     float level = 1.0f;

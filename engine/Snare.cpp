@@ -7,7 +7,7 @@ namespace brakka
 Snare::Snare (const ParameterSnapshot& settings)
     : Drum (DrumId::snare, settings)
     , mainOscillator (new FmOscillator (1.0f, 1.0f, FmOscillator::Waveform::Sine))
-    , transientOscillator (new FmOscillator (1.0f, 0.1f, FmOscillator::Waveform::Noise))
+    , transientOscillator (new FmOscillator (1.0f, defaultSnappy, FmOscillator::Waveform::Noise))
     , toneGenerator (mainOscillator, transientOscillator)
 {
     noiseModulator = new FmOscillator (1.0f, 0.3f, FmOscillator::Waveform::Noise);
@@ -53,6 +53,8 @@ void Snare::updateParameters()
     fmModulator->setAmplitude (setting (snare::fm) * currentHit.brightness);
     toneGenerator.setShape (setting (snare::shape));
     toneGenerator.setPitchSweep (setting (snare::sweep));
+    // Snappy is the click's level; its oscillator plays at the default's.
+    toneGenerator.setTransientGain (setting (snare::snappy) / defaultSnappy);
     noiseGate.setThreshold (setting (snare::gateThreshold));
     gain.setGainLinear (setting (snare::level));
     ladderFilter.setDrive (setting (snare::drive));

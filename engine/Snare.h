@@ -38,6 +38,8 @@ private:
     void resetSource() noexcept override;
     void wakeEffects() noexcept override;
 
+    static constexpr float defaultSnappy = 0.1f; // the click oscillator's own amplitude
+
     FmOscillator* mainOscillator;
     FmOscillator* transientOscillator;
     FmOscillator* noiseModulator = nullptr;

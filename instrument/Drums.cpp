@@ -59,6 +59,8 @@ const ParameterDeclaration snareAppended[] = {
     drawnFrom (0.0f, 1.0f,         { "SNARE_OCTAVE",      "Snare Octave",      0.0f, 2.0f, 1.0f,   1.0f, 0.0f, U::none,    "Octave", K::whole }),
     drawnFrom (0.3f, 1.0f,         { "SNARE_SWEEP",       "Snare Sweep",       0.0f, 1.0f, 0.01f,  1.0f, 1.0f, U::none,    "Sweep" }),
     drawnFrom (0.0f, 0.08f,        { "SNARE_PITCH_DECAY", "Snare Pitch Decay", 0.0f, 0.5f, 0.001f, 0.4f, 0.0f, U::seconds, "Pitch Decay" }),
+    // The noise click's level, up to the rattle of a snare's wires (Impact is its length).
+    drawnFrom (0.05f, 0.6f,        { "SNARE_SNAPPY",      "Snare Snappy",      0.0f, 1.0f, 0.01f,  0.5f, 0.1f, U::none,    "Snappy" }),
 };
 
 const ParameterDeclaration hiHatParameters[] = {
@@ -255,8 +257,8 @@ constexpr DrumDescription descriptions[] = {
       kick::numAppended + kick::numLater + kick::numNewer },
     { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numFirstParameters,
       { snare::note, snare::octave, snare::level, snare::decay, snare::shape, snare::sweep, snare::pitchDecay,
-        snare::drive, snare::transientDecay, snare::noise, snare::fm, snare::reverb, snare::reverbSize,
-        snare::gateThreshold }, 14,
+        snare::drive, snare::transientDecay, snare::snappy, snare::noise, snare::fm, snare::reverb, snare::reverbSize,
+        snare::gateThreshold }, 15,
       0xfff2b134, 0, true, snareAppended, snare::numNewer },
     // The pedal hat plays the closed hat.
     { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numFirstParameters,

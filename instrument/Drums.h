@@ -90,6 +90,7 @@ enum Parameter
     octave = numFirstParameters,
     sweep,
     pitchDecay,
+    snappy, // the noise click's level
     endOfParameters
 };
 

@@ -114,8 +114,8 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsAndKitMorphDrumByDru
 
     // And those appended after them, again drum by drum.
     const juce::StringArray newer { "KICK_PITCH_DECAY", "SNARE_OCTAVE", "SNARE_SWEEP", "SNARE_PITCH_DECAY",
-                                    "HIHAT_HOLD",       "RIM_HIGH",     "TOM_BODY",    "TOM_NOISE_DECAY",
-                                    "OPENHAT_LOW",      "CRASH_LOW",    "RIDE_LOW" };
+                                    "SNARE_SNAPPY",     "HIHAT_HOLD",   "RIM_HIGH",    "TOM_BODY",
+                                    "TOM_NOISE_DECAY",  "OPENHAT_LOW",  "CRASH_LOW",   "RIDE_LOW" };
     ASSERT_EQ (numLayoutParameters - firstNewerParameter, newer.size());
 
     for (int i = 0; i < newer.size(); ++i)

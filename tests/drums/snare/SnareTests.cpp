@@ -106,6 +106,25 @@ TEST (Snare, OctaveSweepAndPitchDecaySetTheBodysPitch)
     }
 }
 
+// Snappy sets the noise click's level, in proportion (0.1, the level it
+// always had, by default); at 0 there is none.
+TEST (Snare, SnappySetsTheClicksLevel)
+{
+    const auto clickLevel = [] (float snappy)
+    {
+        PlainSnare s (1, 48000.0);
+        s.voice.getToneGenerator().getTransientOscillator().setAmplitude (0.1f); // as the voice plays it
+        s.voice.getToneGenerator().getMainOscillator().setAmplitude (0.0f);
+        s.rig.setParameter ("SNARE_REVERB", 0.0f);
+        s.rig.setParameter ("SNARE_GATE_THRESHOLD", -50.0f);
+        s.rig.setParameter ("SNARE_SNAPPY", snappy);
+        return rms (s.hit (4800), 0, 0, 2400);
+    };
+
+    EXPECT_NEAR (clickLevel (0.05f) / clickLevel (0.1f), 0.5, 0.02);
+    EXPECT_EQ (clickLevel (0.0f), 0.0);
+}
+
 TEST (Snare, FmModulatorRunsAtTwiceTheBodyPitch)
 {
     // With a steady pitch, body = -sin(θ - SNARE_FM · sin 2θ), θ at 110 Hz (SNARE_NOTE 45).
