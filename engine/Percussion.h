@@ -4,8 +4,9 @@
 
 namespace brakka
 {
-/** The rim shot: two sines near 450 Hz and 1.7 kHz (x Tune, up by Octave; High sets the upper one's level)
-    with a very fast decay and a noise click, through a high-pass. */
+/** The rim shot: two sines near 450 Hz and 1.7 kHz (x Tune, up by Octave;
+    High sets the upper one's level) with a very fast decay and a noise click,
+    through a high-pass. */
 class Rim final : public SynthDrum
 {
 public:
@@ -57,8 +58,9 @@ private:
 };
 
 /** The toms: a sine body whose pitch falls from above the tuning to it (at
-    Body's level), with noise of its own length, through a low-pass (Tone). The note sets the pitch (45 plays at Tune), and up to
-    three hits ring at once, so a fill does not cut itself off. */
+    Body's level), with noise of its own length, through a low-pass (Tone).
+    The note sets the pitch (45 plays at Tune), and up to three hits ring at
+    once, so a fill does not cut itself off. */
 class Tom final : public SynthDrum
 {
 public:

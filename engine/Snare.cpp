@@ -53,7 +53,6 @@ void Snare::updateParameters()
     fmModulator->setAmplitude (setting (snare::fm) * currentHit.brightness);
     toneGenerator.setShape (setting (snare::shape));
     toneGenerator.setPitchSweep (setting (snare::sweep));
-    // Snappy is the click's level; its oscillator plays at the default's.
     toneGenerator.setTransientGain (setting (snare::snappy) / defaultSnappy);
     noiseGate.setThreshold (setting (snare::gateThreshold));
     gain.setGainLinear (setting (snare::level));

@@ -38,7 +38,8 @@ private:
     void resetSource() noexcept override;
     void wakeEffects() noexcept override;
 
-    static constexpr float defaultSnappy = 0.1f; // the click oscillator's own amplitude
+    // The click oscillator plays at Snappy's default; Snappy scales it from there.
+    const float defaultSnappy = soundParameter (describe (DrumId::snare), snare::snappy).defaultValue;
 
     FmOscillator* mainOscillator;
     FmOscillator* transientOscillator;
