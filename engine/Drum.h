@@ -53,9 +53,11 @@ public:
         , ownAppended (snapshot.appendedOf (drumId))
         , ownLater (snapshot.laterOf (drumId))
         , ownNewer (snapshot.newerOf (drumId))
+        , ownLatest (snapshot.latestOf (drumId))
         , numFirstSettings (parameterCounts[(size_t) drumId])
         , numEarlierSettings (numFirstSettings + appendedCounts[(size_t) drumId])
         , numOlderSettings (numEarlierSettings + laterCounts[(size_t) drumId])
+        , numNewerSettings (numOlderSettings + newerCounts[(size_t) drumId])
     {
     }
     virtual ~Drum() = default;
@@ -365,7 +367,8 @@ protected:
         return parameter < numFirstSettings     ? ownSettings[parameter]
                : parameter < numEarlierSettings ? ownAppended[parameter]
                : parameter < numOlderSettings   ? ownLater[parameter]
-                                                : ownNewer[parameter];
+               : parameter < numNewerSettings   ? ownNewer[parameter]
+                                                : ownLatest[parameter];
     }
 
     /** The hit that started last, as it was shaped. */
@@ -377,7 +380,8 @@ protected:
     const float* const ownAppended; // its appended parameter p at [p]
     const float* const ownLater; // and those appended after Kit Morph
     const float* const ownNewer; // and those in the section after those
-    const int numFirstSettings, numEarlierSettings, numOlderSettings;
+    const float* const ownLatest; // and those in the third
+    const int numFirstSettings, numEarlierSettings, numOlderSettings, numNewerSettings;
     juce::AudioBuffer<float> voiceBuffer;
     int preparedBlockSize = 0;
     double preparedRate = 44100.0;

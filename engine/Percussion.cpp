@@ -48,7 +48,13 @@ void Rim::resetSound() noexcept
 
 void Clap::updateSound()
 {
-    bandPass.setAsAtReferenceRate (setting (clap::tone) * currentHit.brightness * currentHit.pitch, 1.8, rate());
+    // The default as it always was, to the bit; a wider or narrower band keeps
+    // about the same loudness of noise through it.
+    const auto q = setting (clap::q);
+    const auto plainQ = juce::exactlyEqual (q, 1.8f);
+    bandPass.setAsAtReferenceRate (setting (clap::tone) * currentHit.brightness * currentHit.pitch,
+                                   plainQ ? 1.8 : (double) q, rate());
+    qGain = plainQ ? 1.0f : std::sqrt (q / 1.8f);
 }
 
 void Clap::startSound (float hitGain, int)
@@ -78,7 +84,7 @@ void Clap::renderSound (float* out, int n) noexcept
         }
 
         const auto x = (burst.next() + tail.next()) * noise.next();
-        out[i] = makeUp * bandPass.bandPass (x);
+        out[i] = makeUp * qGain * bandPass.bandPass (x);
     }
 }
 
@@ -224,15 +230,19 @@ void Tom::resetSound() noexcept
 
 void Cowbell::updateSound()
 {
-    bandPass.setAsAtReferenceRate (setting (metal::tone) * currentHit.brightness, 2.5, rate());
+    const auto q = setting (cowbell::q);
+    bandPass.setAsAtReferenceRate (setting (cowbell::tone) * currentHit.brightness, q, rate());
+    qGain = juce::exactlyEqual (q, 2.5f) ? 1.0f : std::sqrt (q / 2.5f);
 }
 
 void Cowbell::startSound (float hitGain, int)
 {
-    squares.tune (frequencies, setting (metal::tune) * currentHit.pitch, rate());
+    squares.tune (frequencies, setting (cowbell::tune) * currentHit.pitch, rate());
     squares.resetPhases();
-    strike.start (0.6f * hitGain, 0.05, rate());
-    ring.start (0.4f * hitGain, setting (metal::decay) * currentHit.decay, rate());
+    // The strike's default length as it always was, to the bit.
+    const auto strikeLength = setting (cowbell::strike);
+    strike.start (0.6f * hitGain, juce::exactlyEqual (strikeLength, 0.05f) ? 0.05 : (double) strikeLength, rate());
+    ring.start (0.4f * hitGain, setting (cowbell::decay) * currentHit.decay, rate());
 }
 
 void Cowbell::renderSound (float* out, int n) noexcept
@@ -242,7 +252,7 @@ void Cowbell::renderSound (float* out, int n) noexcept
     squares.process (out, n);
 
     for (int i = 0; i < n; ++i)
-        out[i] = makeUp * bandPass.bandPass ((strike.next() + ring.next()) * out[i]);
+        out[i] = makeUp * qGain * bandPass.bandPass ((strike.next() + ring.next()) * out[i]);
 }
 
 void Cowbell::resetSound() noexcept

@@ -30,8 +30,8 @@ private:
     float highLevel = 0.45f; // the upper sine's, against the lower one's 0.7
 };
 
-/** The clap: band-passed noise in four short bursts a spread apart, the last
-    of which opens into a decaying tail. */
+/** The clap: band-passed noise (Q sets the band's width) in four short
+    bursts a spread apart, the last of which opens into a decaying tail. */
 class Clap final : public SynthDrum
 {
 public:
@@ -54,7 +54,7 @@ private:
     Decay burst, tail;
     StateVariableFilter bandPass;
     int burstsLeft = 0, untilNextBurst = 0, spreadSamples = 1;
-    float peak = 0.0f;
+    float peak = 0.0f, qGain = 1.0f;
 };
 
 /** The toms: a sine body whose pitch falls from above the tuning to it (at
@@ -105,8 +105,8 @@ private:
     float bend = 0.0f, overtone = 1.5f, overtoneLevel = 0.0f, bodyLevel = 1.0f;
 };
 
-/** The cowbell: two squares near 540 and 800 Hz through a band-pass, with a
-    short strike and a longer ring. */
+/** The cowbell: two squares near 540 and 800 Hz through a band-pass (Q sets
+    its width), with a short strike (Strike long) and a longer ring. */
 class Cowbell final : public SynthDrum
 {
 public:
@@ -117,7 +117,7 @@ public:
 private:
     double decaySeconds (const ParameterSnapshot& s) const noexcept override
     {
-        return s.get (DrumId::cowbell, metal::decay);
+        return std::fmax (s.get (DrumId::cowbell, cowbell::decay), s.get (DrumId::cowbell, cowbell::strike));
     }
     void updateSound() override;
     void startSound (float hitGain, int note) override;
@@ -129,5 +129,6 @@ private:
     SquareBank<2> squares;
     Decay strike, ring;
     StateVariableFilter bandPass;
+    float qGain = 1.0f;
 };
 } // namespace brakka

@@ -205,11 +205,24 @@ const ParameterDeclaration rideAppended[] = {
     drawnFrom (0.0f, 0.3f,    { "RIDE_LOW",    "Ride Low",    0.0f,    1.0f, 0.01f,   0.5f, 0.0f,   U::none,    "Low" }),
 };
 
+// In the third section after Kit Morph: how wide the band is. At its default
+// the clap sounds as it always has.
+const ParameterDeclaration clapAppended[] = {
+    drawnFrom (0.8f, 4.0f,     { "CLAP_Q", "Clap Q", 0.3f, 6.0f, 0.01f, 0.5f, 1.8f, U::none, "Q" }),
+};
+
 const ParameterDeclaration cowbellParameters[] = {
     drawnFrom (0.04f, 0.15f,       { "COWBELL_LEVEL", "Cowbell Level", 0.0f,   1.0f,    0.01f, 0.4f,  0.4f,    U::none,    "Level" }),
     drawnFrom (0.7f, 1.5f,         { "COWBELL_TUNE",  "Cowbell Tune",  0.5f,   2.0f,    0.01f, 0.63f, 1.0f,    U::none,    "Tune" }),
     drawnFrom (0.08f, 0.6f,        { "COWBELL_DECAY", "Cowbell Decay", 0.05f,  1.5f,    0.01f, 0.5f,  0.3f,    U::seconds, "Decay" }),
     drawnFrom (1500.0f, 4000.0f,   { "COWBELL_TONE",  "Cowbell Tone",  500.0f, 8000.0f, 1.0f,  0.4f,  2600.0f, U::hertz,   "Tone" }),
+};
+
+// In the third section after Kit Morph: the strike's length and how wide the
+// band is. At their defaults the cowbell sounds as it always has.
+const ParameterDeclaration cowbellAppended[] = {
+    drawnFrom (0.02f, 0.1f,    { "COWBELL_STRIKE", "Cowbell Strike", 0.005f, 0.2f, 0.001f, 0.5f, 0.05f, U::seconds, "Strike" }),
+    drawnFrom (1.2f, 5.0f,     { "COWBELL_Q",      "Cowbell Q",      0.5f,   10.0f, 0.01f, 0.5f, 2.5f,  U::none,    "Q" }),
 };
 
 const char* const drumOutputChoices[] = { "Copies", "Separate" };
@@ -242,6 +255,8 @@ static_assert (std::size (woodParameters) == wood::numFirstParameters);
 static_assert (std::size (globalDeclarations) == global::numGlobalParameters);
 static_assert (std::size (rimParameters) == rim::numFirstParameters);
 static_assert (std::size (clapParameters) == clap::numFirstParameters);
+static_assert (std::size (clapAppended) == clap::numLatest);
+static_assert (std::size (cowbellAppended) == cowbell::numLatest);
 static_assert (std::size (tomParameters) == tom::numFirstParameters);
 static_assert (std::size (openHatParameters) == openHat::numFirstParameters);
 static_assert (std::size (crashParameters) == metal::numFirstParameters);
@@ -273,7 +288,7 @@ constexpr DrumDescription descriptions[] = {
       { rim::tune, rim::octave, rim::level, rim::decay, rim::high, rim::tone, rim::click, rim::clickLength }, 8,
       0xffd9d2c5, 0, true, rimAppended, rim::numAppended + rim::numLater + rim::numNewer },
     { DrumId::clap, "Clap", "Clap", 39, { 39 }, 1, clap::level, true, clapParameters, clap::numFirstParameters,
-      { clap::level, clap::tone, clap::decay, clap::spread }, 4, 0xffe0709b, 0, true, nullptr, 0 },
+      { clap::level, clap::tone, clap::q, clap::decay, clap::spread }, 5, 0xffe0709b, 0, true, clapAppended, clap::numLatest },
     { DrumId::tom, "Tom", "Toms", 45, { 41, 45, 47, 48, 50 }, 5, tom::level, true, tomParameters, tom::numFirstParameters,
       { tom::tune, tom::octave, tom::level, tom::body, tom::hold, tom::decay, tom::bend, tom::noise, tom::noiseDecay,
         tom::tone, tom::overtone, tom::overtoneLevel }, 12, 0xff8f7ad6, 0, true,
@@ -289,7 +304,8 @@ constexpr DrumDescription descriptions[] = {
       { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone, metal::low }, 7, 0xff7fc47a,
       0, true, rideAppended, metal::numCymbalLater + metal::numCymbalNewer },
     { DrumId::cowbell, "Cowbell", "Cowbell", 56, { 56 }, 1, metal::level, true, cowbellParameters,
-      metal::numFirstParameters, { metal::tune, metal::level, metal::decay, metal::tone }, 4, 0xffe8a95c, 0, true, nullptr, 0 },
+      metal::numFirstParameters, { cowbell::tune, cowbell::level, cowbell::strike, cowbell::decay, cowbell::tone, cowbell::q }, 6,
+      0xffe8a95c, 0, true, cowbellAppended, cowbell::numLatest },
 };
 // clang-format on
 
@@ -298,7 +314,7 @@ static_assert (std::size (descriptions) == numDrums);
 constexpr bool appendedCountsMatch()
 {
     for (size_t d = 0; d < std::size (descriptions); ++d)
-        if (descriptions[d].numAppended != appendedCounts[d] + laterCounts[d] + newerCounts[d]
+        if (descriptions[d].numAppended != appendedCounts[d] + laterCounts[d] + newerCounts[d] + latestCounts[d]
             || descriptions[d].numFirstParameters != parameterCounts[d])
             return false;
     return true;

@@ -183,8 +183,14 @@ enum Parameter
     tone,
     decay,
     spread,
-    numFirstParameters
+    numFirstParameters,
+
+    // Appended in the third section after Kit Morph.
+    q = numFirstParameters, // the band-pass's resonance, at the level its default has
+    endOfParameters
 };
+
+inline constexpr int numLatest = endOfParameters - numFirstParameters;
 } // namespace clap
 
 namespace tom
@@ -267,7 +273,26 @@ inline constexpr int numCymbalNewer = endOfParameters - low;
 
 namespace crash = metal;
 namespace ride = metal;
-namespace cowbell = metal;
+
+/** The cowbell's first parameters are the metal ones; its own follow. */
+namespace cowbell
+{
+enum Parameter
+{
+    level = metal::level,
+    tune = metal::tune,
+    decay = metal::decay,
+    tone = metal::tone,
+    numFirstParameters = metal::numFirstParameters,
+
+    // Appended in the third section after Kit Morph.
+    strike = numFirstParameters, // the strike's length, before the ring
+    q, // the band-pass's resonance, at the level its default has
+    endOfParameters
+};
+
+inline constexpr int numLatest = endOfParameters - numFirstParameters;
+} // namespace cowbell
 
 /** The global chain's parameters, and the plug-in's own settings after them. */
 namespace global
@@ -469,8 +494,21 @@ constexpr int firstNewerParameterOf (DrumId drum) noexcept
     return firstInSection (firstNewerParameter, newerCounts, drum);
 }
 
-inline constexpr int numLayoutParameters =
+/** And those appended since, in a third section after the second. */
+inline constexpr std::array<int, numDrums> latestCounts {
+    0, 0, 0, 0, 0, clap::numLatest, 0, 0, 0, 0, cowbell::numLatest
+};
+
+inline constexpr int firstLatestParameter =
     firstNewerParameterOf (DrumId::cowbell) + newerCounts[(std::size_t) DrumId::cowbell];
+
+constexpr int firstLatestParameterOf (DrumId drum) noexcept
+{
+    return firstInSection (firstLatestParameter, latestCounts, drum);
+}
+
+inline constexpr int numLayoutParameters =
+    firstLatestParameterOf (DrumId::cowbell) + latestCounts[(std::size_t) DrumId::cowbell];
 
 /** Where a drum's parameters begin in the layout. */
 constexpr int firstParameterOf (DrumId drum) noexcept
@@ -496,10 +534,12 @@ constexpr int layoutIndexOf (DrumId drum, int parameter) noexcept
     const auto first = parameterCounts[(std::size_t) drum];
     const auto appended = first + appendedCounts[(std::size_t) drum];
     const auto later = appended + laterCounts[(std::size_t) drum];
+    const auto newer = later + newerCounts[(std::size_t) drum];
     return parameter < first      ? firstParameterOf (drum) + parameter
            : parameter < appended ? firstAppendedParameterOf (drum) + parameter - first
            : parameter < later    ? firstLaterParameterOf (drum) + parameter - appended
-                                  : firstNewerParameterOf (drum) + parameter - later;
+           : parameter < newer    ? firstNewerParameterOf (drum) + parameter - later
+                                  : firstLatestParameterOf (drum) + parameter - newer;
 }
 
 /** True when the drum plays on this note with its notes where they are by default. */

@@ -60,6 +60,13 @@ public:
                - appendedCounts[(size_t) drum] - laterCounts[(size_t) drum];
     }
 
+    /** And for the third. */
+    const float* latestOf (DrumId drum) const noexcept
+    {
+        return values.data() + firstLatestParameterOf (drum) - parameterCounts[(size_t) drum]
+               - appendedCounts[(size_t) drum] - laterCounts[(size_t) drum] - newerCounts[(size_t) drum];
+    }
+
     /** Sets one value; one that is not finite, or out of range, is made legal
         (the default, or clamped). Returns false when it had to be. */
     bool set (int index, float value) noexcept

@@ -59,6 +59,14 @@ const std::vector<ParameterEntry>& allParameterEntries()
         {
             const auto& d = describe (drum);
             const auto older = appendedCounts[(size_t) drum] + laterCounts[(size_t) drum];
+            for (int i = older; i < older + newerCounts[(size_t) drum]; ++i)
+                all.push_back ({ &d.appended[i], drum, (int) all.size() });
+        }
+
+        for (auto drum : allDrums)
+        {
+            const auto& d = describe (drum);
+            const auto older = appendedCounts[(size_t) drum] + laterCounts[(size_t) drum] + newerCounts[(size_t) drum];
             for (int i = older; i < d.numAppended; ++i)
                 all.push_back ({ &d.appended[i], drum, (int) all.size() });
         }

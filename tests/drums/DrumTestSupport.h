@@ -90,4 +90,14 @@ inline float levelOver (const juce::AudioBuffer<float>& b, int start, int length
 {
     return juce::Decibels::gainToDecibels (rms (b, 0, start, start + length));
 }
+/** The power of a trapezoidal state-variable band-pass at hz, against its
+    power at the centre: the analogue response at the frequency the bilinear
+    transform warps hz to. */
+inline double bandPassPowerRatio (double hz, double centreHz, double q, double rate)
+{
+    const auto w = std::tan (juce::MathConstants<double>::pi * hz / rate)
+                   / std::tan (juce::MathConstants<double>::pi * centreHz / rate);
+    const auto damped = (w / q) * (w / q);
+    return damped / ((1.0 - w * w) * (1.0 - w * w) + damped);
+}
 } // namespace brakka::test

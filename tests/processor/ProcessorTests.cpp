@@ -116,10 +116,17 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsAndKitMorphDrumByDru
     const juce::StringArray newer { "KICK_PITCH_DECAY", "SNARE_OCTAVE", "SNARE_SWEEP", "SNARE_PITCH_DECAY",
                                     "SNARE_SNAPPY",     "HIHAT_HOLD",   "RIM_HIGH",    "TOM_BODY",
                                     "TOM_NOISE_DECAY",  "OPENHAT_LOW",  "CRASH_LOW",   "RIDE_LOW" };
-    ASSERT_EQ (numLayoutParameters - firstNewerParameter, newer.size());
+    ASSERT_EQ (firstLatestParameter - firstNewerParameter, newer.size());
 
     for (int i = 0; i < newer.size(); ++i)
         EXPECT_EQ (juce::String (entries[(size_t) (firstNewerParameter + i)].declaration->id), newer[i]);
+
+    // And a third section after those.
+    const juce::StringArray latest { "CLAP_Q", "COWBELL_STRIKE", "COWBELL_Q" };
+    ASSERT_EQ (numLayoutParameters - firstLatestParameter, latest.size());
+
+    for (int i = 0; i < latest.size(); ++i)
+        EXPECT_EQ (juce::String (entries[(size_t) (firstLatestParameter + i)].declaration->id), latest[i]);
 
     for (auto drum : allDrums)
     {
@@ -159,6 +166,9 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsAndKitMorphDrumByDru
     snapshot.set (DrumId::snare, snare::sweep, 0.5f);
     EXPECT_EQ (snapshot[firstNewerParameterOf (DrumId::snare) + 1], 0.5f);
     EXPECT_EQ (snapshot.get (DrumId::snare, snare::sweep), 0.5f);
+    snapshot.set (DrumId::cowbell, cowbell::q, 4.0f);
+    EXPECT_EQ (snapshot[firstLatestParameterOf (DrumId::cowbell) + 1], 4.0f);
+    EXPECT_EQ (snapshot.get (DrumId::cowbell, cowbell::q), 4.0f);
 }
 
 TEST (Processor, KickParametersMatchTheirDefinitions)

@@ -35,3 +35,36 @@ TEST (Clap, BurstsComeASpreadApart)
             EXPECT_NEAR ((onsets[k] + 0.5) * frame / rate, (double) (k + 1) * spread, 0.0015) << "spread " << spread;
     }
 }
+
+// Q sets the band's width: the noise's density an octave either side of Tone
+// falls against the centre's as the band-pass's response does, while the
+// clap's loudness stays about where it is at the default.
+TEST (Clap, QSetsTheBandsWidthAtAboutTheSameLoudness)
+{
+    constexpr double rate = 48000.0, tone = 2000.0;
+    const auto render = [&] (float q)
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("CLAP_TONE", (float) tone);
+        rig.setParameter ("CLAP_DECAY", 1.0f);
+        rig.setParameter ("CLAP_Q", q);
+        return rig.renderNote (39, 1.0f, (int) rate);
+    };
+
+    const auto plainLevel = levelOver (render (1.8f), 0, (int) rate);
+
+    for (float q : { 0.4f, 1.8f, 5.0f })
+    {
+        const auto out = render (q);
+        const Spectrum s (out, rate);
+        const auto bandAround = [&] (double hz) { return s.between (hz / 1.05, hz * 1.05) / hz; };
+        const auto centre = bandAround (tone);
+
+        for (double hz : { tone / 2.0, tone * 2.0 })
+            EXPECT_NEAR (10.0 * std::log10 (bandAround (hz) / centre),
+                         10.0 * std::log10 (bandPassPowerRatio (hz, tone, q, rate)), 1.0)
+                << "Q " << q << ", " << hz << " Hz";
+
+        EXPECT_NEAR (levelOver (out, 0, (int) rate), plainLevel, 3.0) << "Q " << q;
+    }
+}
