@@ -31,6 +31,10 @@ void ToneGenerator::trigger() noexcept
     const auto pitchDecaySamples = (double) pitchDecaySeconds * spec.sampleRate;
     pitchEnvelope = 1.0f;
     pitchFall = pitchDecaySamples >= 1.0 ? (float) std::exp (std::log (0.001) / pitchDecaySamples) : 1.0f;
+    triggeredCurve = mainLength > 0 ? curve : 0.0f;
+    steadyFall = 1.0f;
+    steadyFactor = mainLength > 0 ? (float) std::pow ((double) steadyFloor, 1.0 / mainLength) : 0.0f;
+    steadyScale = 1.0f / (1.0f - steadyFloor);
     mainOscillator->resetPhase();
     transientOscillator->resetPhase();
 }

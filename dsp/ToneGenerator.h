@@ -45,6 +45,12 @@ public:
         this long, rather than with the level (from the next trigger). */
     void setPitchDecay (float seconds) noexcept { pitchDecaySeconds = seconds; }
 
+    /** How far the main envelope leans from its power curve towards a fall
+        of a constant number of dB per second (60 dB over its length, then
+        down to 0), as a resonator's: 0, the power curve alone; 1, that fall
+        alone (from the next trigger). */
+    void setCurve (float newCurve) noexcept { curve = newCurve; }
+
     /** Starts a hit: counters to 0, lengths fixed from the current decay values,
         phases of the two oscillators to 0 (their modulators keep theirs). */
     void trigger() noexcept;
@@ -166,6 +172,12 @@ private:
 
     void nextEnvelopes (float* mainEnvelope, float* transientEnvelope, int numSamples) noexcept
     {
+        if (triggeredCurve > 0.0f)
+        {
+            nextCurvedEnvelopes (mainEnvelope, transientEnvelope, numSamples);
+            return;
+        }
+
         for (int i = 0; i < numSamples; ++i)
         {
             // A length of 0 gives NaN or -inf here, neither of which is > 0.
@@ -181,6 +193,30 @@ private:
         }
     }
 
+    // As nextEnvelopes, with the main envelope leaning towards the steady fall.
+    void nextCurvedEnvelopes (float* mainEnvelope, float* transientEnvelope, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto q = (mainLengthF - mainCounter) / mainLengthF;
+            q = q > 1.0f ? 1.0f : q;
+            const auto steady = std::fmax (0.0f, (steadyFall - steadyFloor) * steadyScale);
+            const auto power = shapedCurve (q, shape);
+            mainEnvelope[i] = q > 0.0f ? power + triggeredCurve * (steady - power) : 0.0f;
+
+            if (mainCounter >= 0.0f)
+                steadyFall *= steadyFactor;
+
+            mainCounter += 1.0f;
+
+            q = (transientLengthF - transientCounter) / transientLengthF;
+            transientEnvelope[i] = q > 0.0f ? q * q : 0.0f;
+            transientCounter += 1.0f;
+        }
+    }
+
+    static constexpr float steadyFloor = 1.0e-3f; // 60 dB down, where the steady fall meets 0
+
     std::unique_ptr<FmOscillator> mainOscillator;
     std::unique_ptr<FmOscillator> transientOscillator;
     juce::dsp::ProcessSpec spec {};
@@ -193,6 +229,8 @@ private:
     float holdSeconds = 0.0f;
     float pitchDecaySeconds = 0.0f;
     float pitchEnvelope = 1.0f, pitchFall = 1.0f; // 1: the pitch follows the level
+    float curve = 0.0f, triggeredCurve = 0.0f;
+    float steadyFall = 1.0f, steadyFactor = 1.0f, steadyScale = 1.0f;
     float transientDecaySeconds = 0.075f;
     float transientGain = 1.0f;
     float transientCounter = 0.0f;

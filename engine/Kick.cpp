@@ -37,6 +37,7 @@ void Kick::updateParameters()
 {
     toneGenerator.setDecay (setting (kick::decay));
     toneGenerator.setShape (setting (kick::shape));
+    compressor.setThreshold (setting (kick::compThreshold));
     gain.setGainLinear (setting (kick::level));
     ladderFilter.setDrive (setting (kick::drive));
     noiseModulator->setAmplitude (setting (kick::noise));
@@ -53,6 +54,7 @@ void Kick::beginHit (float velocity, int)
     toneGenerator.setTransientDecay (setting (kick::decay) * 0.33f * currentHit.decay);
     toneGenerator.setHold (setting (kick::hold) * currentHit.decay);
     toneGenerator.setPitchDecay (setting (kick::pitchDecay) * currentHit.decay);
+    toneGenerator.setCurve (setting (kick::curve));
 
     // The pitch falls with the envelope, so a higher start is a higher sweep.
     // Octave lifts the note by whole octaves (at 0, the note as it always was).

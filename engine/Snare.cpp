@@ -52,6 +52,7 @@ void Snare::updateParameters()
     noiseModulator->setAmplitude (setting (snare::noise) * currentHit.brightness);
     fmModulator->setAmplitude (setting (snare::fm) * currentHit.brightness);
     toneGenerator.setShape (setting (snare::shape));
+    compressor.setThreshold (setting (snare::compThreshold));
     toneGenerator.setPitchSweep (setting (snare::sweep));
     toneGenerator.setTransientGain (setting (snare::snappy) / defaultSnappy);
     noiseGate.setThreshold (setting (snare::gateThreshold));
@@ -71,6 +72,7 @@ void Snare::beginHit (float velocity, int)
     toneGenerator.setTransientDecay (setting (snare::transientDecay) * currentHit.decay);
 
     toneGenerator.setPitchDecay (setting (snare::pitchDecay) * currentHit.decay);
+    toneGenerator.setCurve (setting (snare::curve));
 
     // Octave lifts the note by whole octaves, up to a snare shell's pitch.
     const auto octave = setting (snare::octave);

@@ -36,6 +36,11 @@ const ParameterDeclaration kickAppended[] = {
     // envelope, quicker than the level, as analogue kicks' do (at 0 it follows
     // the level's, as always).
     drawnFrom (0.0f, 0.08f,        { "KICK_PITCH_DECAY", "Kick Pitch Decay", 0.0f, 0.5f, 0.001f, 0.4f, 0.0f, U::seconds, "Pitch Decay" }),
+    // In the third: the level falls by steady dB, as an analogue kick's
+    // resonator rings out, rather than on its power curve (at 0, as always).
+    drawnFrom (0.0f, 1.0f,         { "KICK_CURVE",       "Kick Curve",       0.0f, 1.0f, 0.01f,  1.0f, 0.0f, U::none,    "Curve" }),
+    // And where its compressor starts: raised, a loud kick keeps its own fall.
+    drawnFrom (-24.0f, -6.0f,      { "KICK_COMP_THRESHOLD", "Kick Comp Threshold", -40.0f, 0.0f, 0.1f, 1.0f, -15.0f, U::decibels, "Comp" }),
 };
 
 const ParameterDeclaration snareParameters[] = {
@@ -61,6 +66,9 @@ const ParameterDeclaration snareAppended[] = {
     drawnFrom (0.0f, 0.08f,        { "SNARE_PITCH_DECAY", "Snare Pitch Decay", 0.0f, 0.5f, 0.001f, 0.4f, 0.0f, U::seconds, "Pitch Decay" }),
     // The noise click's level, up to the rattle of a snare's wires (Impact is its length).
     drawnFrom (0.05f, 0.6f,        { "SNARE_SNAPPY",      "Snare Snappy",      0.0f, 1.0f, 0.01f,  0.5f, 0.1f, U::none,    "Snappy" }),
+    // In the third section: the kick's envelope curve and compressor threshold.
+    drawnFrom (0.0f, 1.0f,         { "SNARE_CURVE",          "Snare Curve",          0.0f,   1.0f, 0.01f, 1.0f, 0.0f,   U::none,     "Curve" }),
+    drawnFrom (-24.0f, -6.0f,      { "SNARE_COMP_THRESHOLD", "Snare Comp Threshold", -40.0f, 0.0f, 0.1f,  1.0f, -15.0f, U::decibels, "Comp" }),
 };
 
 const ParameterDeclaration hiHatParameters[] = {
@@ -241,8 +249,8 @@ const ParameterDeclaration globalDeclarations[] = {
 };
 
 static_assert (std::size (kickParameters) == kick::numFirstParameters);
-static_assert (std::size (kickAppended) == kick::numAppended + kick::numLater + kick::numNewer);
-static_assert (std::size (snareAppended) == snare::numNewer);
+static_assert (std::size (kickAppended) == kick::numAppended + kick::numLater + kick::numNewer + kick::numLatest);
+static_assert (std::size (snareAppended) == snare::numNewer + snare::numLatest);
 static_assert (std::size (snareParameters) == snare::numFirstParameters);
 static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
 static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater + hiHat::numNewer);
@@ -267,14 +275,14 @@ static_assert (std::size (cowbellParameters) == metal::numFirstParameters);
 // editor order, number of knobs, colour, choke group, velocity scales level, appended parameters, count
 constexpr DrumDescription descriptions[] = {
     { DrumId::kick, "Kick", "Kick Drum", 36, { 36 }, 1, kick::level, false, kickParameters, kick::numFirstParameters,
-      { kick::note, kick::octave, kick::level, kick::hold, kick::decay, kick::shape, kick::sweep, kick::pitchDecay,
-        kick::transientLevel, kick::noise, kick::fm, kick::drive }, 12, 0xffe8603c, 0, true, kickAppended,
-      kick::numAppended + kick::numLater + kick::numNewer },
+      { kick::note, kick::octave, kick::level, kick::hold, kick::decay, kick::shape, kick::curve, kick::sweep, kick::pitchDecay,
+        kick::transientLevel, kick::noise, kick::fm, kick::drive, kick::compThreshold }, 14, 0xffe8603c, 0, true, kickAppended,
+      kick::numAppended + kick::numLater + kick::numNewer + kick::numLatest },
     { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numFirstParameters,
-      { snare::note, snare::octave, snare::level, snare::decay, snare::shape, snare::sweep, snare::pitchDecay,
-        snare::drive, snare::transientDecay, snare::snappy, snare::noise, snare::fm, snare::reverb, snare::reverbSize,
-        snare::gateThreshold }, 15,
-      0xfff2b134, 0, true, snareAppended, snare::numNewer },
+      { snare::note, snare::octave, snare::level, snare::decay, snare::shape, snare::curve, snare::sweep,
+        snare::pitchDecay, snare::drive, snare::transientDecay, snare::snappy, snare::noise, snare::fm, snare::reverb,
+        snare::reverbSize, snare::compThreshold, snare::gateThreshold }, 17,
+      0xfff2b134, 0, true, snareAppended, snare::numNewer + snare::numLatest },
     // The pedal hat plays the closed hat.
     { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numFirstParameters,
       { hiHat::level, hiHat::hold, hiHat::decay, hiHat::shape, hiHat::tone, hiHat::lowPass, hiHat::thump, hiHat::metal, hiHat::noise,

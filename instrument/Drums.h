@@ -61,12 +61,17 @@ enum Parameter
 
     // Appended in the second section after Kit Morph.
     pitchDecay,
+
+    // Appended in the third section after Kit Morph.
+    curve, // the envelope, from its power curve towards a steady fall in dB
+    compThreshold, // where the compressor starts
     endOfParameters
 };
 
 inline constexpr int numAppended = 0;
 inline constexpr int numLater = pitchDecay - numFirstParameters;
-inline constexpr int numNewer = endOfParameters - pitchDecay;
+inline constexpr int numNewer = curve - pitchDecay;
+inline constexpr int numLatest = endOfParameters - curve;
 } // namespace kick
 
 namespace snare
@@ -91,10 +96,15 @@ enum Parameter
     sweep,
     pitchDecay,
     snappy, // the noise click's level
+
+    // Appended in the third section after Kit Morph.
+    curve, // the envelope, from its power curve towards a steady fall in dB
+    compThreshold, // where the compressor starts
     endOfParameters
 };
 
-inline constexpr int numNewer = endOfParameters - numFirstParameters;
+inline constexpr int numNewer = curve - numFirstParameters;
+inline constexpr int numLatest = endOfParameters - curve;
 } // namespace snare
 
 namespace hiHat
@@ -350,7 +360,7 @@ struct DrumDescription
     bool silentWhenAbsent; // a state or kit naming none of its parameters plays it silent
     const ParameterDeclaration* parameters; // its sound's first parameters, in layout order
     int numFirstParameters;
-    std::array<int, 16> editorOrder; // the editor's knobs, left to right, by soundParameter index
+    std::array<int, 20> editorOrder; // the editor's knobs, left to right, by soundParameter index
     int numEditorKnobs;
     std::uint32_t colour; // ARGB
     int chokeGroup; // its choke group by default (0: none)
@@ -496,7 +506,7 @@ constexpr int firstNewerParameterOf (DrumId drum) noexcept
 
 /** And those appended since, in a third section after the second. */
 inline constexpr std::array<int, numDrums> latestCounts {
-    0, 0, 0, 0, 0, clap::numLatest, 0, 0, 0, 0, cowbell::numLatest
+    kick::numLatest, snare::numLatest, 0, 0, 0, clap::numLatest, 0, 0, 0, 0, cowbell::numLatest
 };
 
 inline constexpr int firstLatestParameter =

@@ -79,6 +79,37 @@ TEST (ToneGenerator, MainEnvelopeIsThePowerCurve)
     EXPECT_EQ (out.getSample (0, 7200), 0.0f);
 }
 
+// Curve leans the envelope from its power curve towards a fall of steady dB,
+// 60 dB over the length and then straight down to 0 there; held, neither
+// moves. At 0 it is the power curve to the sample (the test above).
+TEST (ToneGenerator, CurveLeansTheEnvelopeTowardsASteadyFallInDecibels)
+{
+    constexpr int length = 7200, hold = 480;
+
+    for (float curve : { 1.0f, 0.5f, 0.25f })
+    {
+        ConstantSourceGenerator g (48000.0);
+        g.generator.setDecay (0.15f);
+        g.generator.setShape (2.0f);
+        g.generator.setHold (0.01f);
+        g.generator.setCurve (curve);
+        g.generator.trigger();
+        const auto out = g.render (hold + length + 100);
+
+        for (int n : { 0, 1, 1000, 3600, 6000, 7199 })
+        {
+            const auto q = (double) (length - n) / length;
+            const auto steady = (std::pow (1.0e-3, 1.0 - q) - 1.0e-3) / (1.0 - 1.0e-3);
+            const auto expected = (1.0 - curve) * q * q + curve * steady;
+            EXPECT_NEAR (-out.getSample (0, hold + n), expected, 1.0e-4 + 1.0e-3 * expected)
+                << "curve " << curve << ", sample " << n;
+        }
+
+        EXPECT_FLOAT_EQ (out.getSample (0, hold / 2), -1.0f) << "held at its peak";
+        EXPECT_EQ (out.getSample (0, hold + length), 0.0f);
+    }
+}
+
 TEST (ToneGenerator, TransientDecaysQuadraticallyWhateverTheShape)
 {
     ConstantSourceGenerator g (44100.0, 0.0f, 1.0f);

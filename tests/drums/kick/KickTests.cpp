@@ -1,3 +1,4 @@
+#include "../DrumTestSupport.h"
 #include "engine/Kick.h"
 #include "support/TestHelpers.h"
 
@@ -164,6 +165,101 @@ TEST (Kick, OctaveLiftsThePitchSweepHoldsItUpAndHoldDelaysTheFall)
                 << "octave " << c.octave << ", sweep " << c.sweep << ", hold " << c.hold << ", pitch decay "
                 << c.pitchDecay << ", from " << from;
         }
+    }
+}
+
+// Comp Threshold is where the compressor (ratio 8) starts. Well above it, a
+// held tone 12 dB louder comes out 12 / 8 dB louder, and a threshold 12 dB
+// higher lets 12 x 7 / 8 dB more through, whatever its detector makes of the
+// waveform; wholly below it, the tone passes as it is. The snare shares the
+// compressor, after which its Level comes.
+TEST (Kick, CompThresholdSetsWhereTheKickAndSnareCompress)
+{
+    struct Setting
+    {
+        float level, threshold;
+    };
+
+    struct Case
+    {
+        DrumId drum;
+        Setting louder, quieter;
+        double expectedDb;
+    };
+
+    for (const auto& c : { Case { DrumId::kick, { 0.2f, 0.0f }, { 0.05f, 0.0f }, 12.0 },
+                           Case { DrumId::kick, { 0.2f, -40.0f }, { 0.05f, -40.0f }, 1.5 },
+                           Case { DrumId::kick, { 0.2f, -28.0f }, { 0.2f, -40.0f }, 10.5 },
+                           Case { DrumId::snare, { 0.2f, -28.0f }, { 0.2f, -40.0f }, 10.5 } })
+    {
+        const auto prefix = juce::String (describe (c.drum).name).toUpperCase();
+        const auto heldTone = [&] (Setting setting)
+        {
+            Rig rig (48000.0);
+            rig.setParameter (prefix + "_NOISE", 0.0f);
+            rig.setParameter (prefix + "_FM", 0.0f);
+            rig.setParameter (prefix + "_IMPACT", 0.0001f);
+            rig.setParameter (prefix + "_SWEEP", 0.0f);
+            rig.setParameter (prefix + "_OCTAVE", 1.0f);
+            rig.setParameter (prefix + "_DECAY", c.drum == DrumId::kick ? 1.0f : 0.5f);
+            rig.setParameter (prefix + "_SHAPE", 1.0f);
+            rig.setParameter (prefix + "_COMP_THRESHOLD", setting.threshold);
+            rig.setParameter (prefix + "_LEVEL", setting.level);
+
+            if (c.drum == DrumId::snare)
+            {
+                rig.setParameter ("SNARE_REVERB", 0.0f);
+                rig.setParameter ("SNARE_SNAPPY", 0.0f);
+                rig.setParameter ("SNARE_GATE_THRESHOLD", -50.0f);
+            }
+
+            const auto out = renderAlone (rig.processor(), c.drum, 1, 24000, { { 0, describe (c.drum).note, 1.0f } });
+            // A short window early on, where the linear fall has barely begun.
+            return levelOver (out, 4800, 2400);
+        };
+
+        EXPECT_NEAR (heldTone (c.louder) - heldTone (c.quieter), c.expectedDb, 0.3)
+            << describe (c.drum).name << ", level " << c.louder.level << " at " << c.louder.threshold << " dB against "
+            << c.quieter.level << " at " << c.quieter.threshold << " dB";
+    }
+}
+
+// Curve 1: from the first hit on, the level falls by steady dB, 60 dB over
+// Decay (a power curve of shape 1 would be 2.5 and 6 dB down where this is 15
+// and 30). The snare's body shares the envelope.
+TEST (Kick, CurveMakesTheKickAndSnareFallBySteadyDecibels)
+{
+    for (auto drum : { DrumId::kick, DrumId::snare })
+    {
+        const auto prefix = juce::String (describe (drum).name).toUpperCase();
+        Rig rig (48000.0);
+        rig.setParameter (prefix + "_NOISE", 0.0f);
+        rig.setParameter (prefix + "_FM", 0.0f);
+        rig.setParameter (prefix + "_IMPACT", 0.0001f);
+        rig.setParameter (prefix + "_SWEEP", 0.0f);
+        rig.setParameter (prefix + "_OCTAVE", 2.0f);
+        rig.setParameter (prefix + "_DECAY", drum == DrumId::kick ? 1.0f : 0.5f);
+        rig.setParameter (prefix + "_SHAPE", 1.0f);
+        rig.setParameter (prefix + "_CURVE", 1.0f);
+        rig.setParameter (prefix + "_COMP_THRESHOLD", 0.0f);
+        rig.setParameter (prefix + "_LEVEL", 0.05f);
+
+        if (drum == DrumId::snare)
+        {
+            rig.setParameter ("SNARE_REVERB", 0.0f);
+            rig.setParameter ("SNARE_SNAPPY", 0.0f);
+            rig.setParameter ("SNARE_GATE_THRESHOLD", -50.0f);
+            rig.setParameter ("SNARE_DRIVE", 1.0f);
+        }
+
+        const auto decay = drum == DrumId::kick ? 1.0 : 0.5;
+        const auto out = renderAlone (rig.processor(), drum, 1, 48000, { { 0, describe (drum).note, 1.0f } });
+        const auto window = 960;
+        const auto at = [&] (double share) { return levelOver (out, (int) (share * decay * 48000.0), window); };
+
+        for (double share : { 0.25, 0.5 })
+            EXPECT_NEAR (at (share) - at (0.05), -60.0 * (share - 0.05), 1.0)
+                << describe (drum).name << " at " << share << " of Decay";
     }
 }
 
