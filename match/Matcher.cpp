@@ -53,6 +53,11 @@ HitAnalysis analyseHit (const std::vector<float>& hit)
             end = i;
 
     a.decaySeconds = (double) (end - peak + 1) * 240.0 / analysisRate;
+    // A 5 ms frame can fall between a low kick's peaks: the loudest within 20 ms.
+    const auto halfway = (peak + end) / 2;
+    a.halfwayDb = *std::max_element (env.begin() + (std::ptrdiff_t) std::max (peak, halfway - 4),
+                                     env.begin() + (std::ptrdiff_t) std::min (end, halfway + 4) + 1)
+                  - env[peak];
 
     // One 4096-point spectrum of the first 85 ms, and one over the hit for brightness and noisiness.
     constexpr int order = 12, size = 1 << order;
@@ -459,13 +464,28 @@ ParameterSnapshot analysedStart (const HitAnalysis& a, DrumId drum, const Parame
                          std::ceil (std::log2 (a.pitchHz / highestTune)));
     };
 
+    // A hit that falls by steady dB (halfway through its 40 dB fall it is
+    // near 20 dB down; a power curve is far less) starts on the steady fall,
+    // whose Decay is the 60 dB time, with its pitch on an envelope of its own.
+    int curveParameter = -1;
+    for (auto p : searchedParameters (drum))
+        if (juce::String (soundParameter (d, p).caption) == "Curve")
+            curveParameter = p;
+
+    const auto steady = curveParameter >= 0 && a.decaySeconds > 0.0 && a.halfwayDb < -14.0;
+
+    if (steady)
+        s.set (drum, curveParameter, 1.0f);
+
     for (auto p : searchedParameters (drum))
     {
         const auto& declaration = soundParameter (d, p);
         const juce::String caption (declaration.caption);
 
         if (declaration.unit == Unit::seconds && caption == "Decay" && a.decaySeconds > 0.0)
-            s.set (drum, p, (float) a.decaySeconds);
+            s.set (drum, p, (float) (steady ? 1.5 * a.decaySeconds : a.decaySeconds));
+        else if (steady && caption == "Pitch Decay")
+            s.set (drum, p, 0.05f);
         else if (declaration.unit == Unit::note && caption == "Tune" && a.pitchHz > 0.0)
         {
             const auto octaves = octavesFor (440.0 * std::exp2 ((declaration.maximum - 69.0) / 12.0));
@@ -615,7 +635,9 @@ MatchResult searchOnce (const std::vector<float>& hit, DrumId drum, const Parame
     // (Apart: a root-mean-square step of a tenth of every range.)
     constexpr int firstRound = 8;
     constexpr double apart = 0.1;
-    std::vector<Candidate> round;
+    // The hit's analysis always gets a search of its own: it may start far up
+    // a valley whose floor is lower than any other start's.
+    std::vector<Candidate> round { kitPoints[1] };
 
     for (const auto& c : population)
     {

@@ -27,6 +27,7 @@ struct HitAnalysis
     double pitchHz = 0.0; // strongest low partial in the first 50 ms (0: none below 1 kHz)
     double latePitchHz = 0.0; // the same 150 ms later (0: none, or too quiet by then)
     double decaySeconds = 0.0; // from the peak until the envelope has fallen by 40 dB
+    double halfwayDb = 0.0; // the envelope halfway through that fall, against its peak
     double centroidHz = 0.0; // brightness: the spectral centroid over the hit
     double flatness = 0.0; // noisiness: 0 (tonal) to 1 (white)
 };
