@@ -24,6 +24,26 @@ void plainBody (Rig& rig)
     rig.setParameter ("KICK_FM", 0.0f);
     rig.setParameter ("KICK_IMPACT", 0.0001f);
 }
+
+// The kick's or the snare's body alone, as a tone whose pitch stays put,
+// falling on a linear curve unless told otherwise.
+void plainTone (Rig& rig, DrumId drum)
+{
+    const auto prefix = juce::String (describe (drum).name).toUpperCase();
+    rig.setParameter (prefix + "_NOISE", 0.0f);
+    rig.setParameter (prefix + "_FM", 0.0f);
+    rig.setParameter (prefix + "_IMPACT", 0.0001f);
+    rig.setParameter (prefix + "_SWEEP", 0.0f);
+    rig.setParameter (prefix + "_SHAPE", 1.0f);
+
+    if (drum == DrumId::snare)
+    {
+        rig.setParameter ("SNARE_REVERB", 0.0f);
+        rig.setParameter ("SNARE_SNAPPY", 0.0f);
+        rig.setParameter ("SNARE_GATE_THRESHOLD", -50.0f);
+        rig.setParameter ("SNARE_DRIVE", 1.0f);
+    }
+}
 } // namespace
 
 TEST (Kick, EnvelopeLengthsFollowDecayAtNoteOn)
@@ -196,22 +216,11 @@ TEST (Kick, CompThresholdSetsWhereTheKickAndSnareCompress)
         const auto heldTone = [&] (Setting setting)
         {
             Rig rig (48000.0);
-            rig.setParameter (prefix + "_NOISE", 0.0f);
-            rig.setParameter (prefix + "_FM", 0.0f);
-            rig.setParameter (prefix + "_IMPACT", 0.0001f);
-            rig.setParameter (prefix + "_SWEEP", 0.0f);
+            plainTone (rig, c.drum);
             rig.setParameter (prefix + "_OCTAVE", 1.0f);
             rig.setParameter (prefix + "_DECAY", c.drum == DrumId::kick ? 1.0f : 0.5f);
-            rig.setParameter (prefix + "_SHAPE", 1.0f);
             rig.setParameter (prefix + "_COMP_THRESHOLD", setting.threshold);
             rig.setParameter (prefix + "_LEVEL", setting.level);
-
-            if (c.drum == DrumId::snare)
-            {
-                rig.setParameter ("SNARE_REVERB", 0.0f);
-                rig.setParameter ("SNARE_SNAPPY", 0.0f);
-                rig.setParameter ("SNARE_GATE_THRESHOLD", -50.0f);
-            }
 
             const auto out = renderAlone (rig.processor(), c.drum, 1, 24000, { { 0, describe (c.drum).note, 1.0f } });
             // A short window early on, where the linear fall has barely begun.
@@ -233,24 +242,12 @@ TEST (Kick, CurveMakesTheKickAndSnareFallBySteadyDecibels)
     {
         const auto prefix = juce::String (describe (drum).name).toUpperCase();
         Rig rig (48000.0);
-        rig.setParameter (prefix + "_NOISE", 0.0f);
-        rig.setParameter (prefix + "_FM", 0.0f);
-        rig.setParameter (prefix + "_IMPACT", 0.0001f);
-        rig.setParameter (prefix + "_SWEEP", 0.0f);
+        plainTone (rig, drum);
         rig.setParameter (prefix + "_OCTAVE", 2.0f);
         rig.setParameter (prefix + "_DECAY", drum == DrumId::kick ? 1.0f : 0.5f);
-        rig.setParameter (prefix + "_SHAPE", 1.0f);
         rig.setParameter (prefix + "_CURVE", 1.0f);
         rig.setParameter (prefix + "_COMP_THRESHOLD", 0.0f);
         rig.setParameter (prefix + "_LEVEL", 0.05f);
-
-        if (drum == DrumId::snare)
-        {
-            rig.setParameter ("SNARE_REVERB", 0.0f);
-            rig.setParameter ("SNARE_SNAPPY", 0.0f);
-            rig.setParameter ("SNARE_GATE_THRESHOLD", -50.0f);
-            rig.setParameter ("SNARE_DRIVE", 1.0f);
-        }
 
         const auto decay = drum == DrumId::kick ? 1.0 : 0.5;
         const auto out = renderAlone (rig.processor(), drum, 1, 48000, { { 0, describe (drum).note, 1.0f } });
