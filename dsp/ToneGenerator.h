@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace brakka
 {
@@ -82,6 +83,15 @@ public:
     void processThrough (const juce::dsp::ProcessContextReplacing<float>& context, Filter& filter,
                          Mix&& mixIntoBody) noexcept
     {
+        processThrough (context, filter, std::forward<Mix> (mixIntoBody), [] (float*, int) noexcept {});
+    }
+
+    /** As above, with shapeClick (float* click, int n) free to change each run
+        of the transient oscillator's samples before its envelope. */
+    template <typename Filter, typename Mix, typename Shape>
+    void processThrough (const juce::dsp::ProcessContextReplacing<float>& context, Filter& filter, Mix&& mixIntoBody,
+                         Shape&& shapeClick) noexcept
+    {
         auto& block = context.getOutputBlock();
         const auto numChannels = block.getNumChannels();
         const auto numSamples = (int) block.getNumSamples();
@@ -97,6 +107,7 @@ public:
             nextEnvelopes (mainEnvelope, transientEnvelope, n);
 
             transientOscillator->process (click, pitchFollowsEnvelope ? transientEnvelope : nullptr, n);
+            shapeClick (click, n);
 
             // A full sweep is the envelope itself, as the pitch always followed it.
             const float* pitch = pitchFollowsEnvelope ? mainEnvelope : nullptr;

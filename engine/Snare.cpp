@@ -63,6 +63,12 @@ void Snare::updateParameters()
                 setting (snare::reverb));
 
     toneGenerator.setTransientDecay (setting (snare::transientDecay) * currentHit.decay);
+
+    // At its lowest the click passes as it always has.
+    const auto wireTone = setting (snare::snappyTone);
+    wiresFiltered = wireTone > minimumSnappyTone;
+    if (wiresFiltered)
+        wireFilter.setAsAtReferenceRate (wireTone * currentHit.brightness, 0.707, preparedRate);
 }
 
 void Snare::beginHit (float velocity, int)
@@ -95,7 +101,23 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
     // The ladder runs inside the tone generator's loop (same samples, less
     // waiting), one step per sample for all channels: they carry the same signal.
     ladderFilter.runShared (chain.getNumChannels(),
-                            [&] (auto& ladder) { toneGenerator.processThrough (mono, ladder); });
+                            [&] (auto& ladder)
+                            {
+                                if (! wiresFiltered)
+                                {
+                                    toneGenerator.processThrough (mono, ladder);
+                                    return;
+                                }
+
+                                toneGenerator.processThrough (
+                                    mono, ladder, [] (float*, int) noexcept {},
+                                    [this] (float* click, int count) noexcept
+                                    {
+                                        for (int i = 0; i < count; ++i)
+                                            click[i] = wireFilter.highPass (click[i]);
+                                    });
+                            });
+    wireFilter.flushTiny();
 
     // The compressor and the gate step together, a sample at a time. Each
     // keeps its state per channel, so a channel at a time gives the same result.
@@ -127,7 +149,11 @@ void Snare::renderChunk (juce::AudioBuffer<float>& output, int startSample, int 
         keepAwake();
 }
 
-void Snare::resetSource() noexcept { toneGenerator.stop(); }
+void Snare::resetSource() noexcept
+{
+    toneGenerator.stop();
+    wireFilter.reset();
+}
 
 void Snare::resetEffects() noexcept
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Drum.h"
+#include "dsp/DrumParts.h"
 #include "dsp/DrumReverb.h"
 #include "dsp/InlineDynamics.h"
 #include "dsp/InlineLadder.h"
@@ -9,8 +10,9 @@
 
 namespace brakka
 {
-/** The snare: a sine body and a quiet noise click through a 12 dB high-pass,
-    compressor, noise gate, reverb, gain and limiter.
+/** The snare: a sine body and a quiet noise click (high-passed on its own by
+    Snappy Tone) through a 12 dB high-pass, compressor, noise gate, reverb,
+    gain and limiter.
 */
 class Snare final : public Drum
 {
@@ -40,6 +42,7 @@ private:
 
     // The click oscillator plays at Snappy's default; Snappy scales it from there.
     const float defaultSnappy = soundParameter (describe (DrumId::snare), snare::snappy).defaultValue;
+    const float minimumSnappyTone = soundParameter (describe (DrumId::snare), snare::snappyTone).minimum;
 
     FmOscillator* mainOscillator;
     FmOscillator* transientOscillator;
@@ -48,6 +51,8 @@ private:
     ToneGenerator toneGenerator;
     juce::dsp::Gain<float> gain;
     InlineLadder ladderFilter;
+    StateVariableFilter wireFilter; // Snappy Tone's high-pass on the click
+    bool wiresFiltered = false;
     InlineLimiter limiter; // juce::dsp::Limiter, stepped by sample
     InlineCompressor compressor; // juce::dsp::Compressor, inline
     InlineNoiseGate noiseGate; // juce::dsp::NoiseGate, inline

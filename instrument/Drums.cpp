@@ -69,6 +69,9 @@ const ParameterDeclaration snareAppended[] = {
     // In the third section: the kick's envelope curve and compressor threshold.
     drawnFrom (0.0f, 1.0f,         { "SNARE_CURVE",          "Snare Curve",          0.0f,   1.0f, 0.01f, 1.0f, 0.0f,   U::none,     "Curve" }),
     drawnFrom (-24.0f, -6.0f,      { "SNARE_COMP_THRESHOLD", "Snare Comp Threshold", -40.0f, 0.0f, 0.1f,  1.0f, -15.0f, U::decibels, "Comp" }),
+    // The wires' noise high-passed on its own, as an analogue snare's snappy
+    // is (at its lowest, off).
+    drawnFrom (20.0f, 3000.0f,     { "SNARE_SNAPPY_TONE",    "Snare Snappy Tone",    20.0f,  8000.0f, 1.0f, 0.3f, 20.0f, U::hertz, "Wires" }),
 };
 
 const ParameterDeclaration hiHatParameters[] = {
@@ -280,8 +283,8 @@ constexpr DrumDescription descriptions[] = {
       kick::numAppended + kick::numLater + kick::numNewer + kick::numLatest },
     { DrumId::snare, "Snare", "Snare Drum", 38, { 38 }, 1, snare::level, false, snareParameters, snare::numFirstParameters,
       { snare::note, snare::octave, snare::level, snare::decay, snare::shape, snare::curve, snare::sweep,
-        snare::pitchDecay, snare::drive, snare::transientDecay, snare::snappy, snare::noise, snare::fm, snare::reverb,
-        snare::reverbSize, snare::compThreshold, snare::gateThreshold }, 17,
+        snare::pitchDecay, snare::drive, snare::transientDecay, snare::snappy, snare::snappyTone, snare::noise, snare::fm, snare::reverb,
+        snare::reverbSize, snare::compThreshold, snare::gateThreshold }, 18,
       0xfff2b134, 0, true, snareAppended, snare::numNewer + snare::numLatest },
     // The pedal hat plays the closed hat.
     { DrumId::hiHat, "HiHat", "HiHat", 42, { 42, 44 }, 2, hiHat::level, false, hiHatParameters, hiHat::numFirstParameters,

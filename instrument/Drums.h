@@ -100,6 +100,7 @@ enum Parameter
     // Appended in the third section after Kit Morph.
     curve, // the envelope, from its power curve towards a steady fall in dB
     compThreshold, // where the compressor starts
+    snappyTone, // a high-pass on the noise click alone
     endOfParameters
 };
 

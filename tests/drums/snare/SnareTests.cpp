@@ -125,6 +125,40 @@ TEST (Snare, SnappySetsTheClicksLevel)
     EXPECT_EQ (clickLevel (0.0f), 0.0);
 }
 
+// Snappy Tone high-passes the click alone (12 dB per octave, Butterworth): the
+// same noise, filtered, falls against the unfiltered click band by band as the
+// filter's response does; at its lowest the click passes as it always has.
+TEST (Snare, SnappyToneHighPassesTheClick)
+{
+    constexpr double rate = 48000.0, cutoff = 2000.0;
+    const auto spectrumWith = [&] (float tone)
+    {
+        PlainSnare s (1, rate);
+        s.voice.getToneGenerator().getTransientOscillator().setAmplitude (0.1f); // as the voice plays it
+        s.voice.getToneGenerator().getMainOscillator().setAmplitude (0.0f);
+        s.rig.setParameter ("SNARE_REVERB", 0.0f);
+        s.rig.setParameter ("SNARE_GATE_THRESHOLD", -50.0f);
+        s.rig.setParameter ("SNARE_COMP_THRESHOLD", 0.0f);
+        s.rig.setParameter ("SNARE_DRIVE", 1.0f);
+        s.rig.setParameter ("SNARE_IMPACT", 0.3f);
+        s.rig.setParameter ("SNARE_SNAPPY_TONE", tone);
+        return Spectrum (s.hit (24000), rate);
+    };
+
+    const auto plain = spectrumWith (20.0f), filtered = spectrumWith ((float) cutoff);
+    EXPECT_GT (plain.between (100.0, 20000.0), 0.0);
+
+    for (double hz : { 500.0, 1000.0, 4000.0, 8000.0 })
+    {
+        const auto w = std::tan (juce::MathConstants<double>::pi * hz / rate)
+                       / std::tan (juce::MathConstants<double>::pi * cutoff / rate);
+        const auto expected = 10.0 * std::log10 (std::pow (w, 4.0) / (1.0 + std::pow (w, 4.0)));
+        EXPECT_NEAR (10.0 * std::log10 (filtered.between (hz / 1.1, hz * 1.1) / plain.between (hz / 1.1, hz * 1.1)),
+                     expected, 1.0)
+            << hz << " Hz";
+    }
+}
+
 TEST (Snare, FmModulatorRunsAtTwiceTheBodyPitch)
 {
     // With a steady pitch, body = -sin(θ - SNARE_FM · sin 2θ), θ at 110 Hz (SNARE_NOTE 45).
