@@ -586,8 +586,9 @@ MatchResult searchOnce (const std::vector<float>& hit, DrumId drum, const Parame
         * (secondsPerRender
            + (search.stereo ? secondsPerStereoSecond : secondsPerMonoSecond) * search.expectedSamples / analysisRate);
     // The reference machine's two cores, whatever this one has: the same budget
-    // gives the same search. Not all of it keeps both cores busy.
-    search.budget = std::max (24, (int) (options.budgetSeconds * 2.0 * 0.85 / costPerRender));
+    // gives the same search. Not all of it keeps both cores busy, and a margin
+    // keeps a search on a busier or slower machine short of the clock.
+    search.budget = std::max (24, (int) (options.budgetSeconds * 2.0 * 0.75 / costPerRender));
 
     // The first population: the kit as it is, the hit's analysis, every factory
     // kit's settings of this drum, and points drawn from the seed.

@@ -281,7 +281,7 @@ TEST_P (MatchRecovery, FindsRandomSettingsWithinOneDecibel)
 {
     // The tom searches the most knobs of these (twelve); the ride's tuning has
     // dips that its six others hide on a small budget.
-    const auto budget = GetParam() == DrumId::tom ? 42.0 : GetParam() == DrumId::ride ? 16.0 : 8.0;
+    const auto budget = GetParam() == DrumId::tom ? 48.0 : GetParam() == DrumId::ride ? 18.0 : 9.0;
     EXPECT_LT (recoveryDistance (GetParam(), budget), 1.0f) << describe (GetParam()).name;
 }
 
