@@ -9,6 +9,10 @@ void OpenHat::updateSound()
     metal = setting (openHat::metal);
     low = setting (openHat::low);
     highPass.setAsAtReferenceRate (setting (openHat::tone) * currentHit.brightness, 0.707, rate());
+    const auto lowPassHz = setting (openHat::lowPass);
+    lowPassOn = lowPassHz < lowPassOffHz;
+    if (lowPassOn)
+        lowPass.setAsAtReferenceRate (lowPassHz * currentHit.brightness, 0.707, rate());
 }
 
 void OpenHat::startSound (float hitGain, int)
@@ -17,6 +21,8 @@ void OpenHat::startSound (float hitGain, int)
     envelope.start (hitGain, setting (openHat::decay) * currentHit.decay, setting (openHat::hold) * currentHit.decay,
                     rate());
     attack.start (1.0f, attackSeconds, rate());
+    strikeLevel = setting (openHat::strike);
+    strike.start (strikeLevel > 0.0f ? strikeLevel : 0.0f, strikeSeconds, rate());
 }
 
 void OpenHat::renderSound (float* out, int n) noexcept
@@ -27,8 +33,17 @@ void OpenHat::renderSound (float* out, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const auto source = metal * out[i] + (1.0f - metal) * noise.next();
-        const auto x = envelope.next() * (1.0f - attack.next()) * source;
+        auto level = envelope.next();
+
+        // The strike rides on the hit's own fall, so a choke ends it too.
+        if (strikeLevel > 0.0f)
+            level *= 1.0f + strike.next();
+
+        const auto x = level * (1.0f - attack.next()) * source;
         out[i] = highPass.highPass (x);
+
+        if (lowPassOn)
+            out[i] = lowPass.lowPass (out[i]);
 
         if (low > 0.0f)
             out[i] += low * x;
@@ -39,7 +54,9 @@ void OpenHat::resetSound() noexcept
 {
     envelope.stop();
     attack.stop();
+    strike.stop();
     highPass.reset();
+    lowPass.reset();
 }
 
 // Crash and ride -------------------------------------------------------------

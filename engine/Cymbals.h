@@ -7,8 +7,9 @@ namespace brakka
 /** The six square oscillators of the classic analogue cymbal, in Hz at Tune 1. */
 inline constexpr std::array<float, 6> metalFrequencies { 205.3f, 304.4f, 369.6f, 522.7f, 540.0f, 800.0f };
 
-/** The open hat: the metal and noise, mixed by Metal, through a high-pass,
-    with a long decay. A closed or pedal hat chokes it in a few milliseconds. */
+/** The open hat: the metal and noise, mixed by Metal, through a high-pass
+    (and a low-pass, when set), with a long decay and a short strike over its
+    start. A closed or pedal hat chokes it in a few milliseconds. */
 class OpenHat final : public SynthDrum
 {
 public:
@@ -34,14 +35,22 @@ private:
     void renderSound (float* out, int n) noexcept override;
     bool soundFinished() const noexcept override { return envelope.finished(); }
     void resetSound() noexcept override;
-    void flushTinyStates() noexcept override { highPass.flushTiny(); }
+    void flushTinyStates() noexcept override
+    {
+        highPass.flushTiny();
+        lowPass.flushTiny();
+    }
     void resetOscillators() noexcept override { squares.resetPhases(); }
+
+    static constexpr float lowPassOffHz = 20000.0f;
+    static constexpr double strikeSeconds = 0.03; // the strike's 60 dB fall
 
     SquareBank<6> squares;
     HeldDecay envelope;
-    Decay attack;
-    StateVariableFilter highPass;
-    float metal = 0.0f, low = 0.0f;
+    Decay attack, strike;
+    StateVariableFilter highPass, lowPass;
+    float metal = 0.0f, low = 0.0f, strikeLevel = 0.0f;
+    bool lowPassOn = false;
 };
 
 /** The crash and the ride: the metal and noise, band- then high-passed, with a

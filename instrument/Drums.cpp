@@ -184,6 +184,10 @@ const ParameterDeclaration openHatAppended[] = {
     // In the second section after Kit Morph: the metal and noise unfiltered
     // under the high-pass, for a real hat's sound below Tone (none at 0).
     drawnFrom (0.0f, 0.3f, { "OPENHAT_LOW",  "Open Hat Low",  0.0f, 1.0f, 0.01f,  0.5f, 0.0f, U::none,    "Low" }),
+    // In the third: a low-pass over it (off at 20 kHz), for an analogue hat's
+    // band, and a short strike over the start of the hit, as its fast first fall.
+    drawnFrom (4000.0f, 20000.0f, { "OPENHAT_LOWPASS", "Open Hat Low-pass", 1000.0f, 20000.0f, 1.0f, 0.3f, 20000.0f, U::hertz, "Low-pass" }),
+    drawnFrom (0.0f, 1.0f,        { "OPENHAT_STRIKE",  "Open Hat Strike",   0.0f,    2.0f,     0.01f, 0.5f, 0.0f,     U::none,  "Strike" }),
 };
 
 const ParameterDeclaration crashParameters[] = {
@@ -259,7 +263,7 @@ static_assert (std::size (hiHatParameters) == hiHat::numFirstParameters);
 static_assert (std::size (hiHatAppended) == hiHat::numAppended + hiHat::numLater + hiHat::numNewer);
 static_assert (std::size (rimAppended) == rim::numAppended + rim::numLater + rim::numNewer);
 static_assert (std::size (tomAppended) == tom::numAppended + tom::numLater + tom::numNewer);
-static_assert (std::size (openHatAppended) == openHat::numLater + openHat::numNewer);
+static_assert (std::size (openHatAppended) == openHat::numLater + openHat::numNewer + openHat::numLatest);
 static_assert (std::size (crashAppended) == metal::numCymbalLater + metal::numCymbalNewer);
 static_assert (std::size (rideAppended) == metal::numCymbalLater + metal::numCymbalNewer);
 static_assert (std::size (woodParameters) == wood::numFirstParameters);
@@ -306,8 +310,9 @@ constexpr DrumDescription descriptions[] = {
       tomAppended, tom::numAppended + tom::numLater + tom::numNewer },
     { DrumId::openHat, "Open Hat", "Open Hat", 46, { 46 }, 1, openHat::level, true, openHatParameters,
       openHat::numFirstParameters,
-      { openHat::level, openHat::hold, openHat::decay, openHat::tone, openHat::low, openHat::metal }, 6,
-      0xff5fd0e8, 1, true, openHatAppended, openHat::numLater + openHat::numNewer },
+      { openHat::level, openHat::strike, openHat::hold, openHat::decay, openHat::tone, openHat::lowPass, openHat::low,
+        openHat::metal }, 8,
+      0xff5fd0e8, 1, true, openHatAppended, openHat::numLater + openHat::numNewer + openHat::numLatest },
     { DrumId::crash, "Crash", "Crash", 49, { 49, 57 }, 2, metal::level, true, crashParameters, metal::numFirstParameters,
       { metal::tune, metal::level, metal::attack, metal::hold, metal::decay, metal::tone, metal::low }, 7, 0xffb8d45a,
       0, true, crashAppended, metal::numCymbalLater + metal::numCymbalNewer },

@@ -250,12 +250,17 @@ enum Parameter
 
     // Appended in the second section after Kit Morph.
     low, // the unfiltered source's level under the high-pass
+
+    // Appended in the third section after Kit Morph.
+    lowPass, // a 12 dB low-pass over the high-pass, off at the top of its range
+    strike, // a short strike's level over the start of the hit
     endOfParameters
 };
 
 inline constexpr int numAppended = 0;
 inline constexpr int numLater = low - numFirstParameters;
-inline constexpr int numNewer = endOfParameters - low;
+inline constexpr int numNewer = lowPass - low;
+inline constexpr int numLatest = endOfParameters - lowPass;
 } // namespace openHat
 
 /** The crash, ride and cowbell share their parameters' shape. */
@@ -507,7 +512,7 @@ constexpr int firstNewerParameterOf (DrumId drum) noexcept
 
 /** And those appended since, in a third section after the second. */
 inline constexpr std::array<int, numDrums> latestCounts {
-    kick::numLatest, snare::numLatest, 0, 0, 0, clap::numLatest, 0, 0, 0, 0, cowbell::numLatest
+    kick::numLatest, snare::numLatest, 0, 0, 0, clap::numLatest, 0, openHat::numLatest, 0, 0, cowbell::numLatest
 };
 
 inline constexpr int firstLatestParameter =

@@ -122,10 +122,10 @@ TEST (Processor, AppendedSoundParametersComeAfterTheSettingsAndKitMorphDrumByDru
         EXPECT_EQ (juce::String (entries[(size_t) (firstNewerParameter + i)].declaration->id), newer[i]);
 
     // And a third section after those.
-    const juce::StringArray latest { "KICK_CURVE",        "KICK_COMP_THRESHOLD",
-                                     "SNARE_CURVE",       "SNARE_COMP_THRESHOLD",
-                                     "SNARE_SNAPPY_TONE", "CLAP_Q",
-                                     "COWBELL_STRIKE",    "COWBELL_Q" };
+    const juce::StringArray latest {
+        "KICK_CURVE", "KICK_COMP_THRESHOLD", "SNARE_CURVE",    "SNARE_COMP_THRESHOLD", "SNARE_SNAPPY_TONE",
+        "CLAP_Q",     "OPENHAT_LOWPASS",     "OPENHAT_STRIKE", "COWBELL_STRIKE",       "COWBELL_Q"
+    };
     ASSERT_EQ (numLayoutParameters - firstLatestParameter, latest.size());
 
     for (int i = 0; i < latest.size(); ++i)

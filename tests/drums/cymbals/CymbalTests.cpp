@@ -133,6 +133,49 @@ TEST (Cymbals, LowMixesTheUnfilteredSoundUnderTheFilters)
     }
 }
 
+// The open hat's Low-pass (12 dB, Butterworth) over its high-pass: the same
+// noise falls band by band against the unfiltered hat as the filter's response
+// does. Strike lifts the start by 1 + Strike, falling 60 dB in 30 ms, over
+// the hit's own fall.
+TEST (Cymbals, OpenHatLowPassAndStrikeShapeTheHit)
+{
+    constexpr double cutoff = 4000.0;
+    const auto hat = [] (float lowPass, float strike)
+    {
+        Rig rig (rate, 1, 512);
+        rig.setParameter ("OPENHAT_TONE", 1000.0f);
+        rig.setParameter ("OPENHAT_METAL", 0.0f);
+        rig.setParameter ("OPENHAT_LEVEL", 0.1f); // under the limiter
+        rig.setParameter ("OPENHAT_LOWPASS", lowPass);
+        rig.setParameter ("OPENHAT_STRIKE", strike);
+        rig.render (at (0.1)); // once the level has glided down from its default
+        return rig.renderNote (46, 1.0f, at (0.3));
+    };
+
+    const Spectrum plain (hat (20000.0f, 0.0f), rate), filtered (hat ((float) cutoff, 0.0f), rate);
+
+    for (double hz : { 2000.0, 4000.0, 8000.0, 12000.0 })
+    {
+        const auto w = std::tan (juce::MathConstants<double>::pi * hz / rate)
+                       / std::tan (juce::MathConstants<double>::pi * cutoff / rate);
+        EXPECT_NEAR (10.0 * std::log10 (filtered.between (hz / 1.1, hz * 1.1) / plain.between (hz / 1.1, hz * 1.1)),
+                     10.0 * std::log10 (1.0 / (1.0 + std::pow (w, 4.0))), 1.0)
+            << hz << " Hz";
+    }
+
+    const auto unstruck = hat (20000.0f, 0.0f);
+
+    for (float strike : { 1.0f, 2.0f })
+    {
+        const auto struck = hat (20000.0f, strike);
+
+        for (double t : { 0.005, 0.02, 0.06 })
+            EXPECT_NEAR (levelOver (struck, at (t), at (0.002)) - levelOver (unstruck, at (t), at (0.002)),
+                         juce::Decibels::gainToDecibels (1.0 + strike * std::pow (1.0e-3, (t + 0.001) / 0.03)), 0.3)
+                << "strike " << strike << " at " << t << " s";
+    }
+}
+
 TEST (Cymbals, CrashAndRideRingForTheirDecay)
 {
     // Each falls by 60 dB in about its Decay (the band filters ring a little on).
