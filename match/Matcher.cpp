@@ -54,9 +54,9 @@ HitAnalysis analyseHit (const std::vector<float>& hit)
 
     a.decaySeconds = (double) (end - peak + 1) * 240.0 / analysisRate;
     // A 5 ms frame can fall between a low kick's peaks: the loudest within 20 ms.
-    const auto halfway = (peak + end) / 2;
-    a.halfwayDb = *std::max_element (env.begin() + (std::ptrdiff_t) std::max (peak, halfway - 4),
-                                     env.begin() + (std::ptrdiff_t) std::min (end, halfway + 4) + 1)
+    const auto halfway = (std::ptrdiff_t) (peak + end) / 2;
+    a.halfwayDb = *std::max_element (env.begin() + std::max ((std::ptrdiff_t) peak, halfway - 4),
+                                     env.begin() + std::min ((std::ptrdiff_t) end, halfway + 4) + 1)
                   - env[peak];
 
     // One 4096-point spectrum of the first 85 ms, and one over the hit for brightness and noisiness.

@@ -114,6 +114,42 @@ TEST (MatchDistance, OnsetIsFivePercentOfThePeakLessOneMillisecond)
     EXPECT_EQ (match::findOnset (x.data(), 0), 0);
 }
 
+// The analysis reads where a hit's 40 dB fall ends and how far down it is
+// halfway through (its loudest 5 ms within 20 ms of there): 20 dB for a fall
+// of steady dB, about 6 for a straight fall in amplitude; a click shorter than
+// that window gives finite values.
+TEST (MatchAnalysis, ReadsTheFallAndItsHalfway)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<float> hit;
+        double decaySeconds, halfwayDb, tolerance;
+    };
+
+    auto straight = sine (200.0, 0.4, 1.0e9);
+    for (size_t i = 0; i < straight.size(); ++i)
+        straight[i] *= (float) std::fmax (0.0, 1.0 - (double) i / (0.3 * rate));
+
+    const std::vector<Case> cases {
+        { "steady dB", sine (200.0, 1.5, 0.15), 0.15 * std::log (100.0), -20.0, 2.0 },
+        { "straight", straight, 0.3, -6.0, 2.0 },
+        { "click", sine (2000.0, 0.002, 1.0e9), 0.0, 0.0, 1.0e9 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto a = match::analyseHit (c.hit);
+        EXPECT_TRUE (std::isfinite (a.decaySeconds) && std::isfinite (a.halfwayDb)) << c.what;
+
+        if (c.tolerance < 100.0)
+        {
+            EXPECT_NEAR (a.decaySeconds, c.decaySeconds, 0.02) << c.what;
+            EXPECT_NEAR (a.halfwayDb, c.halfwayDb, c.tolerance) << c.what;
+        }
+    }
+}
+
 TEST (MatchHitFile, ResamplesAndMixesToMono)
 {
     TempFolder t;
