@@ -833,8 +833,11 @@ MatchResult searchOnce (const std::vector<float>& hit, DrumId drum, const Parame
 
 } // namespace
 
-MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const ParameterSnapshot& base,
-                       const MatchOptions& options)
+namespace
+{
+/** matchDrum, with the clock stopping it only past the deadline given. */
+MatchResult matchDrumBy (const std::vector<float>& hit, DrumId drum, const ParameterSnapshot& base,
+                         const MatchOptions& options, Clock::time_point deadline)
 {
     // Searches from different seeds settle in different valleys, so two, the
     // closer kept, land closer on the whole than one on all of the budget. The
@@ -843,7 +846,6 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     // seed follows from the first's.
     constexpr int numSearches = 2;
     constexpr double firstShare = 2.0 / 3.0;
-    const auto deadline = deadlineFor (Clock::now(), options.budgetSeconds);
     MatchResult best;
     int evaluations = 0;
 
@@ -872,13 +874,26 @@ MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const Paramet
     best.evaluations = evaluations;
     return best;
 }
+} // namespace
+
+MatchResult matchDrum (const std::vector<float>& hit, DrumId drum, const ParameterSnapshot& base,
+                       const MatchOptions& options)
+{
+    return matchDrumBy (hit, drum, base, options, deadlineFor (Clock::now(), options.budgetSeconds));
+}
 
 MatchResult matchAnyDrum (const std::vector<float>& hit, const ParameterSnapshot& base, const MatchOptions& options)
 {
-    // Every drum gets a short look; the closest three share the rest of the budget.
+    // Every drum gets a short look; the closest three share the rest of the
+    // budget. What a search costs besides its renders (its set-up, its
+    // population's kits) is left room for, and the clock stops a look or a
+    // search only once the whole match runs late, so each spends its renders
+    // and the same seed gives the same kit.
+    constexpr double lookShare = 0.4, refineShare = 0.45;
+    const auto deadline = deadlineFor (Clock::now(), options.budgetSeconds);
     std::vector<MatchResult> looks;
     auto quick = options;
-    quick.budgetSeconds = options.budgetSeconds * 0.45 / numDrums;
+    quick.budgetSeconds = options.budgetSeconds * lookShare / numDrums;
     std::atomic<int> done { 0 };
     const auto report = [&] (double share, double offset)
     {
@@ -891,9 +906,9 @@ MatchResult matchAnyDrum (const std::vector<float>& hit, const ParameterSnapshot
 
     for (auto drum : allDrums)
     {
-        quick.progress = report (0.45 / numDrums, 0.45 * (double) done++ / numDrums);
+        quick.progress = report (lookShare / numDrums, lookShare * (double) done++ / numDrums);
         // One search: a look is too short to split.
-        looks.push_back (searchOnce (hit, drum, base, quick, deadlineFor (Clock::now(), quick.budgetSeconds)));
+        looks.push_back (searchOnce (hit, drum, base, quick, deadline));
 
         if (options.cancel != nullptr && options.cancel->load())
             break;
@@ -904,15 +919,15 @@ MatchResult matchAnyDrum (const std::vector<float>& hit, const ParameterSnapshot
 
     auto best = looks.front();
     auto full = options;
-    full.budgetSeconds = options.budgetSeconds * 0.5 / 3.0;
+    full.budgetSeconds = options.budgetSeconds * refineShare / 3.0;
 
     for (size_t i = 0; i < std::min<size_t> (3, looks.size()); ++i)
     {
         if (options.cancel != nullptr && options.cancel->load())
             break;
 
-        full.progress = report (0.5 / 3.0, 0.45 + 0.5 * (double) i / 3.0);
-        auto refined = matchDrum (hit, looks[i].drum, base, full);
+        full.progress = report ((1.0 - lookShare) / 3.0, lookShare + (1.0 - lookShare) * (double) i / 3.0);
+        auto refined = matchDrumBy (hit, looks[i].drum, base, full, deadline);
 
         if (refined.distance < best.distance)
             best = refined;
