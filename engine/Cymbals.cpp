@@ -22,7 +22,7 @@ void OpenHat::startSound (float hitGain, int)
                     rate());
     attack.start (1.0f, attackSeconds, rate());
     strikeLevel = setting (openHat::strike);
-    strike.start (strikeLevel > 0.0f ? strikeLevel : 0.0f, strikeSeconds, rate());
+    strike.start (strikeLevel, strikeSeconds, rate());
 }
 
 void OpenHat::renderSound (float* out, int n) noexcept
