@@ -2,6 +2,7 @@
 
 #include "FiniteParameter.h"
 
+#include <array>
 #include <map>
 
 namespace brakka
@@ -35,41 +36,32 @@ const std::vector<ParameterEntry>& allParameterEntries()
         for (int i = 0; i < settings::numSettingsParameters; ++i)
             all.push_back ({ &settingsParameters()[i], std::nullopt, (int) all.size() });
 
-        for (auto drum : allDrums)
+        // Each section of appended parameters lays the drums' blocks out one
+        // after another; a drum numbers its appended ones on through them.
+        std::array<int, numDrums> listed {};
+        const auto addSection = [&] (const std::array<int, numDrums>& counts)
         {
-            const auto& d = describe (drum);
-            for (int i = 0; i < appendedCounts[(size_t) drum]; ++i)
-                all.push_back ({ &d.appended[i], drum, (int) all.size() });
-        }
+            for (auto drum : allDrums)
+            {
+                const auto& d = describe (drum);
+                auto& first = listed[(size_t) drum];
 
+                for (int i = first; i < first + counts[(size_t) drum]; ++i)
+                    all.push_back ({ &d.appended[i], drum, (int) all.size() });
+
+                first += counts[(size_t) drum];
+            }
+        };
+
+        addSection (appendedCounts);
         jassert ((int) all.size() == numParametersBeforeMorph);
 
         for (int i = 0; i < morph::numMorphParameters; ++i)
             all.push_back ({ &morphParameters()[i], std::nullopt, (int) all.size() });
 
-        for (auto drum : allDrums)
-        {
-            const auto& d = describe (drum);
-            const auto earlier = appendedCounts[(size_t) drum];
-            for (int i = earlier; i < earlier + laterCounts[(size_t) drum]; ++i)
-                all.push_back ({ &d.appended[i], drum, (int) all.size() });
-        }
-
-        for (auto drum : allDrums)
-        {
-            const auto& d = describe (drum);
-            const auto older = appendedCounts[(size_t) drum] + laterCounts[(size_t) drum];
-            for (int i = older; i < older + newerCounts[(size_t) drum]; ++i)
-                all.push_back ({ &d.appended[i], drum, (int) all.size() });
-        }
-
-        for (auto drum : allDrums)
-        {
-            const auto& d = describe (drum);
-            const auto older = appendedCounts[(size_t) drum] + laterCounts[(size_t) drum] + newerCounts[(size_t) drum];
-            for (int i = older; i < d.numAppended; ++i)
-                all.push_back ({ &d.appended[i], drum, (int) all.size() });
-        }
+        addSection (laterCounts);
+        addSection (newerCounts);
+        addSection (latestCounts);
 
         jassert ((int) all.size() == numLayoutParameters);
         return all;
